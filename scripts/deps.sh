@@ -1,0 +1,23 @@
+# Sourced by the build scripts: makes sure the Debian packages the build and
+# the tests need are installed.  As root it installs what is missing; as
+# anyone else it says exactly what to install.
+vandrell_need_packages() {
+  local missing=()
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+    echo "Installing ${missing[*]} ..."
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >/dev/null &&
+      apt-get install -y -qq "${missing[@]}" >/dev/null ||
+      { echo "Could not install ${missing[*]}." >&2; return 1; }
+  else
+    echo "Missing packages: ${missing[*]}" >&2
+    echo "Install them with:  sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}

@@ -1,0 +1,34 @@
+#ifndef VANDRELL_CONSOLE_CONSOLE_H_
+#define VANDRELL_CONSOLE_CONSOLE_H_
+
+#include <string_view>
+
+/// The operator's text console: 80 columns by 25 rows, 16 colours with blink,
+/// and a keyboard read one key code at a time.  Columns and rows count from 1.
+/// Text is CP437 bytes; characters 7, 8, 10 and 13 act (bell, back, down,
+/// column 1) instead of showing.  Any operation may end the run by throwing
+/// RunEnd when the operator has pressed Ctrl-C (exit code 255).
+class Console {
+ public:
+  virtual ~Console() = default;
+
+  /// 0-15 sets the foreground with blink off; above 15 the foreground is
+  /// v mod 16 and blinks.  The background is never changed.
+  virtual void SetColour(int v) = 0;
+  virtual void WriteText(std::string_view text) = 0;
+  virtual void WriteChar(char c) = 0;
+  /// Cursor to column 1 of the next row, scrolling below row 25.
+  virtual void EndLine() = 0;
+  /// Every cell a space in the current colour; cursor to (1,1).
+  virtual void ClearScreen() = 0;
+  /// Cursor to column x, row y; a position off the screen is ignored.
+  virtual void MoveCursor(int x, int y) = 0;
+  /// True when a key code waits.  Never waits, removes nothing.
+  virtual bool KeyWaiting() = 0;
+  /// Waits for one key code and removes it.  A key without a character
+  /// gives 0 and then its PC scan code as the next code.
+  virtual unsigned char NextKey() = 0;
+  virtual void WaitMilliseconds(int n) = 0;
+};
+
+#endif  // VANDRELL_CONSOLE_CONSOLE_H_

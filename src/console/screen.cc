@@ -1,0 +1,94 @@
+#include "console/screen.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+void Screen::SetColour(int v) {
+  colour_ = v % 16;
+  blink_ = v > 15;
+}
+
+void Screen::LineFeed() {
+  if (y_ < kRows) {
+    ++y_;
+    return;
+  }
+  // Below the last row the screen scrolls up; the new row is blank in the
+  // current colour.
+  std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+  const Cell blank{' ', static_cast<std::uint8_t>(colour_), blink_};
+  std::fill(cells_.end() - kColumns, cells_.end(), blank);
+}
+
+bool Screen::Put(unsigned char b) {
+  switch (b) {
+    case 7:
+      ++bells_;
+      return false;
+    case 8:
+      if (x_ > 1) --x_;
+      return false;
+    case 10:
+      LineFeed();
+      return false;
+    case 13:
+      x_ = 1;
+      return false;
+    default:
+      break;
+  }
+  cells_[Index(x_, y_)] = Cell{b, static_cast<std::uint8_t>(colour_), blink_};
+  if (x_ < kColumns) {
+    ++x_;
+    return false;
+  }
+  // A character in column 80 moves the cursor on to the next row at once.
+  x_ = 1;
+  LineFeed();
+  return true;
+}
+
+void Screen::EndLine() {
+  x_ = 1;
+  LineFeed();
+}
+
+void Screen::Clear() {
+  cells_.fill(Cell{' ', static_cast<std::uint8_t>(colour_), blink_});
+  x_ = 1;
+  y_ = 1;
+}
+
+bool Screen::MoveCursor(int x, int y) {
+  if (x < 1 || x > kColumns || y < 1 || y > kRows) return false;
+  x_ = x;
+  y_ = y;
+  return true;
+}
+
+std::string Screen::RowBytes(int y) const {
+  std::string row;
+  for (int x = 1; x <= kColumns; ++x) row += static_cast<char>(At(x, y).ch);
+  return row;
+}
+
+std::string Screen::Text() const {
+  std::string rows[kRows];
+  int first = 0;
+  int last = -1;
+  for (int y = 1; y <= kRows; ++y) {
+    std::string row = RowBytes(y);
+    // NUL shows as a blank, so it is trimmed like one.
+    const auto end = row.find_last_not_of(std::string(" \0", 2));
+    row.erase(end == std::string::npos ? 0 : end + 1);
+    if (!row.empty()) {
+      if (last < 0) first = y - 1;
+      last = y - 1;
+    }
+    for (char b : row) rows[y - 1] += Cp437ToUtf8(static_cast<unsigned char>(b));
+  }
+  std::string text;
+  for (int i = first; i <= last; ++i) text += rows[i] + "\n";
+  return text;
+}

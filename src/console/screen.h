@@ -1,0 +1,64 @@
+#ifndef VANDRELL_CONSOLE_SCREEN_H_
+#define VANDRELL_CONSOLE_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+/// One character cell of the text screen.
+struct Cell {
+  unsigned char ch = ' ';
+  std::uint8_t colour = 7;  // foreground 0-15
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+
+/// The 80x25 text screen as the program believes it to be: cells, cursor and
+/// current colour.  Pure state with no I/O; every console writes through one
+/// of these, so tests can read exactly what the operator sees.
+class Screen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  void SetColour(int v);
+  /// Writes one CP437 byte at the cursor; 7, 8, 10 and 13 act instead.
+  /// Returns true when the byte was shown and the cursor wrapped past
+  /// column 80 onto the next row.
+  bool Put(unsigned char b);
+  void EndLine();
+  void Clear();
+  /// Returns false (and changes nothing) when (x, y) is off the screen.
+  bool MoveCursor(int x, int y);
+
+  const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
+  int CursorX() const { return x_; }
+  int CursorY() const { return y_; }
+  int Colour() const { return colour_; }
+  bool Blink() const { return blink_; }
+  int Bells() const { return bells_; }
+
+  /// Row y's characters as raw CP437 bytes, all 80 of them.
+  std::string RowBytes(int y) const;
+  /// The screen as plain UTF-8 text: the rows from the first non-blank row to
+  /// the last, each without trailing blanks, every row ended by LF.  Empty
+  /// when the whole screen is blank.
+  std::string Text() const;
+
+  bool operator==(const Screen&) const = default;
+
+ private:
+  static std::size_t Index(int x, int y) {
+    return static_cast<std::size_t>((y - 1) * kColumns + (x - 1));
+  }
+  void LineFeed();
+
+  std::array<Cell, kColumns * kRows> cells_{};
+  int x_ = 1;
+  int y_ = 1;
+  int colour_ = 7;
+  bool blink_ = false;
+  int bells_ = 0;
+};
+
+#endif  // VANDRELL_CONSOLE_SCREEN_H_

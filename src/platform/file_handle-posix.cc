@@ -1,0 +1,12 @@
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/file_handle.h"
+
+int FileHandle::Close() {
+  if (fd_ < 0) return 0;
+  const int fd = std::exchange(fd_, -1);
+  // A close interrupted by a signal has still released the descriptor on
+  // Linux, so it is never retried.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+}

@@ -1,0 +1,45 @@
+#ifndef VANDRELL_RANKING_BOARD_H_
+#define VANDRELL_RANKING_BOARD_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "numbers/real.h"
+#include "users/user_record.h"
+
+/// One row of a top-15 board: a display name (CP437, at most 30 characters
+/// while ranking, 17 once finished) and its value.
+template <typename Value>
+struct BoardEntry {
+  std::string name;
+  Value value{};
+  bool operator==(const BoardEntry&) const = default;
+};
+
+/// Fifteen rows, index 0 the best.  Rows without a user have an empty name
+/// and the value 0.
+template <typename Value>
+using Board = std::array<BoardEntry<Value>, 15>;
+
+/// The six boards of a run.  The counting boards hold whole counts (at 32
+/// bits, so that a count above 32767 ranks and prints as itself); the
+/// transfer boards hold kilobytes while ranking and megabytes once finished.
+struct Boards {
+  Board<std::int32_t> calls;
+  Board<std::int32_t> messages;
+  Board<std::int32_t> uploads;
+  Board<std::int32_t> downloads;
+  Board<Real> megsUploaded;
+  Board<Real> megsDownloaded;
+  bool operator==(const Boards&) const = default;
+};
+
+/// The name a user shows on the boards: the alias when useAliases is set,
+/// else the real name, either cut to 30 characters.  No fallback.
+std::string DisplayName(const UserRecord& record, bool useAliases);
+
+/// Offers one user to all six boards by the insertion rule.
+void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases);
+
+#endif  // VANDRELL_RANKING_BOARD_H_

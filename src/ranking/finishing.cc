@@ -1,0 +1,4 @@
+#include "ranking/finishing.h"
+
+// Placeholder until board finishing lands.
+void FinishBoards(Boards&) {}

@@ -1,0 +1,26 @@
+#ifndef VANDRELL_RUN_FATAL_ERROR_H_
+#define VANDRELL_RUN_FATAL_ERROR_H_
+
+#include "console/console.h"
+#include "run/settings.h"
+
+/// The six conditions that end a run with a report of their own.
+enum class FatalError {
+  BadCommandLine = 1,
+  UserFileError = 2,
+  ConfigNotFound = 3,
+  ConfigUnreadable = 4,
+  BulletinNotCreated = 5,
+  BadColourCode = 6,
+};
+
+/// The exit code a fatal error ends the process with (5 ends with 2).
+int FatalExitCode(FatalError code);
+
+/// Writes the report of `code` where the cursor stands and ends the run by
+/// throwing RunEnd with the code's exit code.  Codes 3, 4 and 6 show
+/// settings.configPath, code 5 settings.bulletinPath.
+[[noreturn]] void ReportFatalError(Console& console, FatalError code,
+                                   const Settings& settings);
+
+#endif  // VANDRELL_RUN_FATAL_ERROR_H_

@@ -1,0 +1,20 @@
+#ifndef VANDRELL_RUN_RUNTIME_FAILURE_H_
+#define VANDRELL_RUN_RUNTIME_FAILURE_H_
+
+#include <string_view>
+
+#include "console/console.h"
+
+/// Failure number of a read that returned fewer bytes than asked for.
+inline constexpr int kShortReadFailure = 100;
+/// Failure number of a write that the disk took only in part.
+inline constexpr int kDiskFullFailure = 101;
+
+/// Ends the run on an unexpected I/O failure: one light-grey line,
+/// "Runtime error <number>: <what>.", where `what` says in plain words what
+/// was being done, on which file, and what the system answered.  The exit
+/// code is `number`.  Throws RunEnd.
+[[noreturn]] void ReportRuntimeFailure(Console& console, int number,
+                                       std::string_view what);
+
+#endif  // VANDRELL_RUN_RUNTIME_FAILURE_H_
