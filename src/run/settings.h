@@ -11,6 +11,8 @@
 /// LoadSettings and only read afterwards.
 struct Settings {
   std::string configPath;    // the argument upper-cased, ".CFG" added if needed
+  std::string configFile;    // the Linux path configPath was found at; the
+                             // exclusion list reopens this one
   std::string node1Dir;      // line 1, ending in a backslash
   std::string bulletinPath;  // line 4 upper-cased, ".BBS" added
   bool useAliases = false;   // line 5 is "A": boards show aliases

@@ -1,0 +1,33 @@
+#ifndef VANDRELL_PLATFORM_DOS_PATH_H_
+#define VANDRELL_PLATFORM_DOS_PATH_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The configuration file names its paths the DOS way: backslashes, any
+// letter case.  Every file the program touches goes through these two
+// functions, which turn such a name into the Linux path of the entry meant.
+//
+// Rules: "\" and "/" both separate components, and empty components (a
+// doubled separator) are passed over.  A path that starts with a separator
+// starts at "/", any other at the working directory.  A component that does
+// not exist exactly as written is matched against its directory's entries
+// ignoring the case of a-z only; an exact match wins, and among several
+// matches the first in byte order is taken.  "*" and "?" are ordinary
+// characters.  A drive letter ("C:...") and a NUL byte never resolve.
+
+/// The Linux path of the existing directory entry `dosPath` names, of any
+/// kind (file, directory, device, even a dangling symbolic link), or nullopt
+/// when there is none.  The caller opens the result and handles the open's
+/// own failures.
+std::optional<std::string> ResolveExisting(std::string_view dosPath);
+
+/// The Linux path to create or replace the file `dosPath` names: its
+/// directory must exist (found as ResolveExisting finds it); the last
+/// component is an existing entry matching it ignoring case, else it is kept
+/// exactly as written.  nullopt when the directory does not resolve or the
+/// path has no last component.
+std::optional<std::string> ResolveForCreate(std::string_view dosPath);
+
+#endif  // VANDRELL_PLATFORM_DOS_PATH_H_

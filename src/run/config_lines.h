@@ -1,0 +1,78 @@
+#ifndef VANDRELL_RUN_CONFIG_LINES_H_
+#define VANDRELL_RUN_CONFIG_LINES_H_
+
+#include <cstddef>
+#include <string>
+
+#include "platform/file_handle.h"
+
+/// Longest value a configuration line gives; the rest of the line is
+/// passed over.
+inline constexpr std::size_t kMaxLineChars = 255;
+/// Longest word the whole-number reading of line 10 takes.
+inline constexpr std::size_t kMaxWordChars = 32;
+
+/// Reads the configuration file by its line rules, written once for the
+/// settings lines and the exclusion list alike:
+///  - CR (0x0D) ends a line, and an LF directly after it belongs to that
+///    line end; any other LF is an ordinary character of the line;
+///  - Ctrl-Z (0x1A) ends the content, as does the end of the file; after the
+///    last line end there is no further (empty) line;
+///  - nothing is trimmed: blanks are part of a line's value.
+///
+/// A failed open or read is kept as its errno in error() (the first failure
+/// only); the content then counts as ended, so every loop stops, and the
+/// caller decides what the failure means.  The exclusion list reads it as:
+///
+///   ConfigLines lines = ConfigLines::Open(settings.configFile);
+///   for (int i = 0; i < 10; ++i) lines.SkipLine();
+///   while (!lines.AtEnd()) names.push_back(lines.ReadLine(30));
+///   if (lines.error() != 0) ReportRuntimeFailure(...lines.error()...);
+///
+/// Move-only; the file is closed by Close() or when the reader goes.
+class ConfigLines {
+ public:
+  /// Opens `file`, a Linux path (already resolved through the DOS name
+  /// layer), for reading.  A directory counts as a failed open (EISDIR).
+  static ConfigLines Open(const std::string& file);
+  /// Reads `content` from memory.  When `failure` is not 0, a read past the
+  /// end of `content` fails with that errno instead of ending the content:
+  /// the way tests make a medium fail in the middle of a file.
+  static ConfigLines FromBytes(std::string content, int failure = 0);
+
+  /// True when no content is left: the end of the file, a Ctrl-Z, or a
+  /// failure.  May read ahead.
+  bool AtEnd();
+  /// The current line's first `maxChars` characters, without its line end;
+  /// the rest of the line and its line end are passed over.  At the end of
+  /// the content the line is empty.
+  std::string ReadLine(std::size_t maxChars = kMaxLineChars);
+  /// Passes over the current line and its line end.
+  void SkipLine();
+  /// Passes over blanks, control characters and line ends (onto later lines
+  /// if need be), then takes the word up to the next blank or control
+  /// character, at most `maxChars` long; what follows it is left unread.
+  /// Empty when the content ends before a word starts.
+  std::string ReadWord(std::size_t maxChars = kMaxWordChars);
+
+  /// The errno of the first failed open or read, else 0.
+  int error() const { return error_; }
+  /// Closes the file now; returns the errno of a failed close, else 0.
+  int Close();
+
+ private:
+  ConfigLines() = default;
+  // The next byte without taking it; -1 at the end of the content.
+  int Peek();
+  void Take() { ++position_; }
+  bool Refill();
+
+  FileHandle file_;
+  std::string buffer_;
+  std::size_t position_ = 0;
+  int failure_ = 0;  // the failure a read past an in-memory content gives
+  int error_ = 0;
+  bool ended_ = false;
+};
+
+#endif  // VANDRELL_RUN_CONFIG_LINES_H_
