@@ -1,8 +1,152 @@
 #include "run/settings.h"
 
-// Placeholder until the configuration reader lands: the argument only.
-Settings LoadSettings(Console&, const std::string& argument) {
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "platform/dos_path.h"
+#include "run/fatal_error.h"
+#include "run/runtime_failure.h"
+
+namespace {
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A whole number as line 10 holds it: an optional sign, then decimal digits
+// or "$" and hexadecimal digits.  Decimal must fit a signed 32-bit number;
+// hexadecimal may use all 32 bits, as $FFFFFFFF for -1.
+std::optional<std::uint32_t> ParseWholeNumber(std::string_view word) {
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+    word.remove_prefix(1);
+  }
+  const bool hex = !word.empty() && word[0] == '$';
+  if (hex) word.remove_prefix(1);
+  if (word.empty()) return std::nullopt;
+  const std::uint64_t base = hex ? 16 : 10;
+  const std::uint64_t limit =
+      hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+  std::uint64_t value = 0;
+  for (char c : word) {
+    const int digit = DigitValue(c);
+    if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
+      return std::nullopt;
+    }
+    value = value * base + static_cast<std::uint64_t>(digit);
+    if (value > limit) return std::nullopt;
+  }
+  const auto bits = static_cast<std::uint32_t>(value);
+  return negative ? 0u - bits : bits;
+}
+
+// Line 5: its first character, or the one after a single leading space.
+bool SelectsAliases(std::string_view line) {
+  if (!line.empty() && line[0] == ' ') line.remove_prefix(1);
+  return !line.empty() && (line[0] == 'A' || line[0] == 'a');
+}
+
+bool IsColourCode(std::string_view code) {
+  return code.size() == 4 && code.substr(0, 3) == "@X0";
+}
+
+[[noreturn]] void FailOnMedium(Console& console, const Settings& settings,
+                               std::string_view doing, int number) {
+  ReportRuntimeFailure(console, number,
+                       std::string(doing) + " " + settings.configFile + ": " +
+                           std::strerror(number));
+}
+
+}  // namespace
+
+ConfigLines LocateConfigFile(Console& console, const std::string& argument,
+                             Settings& settings) {
+  settings.configPath = UpperCase(argument);
+  // The name is looked up as typed: the case-blind match finds the
+  // upper-cased name's file all the same, and where several names differ
+  // only in case the one typed wins.
+  std::optional<std::string> file = ResolveExisting(argument);
+  if (!file) {
+    const std::string extension =
+        argument.ends_with('.') ? std::string("CFG") : std::string(".CFG");
+    settings.configPath += extension;
+    file = ResolveExisting(argument + extension);
+  }
+  if (!file) ReportFatalError(console, FatalError::ConfigNotFound, settings);
+  settings.configFile = *file;
+  ConfigLines lines = ConfigLines::Open(settings.configFile);
+  if (lines.error() != 0) {
+    ReportFatalError(console, FatalError::ConfigUnreadable, settings);
+  }
+  return lines;
+}
+
+void ReadSettingsLines(Console& console, ConfigLines& lines,
+                       Settings& settings) {
+  settings.node1Dir = lines.ReadLine();
+  lines.SkipLine();
+  lines.ReadLine();  // line 3 is read and not used
+  settings.bulletinPath = lines.ReadLine();
+  settings.useAliases = SelectsAliases(lines.ReadLine());
+  if (lines.error() != 0) {
+    FailOnMedium(console, settings, "reading", lines.error());
+  }
+
+  settings.frameColour = lines.ReadLine();
+  settings.headingColour = lines.ReadLine();
+  settings.nameColour = lines.ReadLine();
+  settings.valueColour = lines.ReadLine();
+  const std::string word = lines.ReadWord();
+  if (lines.error() != 0) {
+    ReportFatalError(console, FatalError::ConfigUnreadable, settings);
+  }
+  // A file that ends before line 10 holds a word leaves the rule off.
+  settings.securityThreshold = 0;
+  if (!word.empty()) {
+    const std::optional<std::uint32_t> value = ParseWholeNumber(word);
+    if (!value) {
+      ReportFatalError(console, FatalError::ConfigUnreadable, settings);
+    }
+    settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
+  }
+  if (const int failure = lines.Close(); failure != 0) {
+    FailOnMedium(console, settings, "closing", failure);
+  }
+}
+
+void ValidateColourCodes(Console& console, const Settings& settings) {
+  for (const std::string* code :
+       {&settings.frameColour, &settings.headingColour, &settings.nameColour,
+        &settings.valueColour}) {
+    if (!IsColourCode(*code)) {
+      ReportFatalError(console, FatalError::BadColourCode, settings);
+    }
+  }
+}
+
+void DerivePaths(Settings& settings) {
+  if (!settings.node1Dir.ends_with('\\')) settings.node1Dir += '\\';
+  settings.userFilePath = settings.node1Dir + "MWORK\\USERS.DAT";
+  settings.bulletinPath = UpperCase(settings.bulletinPath) + ".BBS";
+}
+
+Settings LoadSettings(Console& console, const std::string& argument) {
   Settings settings;
-  settings.configPath = argument;
+  ConfigLines lines = LocateConfigFile(console, argument, settings);
+  ReadSettingsLines(console, lines, settings);
+  ValidateColourCodes(console, settings);
+  DerivePaths(settings);
   return settings;
 }

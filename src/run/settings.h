@@ -5,10 +5,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "run/config_lines.h"
 
 /// Everything the configuration file says, and the paths derived from it.
-/// Texts are raw CP437 bytes of at most 255 characters.  Written once by
-/// LoadSettings and only read afterwards.
+/// Texts are raw CP437 bytes; those read from a line hold at most 255
+/// characters.  Written once by LoadSettings and only read afterwards.
 struct Settings {
   std::string configPath;    // the argument upper-cased, ".CFG" added if needed
   std::string configFile;    // the Linux path configPath was found at; the
@@ -26,7 +27,32 @@ struct Settings {
 
 /// Finds and reads the configuration file named by the command-line
 /// argument.  Writes nothing unless it ends the run with fatal error 3, 4
-/// or 6 (it then throws RunEnd through ReportFatalError).
+/// or 6 (it then throws RunEnd through ReportFatalError), or with a runtime
+/// failure when the medium fails while lines 1 to 5 are read or on close.
+/// The four steps below, in order.
 Settings LoadSettings(Console& console, const std::string& argument);
+
+/// Sets configPath (the argument upper-cased, with "." and "CFG" added when
+/// the name as given does not exist) and configFile, and opens the file.
+/// Fatal error 3 when neither name exists, 4 when the file cannot be opened.
+ConfigLines LocateConfigFile(Console& console, const std::string& argument,
+                             Settings& settings);
+
+/// Reads lines 1 to 10 from `lines` and closes it.  Line 1 goes into
+/// node1Dir and line 4 into bulletinPath as written, for DerivePaths to
+/// finish.  Needs settings.configPath and configFile for its reports: fatal
+/// error 4 for a failed read of lines 6 to 10 or a line 10 that is not a
+/// whole number; a runtime failure for a failed read of lines 1 to 5 or a
+/// failed close.
+void ReadSettingsLines(Console& console, ConfigLines& lines,
+                       Settings& settings);
+
+/// Fatal error 6 unless each colour code, in the order frame, heading,
+/// name, value, is four characters starting with "@X0".
+void ValidateColourCodes(Console& console, const Settings& settings);
+
+/// Turns node1Dir and bulletinPath, as ReadSettingsLines left them, into
+/// the paths the run uses, and sets userFilePath.  Call it once.
+void DerivePaths(Settings& settings);
 
 #endif  // VANDRELL_RUN_SETTINGS_H_
