@@ -1,1 +1,191 @@
-// Filled in soon.
+#include "run/config_lines.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> AllLines(ConfigLines& lines,
+                                  std::size_t maxChars = kMaxLineChars) {
+  std::vector<std::string> all;
+  while (!lines.AtEnd()) all.push_back(lines.ReadLine(maxChars));
+  return all;
+}
+
+struct LinesCase {
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+TEST(ConfigLinesTest, LineEndsAndTheEndOfTheContent) {
+  const std::vector<LinesCase> cases = {
+      {"", {}},
+      {"ONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"ONE\rTWO\r", {"ONE", "TWO"}},
+      {"ONE\r\nTWO", {"ONE", "TWO"}},
+      // A lone LF is an ordinary character.
+      {"ONE\nTWO\nTHREE\n", {"ONE\nTWO\nTHREE\n"}},
+      {"ONE\n\rTWO", {"ONE\n", "TWO"}},
+      {"ONE\r\n\nTWO\r\n", {"ONE", "\nTWO"}},
+      // Only one LF belongs to a CR.
+      {"ONE\r\n\r\n\r\nTWO", {"ONE", "", "", "TWO"}},
+      {"ONE\r\r\nTWO", {"ONE", "", "TWO"}},
+      {"\r\n", {""}},
+      // Ctrl-Z ends the content wherever it stands.
+      {"ONE\r\nTWO\x1A", {"ONE", "TWO"}},
+      {"ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW"}},
+      {"ONE\r\x1A\nTWO", {"ONE"}},
+      {"\x1A ONE\r\n", {}},
+      // Nothing is trimmed; other control characters and CP437 stay.
+      {std::string("  A B \t\r\n\x01\x7F\x80\xFF\x00Z\r\n", 17),
+       {"  A B \t", std::string("\x01\x7F\x80\xFF\x00Z", 6)}},
+  };
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.content));
+    ConfigLines lines = ConfigLines::FromBytes(c.content);
+    EXPECT_EQ(AllLines(lines), c.lines);
+    EXPECT_EQ(lines.error(), 0);
+    // Reading on past the end gives empty lines and no failure.
+    EXPECT_EQ(lines.ReadLine(), "");
+  }
+}
+
+TEST(ConfigLinesTest, LongLinesKeepTheirFirstCharacters) {
+  const std::string x300(300, 'x');
+  ConfigLines lines =
+      ConfigLines::FromBytes(x300 + "\r\n" + std::string(255, 'y') + "\r\nZ");
+  EXPECT_EQ(AllLines(lines),
+            (std::vector<std::string>{std::string(255, 'x'),
+                                      std::string(255, 'y'), "Z"}));
+
+  ConfigLines names = ConfigLines::FromBytes(
+      "JOHN DOE\r\n" + std::string(35, 'N') + "\r\n\r\nEND");
+  EXPECT_EQ(
+      AllLines(names, 30),
+      (std::vector<std::string>{"JOHN DOE", std::string(30, 'N'), "", "END"}));
+}
+
+TEST(ConfigLinesTest, SkipLinePassesOverOneLineAndItsEnd) {
+  ConfigLines lines = ConfigLines::FromBytes("ONE\nSTILL\r\nTWO\r\rFOUR");
+  lines.SkipLine();
+  EXPECT_EQ(lines.ReadLine(), "TWO");
+  lines.SkipLine();
+  EXPECT_EQ(lines.ReadLine(), "FOUR");
+  EXPECT_TRUE(lines.AtEnd());
+  lines.SkipLine();
+  EXPECT_TRUE(lines.AtEnd());
+}
+
+struct WordCase {
+  std::string content;
+  std::string word;
+  std::string after;  // the rest of the line the word was on
+};
+
+TEST(ConfigLinesTest, WordsPassOverBlanksControlCharactersAndLineEnds) {
+  const std::vector<WordCase> cases = {
+      {"250\r\n", "250", ""},
+      {"   250 AND MORE\r\n", "250", " AND MORE"},
+      {"\t\x01\x1F 250\t9\r\n", "250", "\t9"},
+      {"250,\r\n", "250,", ""},
+      {"\r\n\r\n  \r\n$FA\r\nNEXT", "$FA", ""},
+      {"\r\nGUEST USER\r\n", "GUEST", " USER"},
+      {"\n\n-1\n2", "-1", "\n2"},
+      {"12\x7F\x80", "12\x7F\x80", ""},
+      {std::string(40, '7') + " X", std::string(32, '7'),
+       std::string(8, '7') + " X"},
+      // The content may end before a word starts, or inside one.
+      {"", "", ""},
+      {"   \r\n\t\r\n", "", ""},
+      {"  \x1A 250", "", ""},
+      {" 25\x1A"
+       "0",
+       "25", ""},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.content));
+    ConfigLines lines = ConfigLines::FromBytes(c.content);
+    EXPECT_EQ(lines.ReadWord(), c.word);
+    EXPECT_EQ(lines.ReadLine(), c.after);
+    EXPECT_EQ(lines.error(), 0);
+  }
+}
+
+TEST(ConfigLinesTest, AFailedReadEndsTheContentAndKeepsItsNumber) {
+  ConfigLines lines = ConfigLines::FromBytes("ONE\r\nTW", EIO);
+  EXPECT_EQ(lines.ReadLine(), "ONE");
+  EXPECT_EQ(lines.error(), 0);
+  EXPECT_EQ(lines.ReadLine(), "TW");
+  EXPECT_EQ(lines.error(), EIO);
+  EXPECT_TRUE(lines.AtEnd());
+  EXPECT_EQ(lines.ReadWord(), "");
+
+  // A CR last in the content looks on for its LF, and meets the failure.
+  ConfigLines cr = ConfigLines::FromBytes("ONE\r", EIO);
+  EXPECT_EQ(cr.ReadLine(), "ONE");
+  EXPECT_EQ(cr.error(), EIO);
+
+  // A Ctrl-Z ends the content before the failure is reached.
+  ConfigLines z = ConfigLines::FromBytes("ONE\x1A", EIO);
+  EXPECT_EQ(AllLines(z), std::vector<std::string>{"ONE"});
+  EXPECT_EQ(z.error(), 0);
+}
+
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vandrell-lines-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(ConfigFileTest, ReadsAFileAcrossItsReadChunks) {
+  // Line ends and a long line fall on the reader's 4096-byte chunk edges.
+  std::string content;
+  std::vector<std::string> expected;
+  for (const std::size_t length : {4095u, 4094u, 1u, 9000u, 0u, 4096u}) {
+    content += std::string(length, 'a') + "\r\n";
+    expected.push_back(std::string(std::min<std::size_t>(length, 255), 'a'));
+  }
+  content += "LAST";
+  expected.push_back("LAST");
+  ConfigLines lines = ConfigLines::Open(Write("big.cfg", content));
+  EXPECT_EQ(AllLines(lines), expected);
+  EXPECT_EQ(lines.error(), 0);
+  EXPECT_EQ(lines.Close(), 0);
+}
+
+TEST_F(ConfigFileTest, OpenFailuresKeepTheirNumber) {
+  ConfigLines missing = ConfigLines::Open(dir_ + "/missing.cfg");
+  EXPECT_EQ(missing.error(), ENOENT);
+  EXPECT_TRUE(missing.AtEnd());
+  ConfigLines directory = ConfigLines::Open(dir_);
+  EXPECT_EQ(directory.error(), EISDIR);
+  EXPECT_TRUE(directory.AtEnd());
+  EXPECT_EQ(directory.Close(), 0);
+}
+
+TEST_F(ConfigFileTest, ClosingEndsTheContent) {
+  ConfigLines lines = ConfigLines::Open(Write("a.cfg", "ONE\r\nTWO\r\n"));
+  EXPECT_EQ(lines.ReadLine(), "ONE");
+  EXPECT_EQ(lines.Close(), 0);
+  EXPECT_TRUE(lines.AtEnd());
+  EXPECT_EQ(lines.error(), 0);
+}
+
+}  // namespace
