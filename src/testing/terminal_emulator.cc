@@ -1,0 +1,173 @@
+#include <vterm.h>
+
+#include <sstream>
+
+#include "console/cp437.h"
+#include "testing/pty_session.h"
+
+struct TerminalEmulator::State {
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int bells = 0;
+  std::function<void(std::string_view)> answer;
+  VTermScreenCallbacks callbacks{};
+};
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+int CountBell(void* user) {
+  ++static_cast<TerminalEmulator::State*>(user)->bells;
+  return 1;
+}
+
+void PassAnswer(const char* bytes, size_t length, void* user) {
+  auto* state = static_cast<TerminalEmulator::State*>(user);
+  if (state->answer) state->answer(std::string_view(bytes, length));
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The DOS colour that each ANSI palette entry stands for: the two orders
+// differ in where blue/red and cyan/brown sit.
+constexpr int kDosFromPalette[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                                     8, 12, 10, 14, 9, 13, 11, 15};
+
+}  // namespace
+
+TerminalEmulator::TerminalEmulator() : state_(std::make_unique<State>()) {
+  state_->vt = vterm_new(kRows, kColumns);
+  vterm_set_utf8(state_->vt, 1);
+  state_->screen = vterm_obtain_screen(state_->vt);
+  state_->callbacks.bell = CountBell;
+  vterm_screen_set_callbacks(state_->screen, &state_->callbacks, state_.get());
+  vterm_output_set_callback(state_->vt, PassAnswer, state_.get());
+  vterm_screen_reset(state_->screen, 1);
+}
+
+TerminalEmulator::~TerminalEmulator() { vterm_free(state_->vt); }
+
+void TerminalEmulator::Write(std::string_view bytes) {
+  vterm_input_write(state_->vt, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(state_->screen);
+}
+
+void TerminalEmulator::SetAnswerHandler(
+    std::function<void(std::string_view)> handler) {
+  state_->answer = std::move(handler);
+}
+
+TerminalCell TerminalEmulator::At(int x, int y) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(state_->screen, VTermPos{y - 1, x - 1}, &cell);
+  TerminalCell out;
+  if (cell.chars[0] != 0) out.ch = cell.chars[0];
+  if (VTERM_COLOR_IS_INDEXED(&cell.fg) &&
+      !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
+    out.palette = cell.fg.indexed.idx;
+  }
+  out.blink = cell.attrs.blink != 0;
+  return out;
+}
+
+int TerminalEmulator::CursorX() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(state_->vt), &pos);
+  return pos.col + 1;
+}
+
+int TerminalEmulator::CursorY() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(state_->vt), &pos);
+  return pos.row + 1;
+}
+
+int TerminalEmulator::Bells() const { return state_->bells; }
+
+std::string TerminalEmulator::RowText(int y) const {
+  std::u32string row;
+  for (int x = 1; x <= kColumns; ++x) row += At(x, y).ch;
+  row.erase(row.find_last_not_of(U' ') == std::u32string::npos
+                ? 0
+                : row.find_last_not_of(U' ') + 1);
+  std::string out;
+  for (char32_t c : row) AppendUtf8(out, c);
+  return out;
+}
+
+std::string TerminalEmulator::Text() const {
+  int first = 0;
+  int last = -1;
+  for (int y = 1; y <= kRows; ++y) {
+    if (RowText(y).empty()) continue;
+    if (last < 0) first = y;
+    last = y;
+  }
+  std::string text;
+  for (int y = first; y <= last && last > 0; ++y) text += RowText(y) + "\n";
+  return text;
+}
+
+bool TerminalEmulator::Contains(std::string_view utf8) const {
+  for (int y = 1; y <= kRows; ++y) {
+    if (RowText(y).find(utf8) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string DifferencesFrom(const TerminalEmulator& terminal,
+                            const Screen& screen, int rowOffset) {
+  std::ostringstream out;
+  int found = 0;
+  for (int y = 1; y <= Screen::kRows; ++y) {
+    const int ty = y + rowOffset;
+    if (ty < 1 || ty > kRows) continue;
+    for (int x = 1; x <= Screen::kColumns && found < 8; ++x) {
+      const Cell& want = screen.At(x, y);
+      const TerminalCell got = terminal.At(x, ty);
+      const char32_t glyph = Cp437ToUnicode(want.ch);
+      const int colour =
+          got.palette < 0 ? -1 : kDosFromPalette[got.palette % 16];
+      const bool same =
+          got.ch == glyph &&
+          (glyph == U' ' || (colour == want.colour && got.blink == want.blink));
+      if (same) continue;
+      ++found;
+      out << "(" << x << "," << y << "): model U+" << std::hex
+          << static_cast<unsigned>(glyph) << std::dec << " colour "
+          << int{want.colour} << (want.blink ? " blink" : "") << "; terminal U+"
+          << std::hex << static_cast<unsigned>(got.ch) << std::dec << " colour "
+          << colour << (got.blink ? " blink" : "") << "\n";
+    }
+  }
+  return out.str();
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
+      a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  }
+  return true;
+}
