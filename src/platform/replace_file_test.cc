@@ -1,1 +1,275 @@
-// Filled in soon.
+#include "platform/replace_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content,
+               mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << content;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+// A write call that lets `allowed` bytes through, `chunk` at a time, and
+// then answers every write with `answer`: -1 with `error`, or 0.
+WriteCall FailingWrite(std::size_t allowed, int error, std::size_t chunk = 512,
+                       ssize_t answer = -1) {
+  auto taken = std::make_shared<std::size_t>(0);
+  return [=](int fd, const void* data, std::size_t size) -> ssize_t {
+    if (*taken >= allowed) {
+      errno = error;
+      return answer;
+    }
+    const std::size_t n = std::min({size, chunk, allowed - *taken});
+    const ssize_t written = ::write(fd, data, n);
+    if (written > 0) *taken += static_cast<std::size_t>(written);
+    return written;
+  };
+}
+
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/replace_file_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    oldMask_ = ::umask(022);
+  }
+  void TearDown() override {
+    ::umask(oldMask_);
+    fs::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+  mode_t oldMask_ = 0;
+};
+
+const std::string kOld = "old bulletin\r\nwith two lines and more";
+const std::string kNew(4481, '\xC4');
+
+TEST_F(ReplaceFileTest, NewFileGetsTheUsualModeLessTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;
+  };
+  for (const Case c : {Case{022, 0644}, Case{027, 0640}, Case{077, 0600}}) {
+    const std::string path = Path("TOP15.BBS");
+    ::umask(c.umask);
+    const ReplaceResult result = ReplaceFile(path, kNew);
+    EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
+    EXPECT_EQ(ReadFile(path), kNew);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode) << "umask " << c.umask;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"TOP15.BBS"});
+    ::unlink(path.c_str());
+  }
+}
+
+TEST_F(ReplaceFileTest, ExistingFileIsReplacedWholeAndKeepsItsModeAndOwner) {
+  const std::string path = Path("TOP15.BBS");
+  WriteFile(path, kNew + "and a longer tail", 0664);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  }
+  const ino_t oldInode = StatOf(path).st_ino;
+
+  ASSERT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(path), kOld);
+  const struct stat info = StatOf(path);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
+  EXPECT_NE(info.st_ino, oldInode) << "written in place, not renamed";
+  if (root) {
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 5678u);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"TOP15.BBS"});
+}
+
+TEST_F(ReplaceFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  struct Case {
+    const char* what;
+    WriteCall write;
+    int error;
+    bool diskFull;
+  };
+  const Case cases[] = {
+      {"no space at once", FailingWrite(0, ENOSPC), ENOSPC, true},
+      {"no space half-way", FailingWrite(2000, ENOSPC), ENOSPC, true},
+      {"short, then nothing", FailingWrite(100, 0, 512, 0), 0, true},
+      {"medium error", FailingWrite(4000, EIO), EIO, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path("TOP15.BBS");
+    WriteFile(path, kOld, 0640);
+    const ReplaceResult result = ReplaceFile(path, kNew, c.write);
+    EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed) << c.what;
+    EXPECT_EQ(result.error, c.error) << c.what;
+    EXPECT_EQ(result.diskFull, c.diskFull) << c.what;
+    EXPECT_EQ(result.step, "writing") << c.what;
+    EXPECT_EQ(result.file, path) << c.what;
+    EXPECT_EQ(ReadFile(path), kOld) << c.what;
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u) << c.what;
+    EXPECT_EQ(Entries(), std::vector<std::string>{"TOP15.BBS"}) << c.what;
+  }
+}
+
+TEST_F(ReplaceFileTest, PartialAndInterruptedWritesAreCarriedOn) {
+  const std::string path = Path("TOP15.BBS");
+  int interruptions = 3;
+  const WriteCall slow = [&](int fd, const void* data, std::size_t size) {
+    if (interruptions > 0) {
+      --interruptions;
+      errno = EINTR;
+      return ssize_t{-1};
+    }
+    return ::write(fd, data, std::min<std::size_t>(size, 7));
+  };
+  ASSERT_EQ(ReplaceFile(path, kNew, slow).outcome, ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(path), kNew);
+}
+
+TEST_F(ReplaceFileTest, WhatCannotBeCreatedIsLeftAlone) {
+  // No write permission at all stops root too, who could open it anyway.
+  const std::string readOnly = Path("TOP15.BBS");
+  WriteFile(readOnly, kOld, 0444);
+  const ReplaceResult result = ReplaceFile(readOnly, kNew);
+  EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
+  EXPECT_EQ(ReadFile(readOnly), kOld);
+  EXPECT_EQ(StatOf(readOnly).st_mode & 07777, 0444u);
+
+  ASSERT_EQ(::mkdir(Path("TEXT").c_str(), 0755), 0);
+  EXPECT_EQ(ReplaceFile(Path("TEXT"), kNew).outcome,
+            ReplaceOutcome::CannotCreate);
+  EXPECT_TRUE(fs::is_empty(Path("TEXT")));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"TEXT", "TOP15.BBS"}));
+}
+
+TEST_F(ReplaceFileTest, WithoutRoomForATemporaryNameTheFileIsWrittenInPlace) {
+  // The temporary name is longer than the file's: at the longest name the
+  // directory takes, it cannot be made.
+  const std::string name(250, 'B');
+  const std::string path = Path(name);
+  WriteFile(path, kOld, 0600);
+  const ino_t inode = StatOf(path).st_ino;
+  ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(path), kNew);
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+
+  const std::string fresh(251, 'C');
+  ASSERT_EQ(ReplaceFile(Path(fresh), kOld).outcome, ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(Path(fresh)), kOld);
+}
+
+TEST_F(ReplaceFileTest, LinksKeepPointingAtTheNewContent) {
+  WriteFile(Path("REAL.BBS"), kOld);
+  ASSERT_EQ(::symlink("REAL.BBS", Path("TOP15.BBS").c_str()), 0);
+  ASSERT_EQ(ReplaceFile(Path("TOP15.BBS"), kNew).outcome,
+            ReplaceOutcome::Replaced);
+  EXPECT_TRUE(S_ISLNK(StatOf(Path("TOP15.BBS")).st_mode));
+  EXPECT_EQ(ReadFile(Path("REAL.BBS")), kNew);
+
+  ASSERT_EQ(::link(Path("REAL.BBS").c_str(), Path("COPY.BBS").c_str()), 0);
+  ASSERT_EQ(ReplaceFile(Path("COPY.BBS"), kOld).outcome,
+            ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(Path("REAL.BBS")), kOld);
+  EXPECT_EQ(ReadFile(Path("COPY.BBS")), kOld);
+
+  ASSERT_EQ(::symlink("GONE.BBS", Path("DANGLING.BBS").c_str()), 0);
+  ASSERT_EQ(ReplaceFile(Path("DANGLING.BBS"), kNew).outcome,
+            ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(Path("GONE.BBS")), kNew);
+  EXPECT_EQ(Entries(),
+            (std::vector<std::string>{"COPY.BBS", "DANGLING.BBS", "GONE.BBS",
+                                      "REAL.BBS", "TOP15.BBS"}));
+}
+
+TEST_F(ReplaceFileTest, PipeIsWrittenInPlaceAndNeverWaitedOn) {
+  const std::string path = Path("TOP15.BBS");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  // Nobody reads: refused at once rather than waiting for a reader.
+  EXPECT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::CannotCreate);
+
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::Replaced);
+  std::string got(kOld.size() + 10, '\0');
+  const ssize_t n = ::read(reader, got.data(), got.size());
+  ::close(reader);
+  EXPECT_EQ(got.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), kOld);
+  EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
+}
+
+// A disk of 64 KiB of this process's own, in a mount namespace of its own so
+// that nothing outside sees it or is left behind.  Needs root.
+bool MountSmallDisk(const std::string& dir) {
+  static const bool isolated =
+      ::unshare(CLONE_NEWNS) == 0 &&
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return isolated &&
+         ::mount("vandrell", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
+}
+
+TEST_F(ReplaceFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
+  const std::string disk = Path("disk");
+  ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+  if (!MountSmallDisk(disk)) GTEST_SKIP() << "cannot mount a small disk here";
+  const std::string path = disk + "/TOP15.BBS";
+  WriteFile(path, kOld);
+  {
+    std::ofstream filler(disk + "/FILLER", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
+  }
+  const ReplaceResult result = ReplaceFile(path, kNew);
+  EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
+  EXPECT_TRUE(result.diskFull);
+  EXPECT_EQ(ReadFile(path), kOld);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FILLER", "TOP15.BBS"}));
+  ::umount2(disk.c_str(), MNT_DETACH);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#ifndef VANDRELL_PLATFORM_REPLACE_FILE_H_
+#define VANDRELL_PLATFORM_REPLACE_FILE_H_
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+/// How a replacement ended.
+enum class ReplaceOutcome {
+  /// The file now holds the new bytes, flushed to the disk.
+  Replaced,
+  /// The file could not be created: its directory refuses it, the name is a
+  /// directory, or an existing file has no write permission at all.  Nothing
+  /// on the disk has changed.
+  CannotCreate,
+  /// Writing, flushing or putting the new file in place failed.  When the
+  /// new bytes went to a temporary file the old file is untouched and the
+  /// temporary file is gone; when they went in place the file keeps what
+  /// reached the disk.
+  WriteFailed,
+};
+
+/// The result of ReplaceFile.
+struct ReplaceResult {
+  ReplaceOutcome outcome = ReplaceOutcome::Replaced;
+  /// The system's error number of the failure; 0 when the disk took fewer
+  /// bytes than it was handed without saying why.
+  int error = 0;
+  /// The disk is full: a write failed with ENOSPC or took only part of its
+  /// bytes and then nothing more.
+  bool diskFull = false;
+  /// What was being done when it failed, in plain words ("writing").
+  std::string step;
+  /// The path that was being written (the temporary file or the target).
+  std::string file;
+};
+
+/// The write call the replacement goes through, as write(2): the number of
+/// bytes taken, or -1 with errno set.  Tests pass one that fails like a
+/// full disk.
+using WriteCall =
+    std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+
+/// write(2) itself.
+WriteCall SystemWrite();
+
+/// Replaces the file at `path` (a Linux path whose directory exists) with
+/// `bytes`, so that readers see the old file or the complete new one and a
+/// failure leaves the old one as it was.  The bytes go to a temporary file
+/// in the same directory, which is flushed and renamed over the old file;
+/// the directory is flushed after the rename.  A new file gets mode 0644
+/// less the umask; an existing one keeps its mode bits (and its owner and
+/// group where the process may set them).  A symbolic link is followed and
+/// its target replaced.  The bytes are written in place instead, truncating
+/// the file, when no temporary file can be made in the directory, when the
+/// file is not a regular file (a device, a pipe), or when it has more than
+/// one name (hard links), so that every name sees the new content.
+ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
+                          const WriteCall& write = SystemWrite());
+
+#endif  // VANDRELL_PLATFORM_REPLACE_FILE_H_
