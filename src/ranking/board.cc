@@ -1,5 +1,41 @@
 #include "ranking/board.h"
 
-// Placeholders until the boards land.
-std::string DisplayName(const UserRecord&, bool) { return {}; }
-void OfferToBoards(Boards&, const UserRecord&, bool) {}
+namespace {
+
+// The insertion rule, k from the last row up to the first: wherever the
+// value beats what row k held before this offer, row k moves down one and
+// takes the user.  Row k is not yet written when it is tested, since the
+// step for row k + 1 writes only rows k + 1 and k + 2.
+template <typename Value, typename Greater>
+void Offer(Board<Value>& board, const std::string& name, Value value,
+           Greater greater) {
+  for (std::size_t k = board.size(); k-- > 0;) {
+    if (!greater(value, board[k].value)) continue;
+    if (k + 1 < board.size()) board[k + 1] = board[k];
+    board[k].name = name;
+    board[k].value = value;
+  }
+}
+
+bool CountGreater(std::int32_t a, std::int32_t b) { return a > b; }
+
+}  // namespace
+
+std::string DisplayName(const UserRecord& record, bool useAliases) {
+  const std::string& text = useAliases ? record.alias : record.name;
+  return text.substr(0, kUsedTextChars);
+}
+
+void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
+  const std::string name = DisplayName(record, useAliases);
+  // Calls are a 16-bit field, so every calls value on the board is one as
+  // well and the 32-bit comparison is the 16-bit one.
+  Offer(boards.calls, name, std::int32_t{record.calls}, CountGreater);
+  Offer(boards.messages, name, record.messages, CountGreater);
+  Offer(boards.downloads, name, record.downloads, CountGreater);
+  Offer(boards.uploads, name, record.uploads, CountGreater);
+  Offer(boards.megsUploaded, name, RealFromInteger(record.kbUploaded),
+        RealGreater);
+  Offer(boards.megsDownloaded, name, RealFromInteger(record.kbDownloaded),
+        RealGreater);
+}

@@ -1,9 +1,108 @@
 #include "users/user_file.h"
 
-// Placeholders until the user file lands: no records.
-UserFile OpenUserFile(Console&, const Settings&) { return UserFile{}; }
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <optional>
 
-void ReadUserRecord(Console&, const UserFile&, std::int32_t,
-                    UserRecord& record) {
-  record = UserRecord{};
+#include "platform/dos_path.h"
+#include "platform/shared_read.h"
+#include "run/fatal_error.h"
+#include "run/run_end.h"
+#include "run/runtime_failure.h"
+
+namespace {
+
+// A BBS node that has the file locked usually lets go within moments, so
+// the open is tried this often, this far apart, before giving up.
+constexpr int kOpenAttempts = 10;
+constexpr int kRetryMilliseconds = 500;
+
+[[noreturn]] void TimedOut(Console& console) {
+  console.SetColour(27);
+  console.WriteText("Timed Out!");
+  console.SetColour(7);
+  console.WriteText(" ");
+  console.EndLine();
+  throw RunEnd{1};
+}
+
+// Up to kOpenAttempts tries while the file is refused; the wait follows
+// every refusal, the last one included.
+FileHandle OpenWithRetry(Console& console, const Settings& settings,
+                         const std::string& path) {
+  for (int attempt = 1;; ++attempt) {
+    SharedOpenResult result = OpenSharedRead(path);
+    switch (result.outcome) {
+      case SharedOpenOutcome::kOpened:
+        return std::move(result.file);
+      case SharedOpenOutcome::kFailed:
+        ReportFatalError(console, FatalError::UserFileError, settings);
+      case SharedOpenOutcome::kAccessDenied:
+        break;
+    }
+    if (attempt == 1) {
+      console.SetColour(15);
+      console.WriteText("Waiting for file access...");
+    }
+    console.WaitMilliseconds(kRetryMilliseconds);
+    if (attempt == kOpenAttempts) TimedOut(console);
+  }
+}
+
+[[noreturn]] void FailOnUserFile(Console& console, const std::string& path,
+                                 const std::string& doing, int number,
+                                 const char* answer) {
+  ReportRuntimeFailure(console, number, doing + " " + path + ": " + answer);
+}
+
+std::int32_t CountRecords(Console& console, const UserFile& userFile) {
+  std::int64_t length = 0;
+  const int error = FileLength(userFile.file, length);
+  if (error != 0) {
+    FailOnUserFile(console, userFile.path, "taking the length of", error,
+                   std::strerror(error));
+  }
+  // Past 2^31 - 1 records (half a terabyte) the count stops growing.
+  const std::int64_t records = length / kUserRecordSize;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(
+      records, std::numeric_limits<std::int32_t>::max()));
+}
+
+}  // namespace
+
+UserFile OpenUserFile(Console& console, const Settings& settings) {
+  // Any kind of entry of that name counts as there; what it is shows at
+  // the open.
+  std::optional<std::string> path = ResolveExisting(settings.userFilePath);
+  if (!path) ReportFatalError(console, FatalError::UserFileError, settings);
+  UserFile userFile;
+  userFile.path = *path;
+  userFile.file = OpenWithRetry(console, settings, userFile.path);
+  console.SetColour(13);
+  console.WriteText("Done.");
+  console.EndLine();
+  userFile.recordCount = CountRecords(console, userFile);
+  return userFile;
+}
+
+void ReadUserRecord(Console& console, const UserFile& file,
+                    std::int32_t recordNumber, UserRecord& record) {
+  std::array<unsigned char, kUserRecordSize> buffer;
+  const std::int64_t offset =
+      std::int64_t{recordNumber - 1} * std::int64_t{kUserRecordSize};
+  const ReadAtResult read =
+      ReadAt(file.file, offset, buffer.data(), buffer.size());
+  const std::string doing =
+      "reading record " + std::to_string(recordNumber) + " of";
+  if (read.error != 0) {
+    FailOnUserFile(console, file.path, doing, read.error,
+                   std::strerror(read.error));
+  }
+  if (read.bytes != buffer.size()) {
+    FailOnUserFile(console, file.path, doing, kShortReadFailure,
+                   "the file ends before the record does");
+  }
+  DecodeUserRecord(buffer.data(), record);
 }

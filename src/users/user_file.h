@@ -12,8 +12,8 @@
 /// USERS.DAT, open for shared reading until the process ends.
 struct UserFile {
   FileHandle file;
-  std::string path;               // as resolved on this system, for messages
-  std::int32_t recordCount = 0;   // whole 256-byte records when opened
+  std::string path;              // as resolved on this system, for messages
+  std::int32_t recordCount = 0;  // whole 256-byte records when opened
 };
 
 /// Opens settings.userFilePath for shared reading, waiting while a BBS node

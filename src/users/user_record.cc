@@ -1,4 +1,61 @@
 #include "users/user_record.h"
 
-// Placeholder until the record layout lands.
-UserRecord DecodeUserRecord(const unsigned char*) { return UserRecord{}; }
+#include <algorithm>
+
+namespace {
+
+// Field offsets within a record.
+constexpr std::size_t kNameOffset = 0;
+constexpr std::size_t kSecurityLevelOffset = 133;
+constexpr std::size_t kCallsOffset = 135;
+constexpr std::size_t kUploadsOffset = 165;
+constexpr std::size_t kDownloadsOffset = 169;
+constexpr std::size_t kKbUploadedOffset = 173;
+constexpr std::size_t kKbDownloadedOffset = 177;
+constexpr std::size_t kMessagesOffset = 181;
+constexpr std::size_t kAliasOffset = 200;
+
+// Little-endian two's complement, assembled with shifts so that the host's
+// byte order and alignment never matter.
+std::int16_t Signed16(const unsigned char* p) {
+  const auto bits = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+  return static_cast<std::int16_t>(bits);
+}
+
+std::int32_t Signed32(const unsigned char* p) {
+  const std::uint32_t bits = std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) |
+                             (std::uint32_t{p[2]} << 16) |
+                             (std::uint32_t{p[3]} << 24);
+  return static_cast<std::int32_t>(bits);
+}
+
+// A text runs to its first NUL; one without a NUL runs to the end of the
+// record.  Only its first kUsedTextChars bytes are kept.
+void TakeText(const unsigned char* record, std::size_t offset,
+              std::string& text) {
+  const std::size_t limit =
+      std::min(offset + kUsedTextChars, std::size_t{kUserRecordSize});
+  std::size_t end = offset;
+  while (end < limit && record[end] != 0) ++end;
+  text.assign(record + offset, record + end);
+}
+
+}  // namespace
+
+void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
+  TakeText(bytes, kNameOffset, record.name);
+  record.securityLevel = Signed16(bytes + kSecurityLevelOffset);
+  record.calls = Signed16(bytes + kCallsOffset);
+  record.uploads = Signed32(bytes + kUploadsOffset);
+  record.downloads = Signed32(bytes + kDownloadsOffset);
+  record.kbUploaded = Signed32(bytes + kKbUploadedOffset);
+  record.kbDownloaded = Signed32(bytes + kKbDownloadedOffset);
+  record.messages = Signed32(bytes + kMessagesOffset);
+  TakeText(bytes, kAliasOffset, record.alias);
+}
+
+UserRecord DecodeUserRecord(const unsigned char* bytes) {
+  UserRecord record;
+  DecodeUserRecord(bytes, record);
+  return record;
+}

@@ -1,6 +1,7 @@
 #ifndef VANDRELL_USERS_USER_RECORD_H_
 #define VANDRELL_USERS_USER_RECORD_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,7 +11,8 @@ inline constexpr int kUserRecordSize = 256;
 
 /// The fields of a user record that the boards and the exclusion rules use.
 /// Numbers are little-endian two's complement.  Texts are CP437 bytes up to
-/// the first NUL (or the end of the record when there is none), unchanged.
+/// the first NUL (or the end of the record when there is none), unchanged,
+/// of which at most the first kUsedTextChars are kept: nothing uses more.
 ///
 ///   offset  width  field
 ///        0  text   name (real name)
@@ -34,7 +36,14 @@ struct UserRecord {
   std::string alias;
 };
 
-/// Decodes the 256 bytes of one record.
+/// The longest part of a name or alias that anything looks at.
+inline constexpr std::size_t kUsedTextChars = 30;
+
+/// Decodes the kUserRecordSize bytes at `bytes` into `record`, replacing
+/// every field; the texts reuse the record's storage from earlier reads.
+void DecodeUserRecord(const unsigned char* bytes, UserRecord& record);
+
+/// Decodes the kUserRecordSize bytes at `bytes`.
 UserRecord DecodeUserRecord(const unsigned char* bytes);
 
 #endif  // VANDRELL_USERS_USER_RECORD_H_

@@ -1,0 +1,52 @@
+#ifndef VANDRELL_PLATFORM_SHARED_READ_H_
+#define VANDRELL_PLATFORM_SHARED_READ_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_handle.h"
+
+/// How an attempt to open a file for shared reading came out.
+enum class SharedOpenOutcome {
+  kOpened,
+  /// Another process holds the file locked for writing (an fcntl or OFD
+  /// write lock on any part of it, or an exclusive flock), or the system
+  /// denied access (EACCES).  Worth trying again a little later.
+  kAccessDenied,
+  /// Any other failure, such as a directory or a device of that name.
+  kFailed,
+};
+
+/// The result of OpenSharedRead: the handle is open only with kOpened;
+/// `error` is the errno behind kAccessDenied or kFailed (0 for a lock).
+struct SharedOpenResult {
+  SharedOpenOutcome outcome = SharedOpenOutcome::kFailed;
+  FileHandle file;
+  int error = 0;
+};
+
+/// Opens the regular file at the Linux path `path` read-only the way a BBS
+/// node expects of a reader: no lock is taken or left behind, and other
+/// processes may go on reading and writing.  Never blocks, not even on a
+/// FIFO.  A file another process has write-locked is refused (and closed
+/// again) so that the caller can wait and retry.
+SharedOpenResult OpenSharedRead(const std::string& path);
+
+/// The length in bytes of the open file, into `length`.  Returns the errno
+/// of a failure, else 0.
+int FileLength(const FileHandle& file, std::int64_t& length);
+
+/// What one positioned read gave: `bytes` read before the end of the file
+/// or a failure, and the failure's errno (0 when there was none).
+struct ReadAtResult {
+  std::size_t bytes = 0;
+  int error = 0;
+};
+
+/// Reads `size` bytes at byte `offset` of the file into `buffer`, without
+/// moving any file position.  Fewer bytes with error 0 mean the file ended.
+ReadAtResult ReadAt(const FileHandle& file, std::int64_t offset,
+                    unsigned char* buffer, std::size_t size);
+
+#endif  // VANDRELL_PLATFORM_SHARED_READ_H_
