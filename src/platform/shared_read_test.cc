@@ -1,1 +1,134 @@
-// Filled in soon.
+#include "platform/shared_read.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "testing/lock_holder.h"
+
+namespace {
+
+class SharedReadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vandrell-shared-read-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::string dir_;
+};
+
+struct LockCase {
+  LockKind kind;
+  SharedOpenOutcome whileHeld;
+};
+
+class SharedReadLockTest : public SharedReadTest,
+                           public ::testing::WithParamInterface<LockCase> {};
+
+// Write locks of every kind, on any part of the file, keep the reader out
+// until they go; read locks, which other readers share, never do.
+TEST_P(SharedReadLockTest, RefusedOnlyWhileAnotherProcessHoldsAWriteLock) {
+  const std::string path = WriteFile("USERS.DAT", std::string(1024, 'u'));
+  LockHolder holder(path, GetParam().kind);
+  SharedOpenResult held = OpenSharedRead(path);
+  EXPECT_EQ(held.outcome, GetParam().whileHeld);
+  EXPECT_EQ(held.file.is_open(),
+            GetParam().whileHeld == SharedOpenOutcome::kOpened);
+  holder.Release();
+  SharedOpenResult freed = OpenSharedRead(path);
+  EXPECT_EQ(freed.outcome, SharedOpenOutcome::kOpened);
+  EXPECT_TRUE(freed.file.is_open());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, SharedReadLockTest,
+    ::testing::Values(
+        LockCase{LockKind::kRecordWrite, SharedOpenOutcome::kAccessDenied},
+        LockCase{LockKind::kWholeFileWrite, SharedOpenOutcome::kAccessDenied},
+        LockCase{LockKind::kOfdWrite, SharedOpenOutcome::kAccessDenied},
+        LockCase{LockKind::kFlockExclusive, SharedOpenOutcome::kAccessDenied},
+        LockCase{LockKind::kRecordRead, SharedOpenOutcome::kOpened},
+        LockCase{LockKind::kFlockShared, SharedOpenOutcome::kOpened}));
+
+// The BBS must be able to lock and update the file while it is open here.
+TEST_F(SharedReadTest, OpenFileLeavesNoLockBehind) {
+  const std::string path = WriteFile("USERS.DAT", std::string(512, 'u'));
+  SharedOpenResult opened = OpenSharedRead(path);
+  ASSERT_EQ(opened.outcome, SharedOpenOutcome::kOpened);
+  EXPECT_TRUE(OthersCanLockExclusively(path));
+}
+
+TEST_F(SharedReadTest, WhatIsNoRegularFileFailsWithoutWaiting) {
+  const std::string fifo = dir_ + "/FIFO";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    int error;
+  };
+  const Case cases[] = {
+      {dir_, EISDIR},
+      {fifo, EINVAL},  // would block a plain open until a writer came
+      {dir_ + "/MISSING", ENOENT},
+      {WriteFile("PLAIN", "x") + "/BELOW", ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    SharedOpenResult result = OpenSharedRead(c.path);
+    EXPECT_EQ(result.outcome, SharedOpenOutcome::kFailed) << c.path;
+    EXPECT_EQ(result.error, c.error) << c.path;
+    EXPECT_FALSE(result.file.is_open()) << c.path;
+  }
+}
+
+TEST_F(SharedReadTest, LengthAndPositionedReads) {
+  std::string bytes;
+  for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i % 251);
+  SharedOpenResult opened = OpenSharedRead(WriteFile("DATA", bytes));
+  ASSERT_EQ(opened.outcome, SharedOpenOutcome::kOpened);
+  std::int64_t length = -1;
+  EXPECT_EQ(FileLength(opened.file, length), 0);
+  EXPECT_EQ(length, 600);
+
+  struct Case {
+    std::int64_t offset;
+    std::size_t expected;  // bytes the file still has there, up to 256
+  };
+  for (const Case c : {Case{256, 256}, Case{0, 256}, Case{512, 88},
+                       Case{600, 0}, Case{4096, 0}}) {
+    unsigned char buffer[256] = {};
+    const ReadAtResult read = ReadAt(opened.file, c.offset, buffer, 256);
+    EXPECT_EQ(read.error, 0) << c.offset;
+    ASSERT_EQ(read.bytes, c.expected) << c.offset;
+    const std::string expected =
+        c.expected == 0
+            ? ""
+            : bytes.substr(static_cast<std::size_t>(c.offset), c.expected);
+    EXPECT_EQ(std::string(buffer, buffer + read.bytes), expected) << c.offset;
+  }
+}
+
+TEST_F(SharedReadTest, ReadErrorKeepsItsNumber) {
+  FileHandle directory(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY));
+  ASSERT_TRUE(directory.is_open());
+  unsigned char buffer[256];
+  const ReadAtResult read = ReadAt(directory, 0, buffer, 256);
+  EXPECT_EQ(read.error, EISDIR);
+  EXPECT_EQ(read.bytes, 0u);
+}
+
+}  // namespace
