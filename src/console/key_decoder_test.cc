@@ -1,1 +1,239 @@
-// Filled in soon.
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Codes = std::vector<int>;
+
+Codes Drain(KeyDecoder& d) {
+  Codes codes;
+  while (auto code = d.Next()) codes.push_back(*code);
+  return codes;
+}
+
+Codes AllAtOnce(const std::string& bytes) {
+  KeyDecoder d;
+  d.Feed(bytes);
+  d.NothingMoreCame();
+  return Drain(d);
+}
+
+Codes ByteByByte(const std::string& bytes) {
+  KeyDecoder d;
+  Codes codes;
+  for (char b : bytes) {
+    d.Feed(std::string(1, b));
+    for (int c : Drain(d)) codes.push_back(c);
+  }
+  d.NothingMoreCame();
+  for (int c : Drain(d)) codes.push_back(c);
+  return codes;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  Codes codes;
+};
+
+const Case kKeys[] = {
+    {"letter", "a", {'a'}},
+    {"space", " ", {32}},
+    {"tab", "\t", {9}},
+    {"Enter", "\r", {13}},
+    {"Backspace as DEL", "\x7f", {8}},
+    {"Backspace as BS", "\b", {8}},
+    {"Ctrl-C", "\x03", {3}},
+    {"Ctrl-@", std::string(1, '\0'), {0, 3}},
+    {"up", "\x1b[A", {0, 72}},
+    {"down", "\x1b[B", {0, 80}},
+    {"right", "\x1b[C", {0, 77}},
+    {"left", "\x1b[D", {0, 75}},
+    {"up in SS3 form", "\x1bOA", {0, 72}},
+    {"left in SS3 form", "\x1bOD", {0, 75}},
+    {"Home", "\x1b[H", {0, 71}},
+    {"Home in SS3 form", "\x1bOH", {0, 71}},
+    {"Home 1~", "\x1b[1~", {0, 71}},
+    {"Home 7~", "\x1b[7~", {0, 71}},
+    {"End", "\x1b[F", {0, 79}},
+    {"End in SS3 form", "\x1bOF", {0, 79}},
+    {"End 4~", "\x1b[4~", {0, 79}},
+    {"End 8~", "\x1b[8~", {0, 79}},
+    {"Ins", "\x1b[2~", {0, 82}},
+    {"Del", "\x1b[3~", {0, 83}},
+    {"PgUp", "\x1b[5~", {0, 73}},
+    {"PgDn", "\x1b[6~", {0, 81}},
+    {"F1", "\x1bOP", {0, 59}},
+    {"F2", "\x1bOQ", {0, 60}},
+    {"F3", "\x1bOR", {0, 61}},
+    {"F4", "\x1bOS", {0, 62}},
+    {"F1 11~", "\x1b[11~", {0, 59}},
+    {"F4 14~", "\x1b[14~", {0, 62}},
+    {"F5", "\x1b[15~", {0, 63}},
+    {"F6", "\x1b[17~", {0, 64}},
+    {"F7", "\x1b[18~", {0, 65}},
+    {"F8", "\x1b[19~", {0, 66}},
+    {"F9", "\x1b[20~", {0, 67}},
+    {"F10", "\x1b[21~", {0, 68}},
+    {"F11", "\x1b[23~", {0, 133}},
+    {"F12", "\x1b[24~", {0, 134}},
+    {"F1 of the Linux console", "\x1b[[A", {0, 59}},
+    {"F5 of the Linux console", "\x1b[[E", {0, 63}},
+    {"Ctrl+up", "\x1b[1;5A", {0, 72}},
+    {"Shift+F1", "\x1b[1;2P", {0, 59}},
+    {"Ctrl+PgUp", "\x1b[5;5~", {0, 73}},
+    {"Alt+F5", "\x1b[15;3~", {0, 63}},
+    {"Shift+Tab", "\x1b[Z", {0, 15}},
+    {"Alt+Q", "\x1bq", {0, 16}},
+    {"Alt+P", "\x1bp", {0, 25}},
+    {"Alt+A",
+     "\x1b"
+     "a",
+     {0, 30}},
+    {"Alt+L", "\x1bl", {0, 38}},
+    {"Alt+Z", "\x1bz", {0, 44}},
+    {"Alt+M", "\x1bm", {0, 50}},
+    {"Alt+D is taken as the space bar",
+     "\x1b"
+     "d",
+     {0, 32}},
+    {"Alt+Shift+D",
+     "\x1b"
+     "D",
+     {0, 32}},
+    {"Alt+1",
+     "\x1b"
+     "1",
+     {0, 120}},
+    {"Alt+9",
+     "\x1b"
+     "9",
+     {0, 128}},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     {0, 129}},
+    {"lone ESC", "\x1b", {27}},
+    {"ESC then SPACE", "\x1b ", {27, 32}},
+    {"ESC then a cursor key", "\x1b\x1b[A", {27, 0, 72}},
+    {"bracketed paste start", "\x1b[200~", {}},
+    {"terminal reply", "\x1b[?1;2c", {}},
+    {"mouse report", "\x1b[<0;10;5M", {}},
+    {"focus event", "\x1b[I", {}},
+    {"keypad centre", "\x1b[E", {}},
+    {"unknown SS3 key", "\x1bOX", {}},
+    {"keys around a sequence", "a\x1b[Ab", {'a', 0, 72, 'b'}},
+    {"UTF-8 e acute", "\xc3\xa9", {0x82}},
+    {"UTF-8 box line", "\xe2\x94\x82", {0xB3}},
+    {"UTF-8 without a CP437 byte", "\xe2\x82\xac", {}},
+    {"UTF-8 glyph of a control byte", "\xe2\x86\x90", {}},
+    {"UTF-8 glyph of Ctrl-C", "\xe2\x99\xa5", {}},
+    {"overlong UTF-8", "\xc0\x80x", {'x'}},
+    {"stray continuation byte", "\x80x", {'x'}},
+    {"broken UTF-8", "\xc3x", {'x'}},
+};
+
+TEST(KeyDecoderTest, EachKeyGivesItsCodesHoweverItArrives) {
+  for (const Case& c : kKeys) {
+    EXPECT_EQ(AllAtOnce(c.bytes), c.codes) << c.name;
+    EXPECT_EQ(ByteByByte(c.bytes), c.codes) << c.name;
+  }
+}
+
+TEST(KeyDecoderTest, AnUnfinishedSequenceWaitsForMoreBytes) {
+  struct Unfinished {
+    std::string bytes;
+    Codes whenNothingMoreCame;
+  };
+  const Unfinished cases[] = {
+      {"\x1b", {27}},     {"\x1b[", {}}, {"\x1b[1;5", {}},
+      {"\x1bO", {0, 24}},  // ESC O alone is Alt+O
+      {"\x1b[[", {}},     {"\xc3", {}},  {"\xe2\x94", {}},
+  };
+  for (const Unfinished& c : cases) {
+    KeyDecoder d;
+    d.Feed(c.bytes);
+    EXPECT_FALSE(d.HasKey()) << c.bytes;
+    EXPECT_TRUE(d.NeedsMore()) << c.bytes;
+    d.NothingMoreCame();
+    EXPECT_FALSE(d.NeedsMore()) << c.bytes;
+    EXPECT_EQ(Drain(d), c.whenNothingMoreCame) << c.bytes;
+  }
+}
+
+TEST(KeyDecoderTest, CompleteKeysComeOutBeforeAnUnfinishedOne) {
+  KeyDecoder d;
+  d.Feed("x\x1b[5~\x1b");
+  EXPECT_EQ(Drain(d), (Codes{'x', 0, 73}));
+  EXPECT_TRUE(d.NeedsMore());
+  d.Feed("[B");
+  EXPECT_EQ(Drain(d), (Codes{0, 80}));
+}
+
+TEST(KeyDecoderTest, AnOverlongSequenceIsSkippedWithoutBeingHeld) {
+  KeyDecoder d;
+  d.Feed("\x1b[");
+  for (int i = 0; i < 1000; ++i) d.Feed("1;");
+  EXPECT_FALSE(d.NeedsMore());
+  d.Feed("~x");
+  EXPECT_EQ(Drain(d), (Codes{'x'}));
+
+  // Junk broken off by an ordinary byte ends there too.
+  d.Feed("\x1bO" + std::string(100, '5') + "\ry");
+  EXPECT_EQ(Drain(d), (Codes{13, 'y'}));
+}
+
+TEST(KeyDecoderTest, ClearForgetsHeldBytesAndCodes) {
+  KeyDecoder d;
+  d.Feed("ab\x1b[");
+  d.Clear();
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_FALSE(d.NeedsMore());
+  d.Feed("A");
+  EXPECT_EQ(Drain(d), (Codes{'A'}));
+}
+
+TEST(KeyDecoderTest, EverySplitOfAStreamGivesTheSameCodes) {
+  std::string stream;
+  Codes want;
+  for (const Case& c : kKeys) {
+    // A lone ESC only stands alone at the end of what came.
+    if (c.bytes == "\x1b") continue;
+    stream += c.bytes;
+    want.insert(want.end(), c.codes.begin(), c.codes.end());
+  }
+  ASSERT_EQ(AllAtOnce(stream), want);
+  for (std::size_t split = 0; split <= stream.size(); ++split) {
+    KeyDecoder d;
+    d.Feed(stream.substr(0, split));
+    d.Feed(stream.substr(split));
+    d.NothingMoreCame();
+    EXPECT_EQ(Drain(d), want) << "split at " << split;
+  }
+}
+
+TEST(KeyDecoderTest, RandomBytesNeverGiveMoreThanTwoCodesEach) {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> likely(0, 7);
+  const std::string favoured = "\x1b[O;1~\xc3";
+  for (int round = 0; round < 500; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+      // Mostly bytes that build sequences, so that they are exercised.
+      const int pick = likely(random);
+      bytes += pick < 6 ? favoured[static_cast<std::size_t>(pick)]
+                        : static_cast<char>(byte(random));
+    }
+    const Codes codes = AllAtOnce(bytes);
+    EXPECT_LE(codes.size(), 2 * bytes.size());
+    EXPECT_EQ(ByteByByte(bytes), codes);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#ifndef VANDRELL_CONSOLE_KEY_DECODER_H_
+#define VANDRELL_CONSOLE_KEY_DECODER_H_
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Turns the bytes a terminal sends for keys into the PC's key codes, as
+/// NextKey gives them: a key with a character gives that character, a key
+/// without one (cursor, function and Alt keys) gives 0 and then its scan
+/// code.  Enter is 13, Backspace 8, Ctrl-C the byte 3; UTF-8 characters
+/// give their CP437 byte.  Escape sequences that name no key are consumed
+/// whole and ignored.  Pure: no I/O and no clock.
+///
+/// The caller feeds what it reads and takes codes with Next().  A lone ESC
+/// cannot be told from the start of a sequence until the caller says that
+/// nothing more came (NothingMoreCame), after a short wait of its own.
+class KeyDecoder {
+ public:
+  /// Adds bytes read from the terminal.  Feeding them one by one or all at
+  /// once gives the same codes.
+  void Feed(std::string_view bytes);
+  /// The next key code, if one is complete.
+  std::optional<unsigned char> Next();
+  /// True when a key code is ready.
+  bool HasKey() const { return !codes_.empty(); }
+  /// True when the bytes held begin a sequence that more bytes may finish.
+  bool NeedsMore() const { return !pending_.empty(); }
+  /// Decides the bytes held as they are: a lone ESC is the Escape key (27),
+  /// ESC O is Alt+O, any other unfinished sequence is dropped.
+  void NothingMoreCame();
+  /// Forgets every byte and code held.
+  void Clear();
+
+  /// No escape sequence a key sends is longer; a longer one is junk and is
+  /// skipped up to its end without being held.
+  static constexpr std::size_t kLongestSequence = 32;
+
+ private:
+  std::size_t DecodeOne(std::string_view bytes, bool final);
+  std::size_t DecodeEscape(std::string_view bytes, bool final);
+  std::size_t DecodeCsi(std::string_view bytes, bool final);
+  std::size_t DecodeSs3(std::string_view bytes, bool final);
+  std::size_t DecodeUtf8(std::string_view bytes, bool final);
+  std::size_t SkipJunk(std::string_view bytes);
+  void Decode(bool final);
+  void Scan(int scanCode);
+
+  std::string pending_;
+  std::deque<unsigned char> codes_;
+  bool skipping_ = false;
+};
+
+#endif  // VANDRELL_CONSOLE_KEY_DECODER_H_
