@@ -1,7 +1,87 @@
 #include "numbers/real.h"
 
-// Placeholder arithmetic until the exact implementation lands.
-Real RealFromInteger(std::int32_t) { return Real{}; }
-Real RealMultiply(Real, Real) { return Real{}; }
-Real RealDivide(Real, Real) { return Real{}; }
-bool RealGreater(Real, Real) { return false; }
+#include <algorithm>
+#include <utility>
+
+#include "numbers/real_rounding.h"
+
+namespace {
+
+// The exact product a x b rounded.  Two 40-bit significands make at most 80
+// bits, so the product is exact before RoundToReal.
+Real MultiplyMagnitudes(bool negative, Unpacked a, Unpacked b) {
+  const WideUnsigned product = WideUnsigned{a.significand} * b.significand;
+  return RoundToReal(negative, product, a.scale + b.scale);
+}
+
+// The quotient a / b rounded.  Shifting the dividend 41 places gives a
+// truncated quotient of 41 or 42 bits, the first dropped bit included; as
+// rounding looks at nothing below that bit, the remainder is not needed.
+// No quotient of two 40-bit significands is ever exactly half-way.
+Real DivideMagnitudes(bool negative, Unpacked a, Unpacked b) {
+  constexpr int kShift = kSignificandBits + 1;
+  const WideUnsigned quotient =
+      (WideUnsigned{a.significand} << kShift) / b.significand;
+  return RoundToReal(negative, quotient, a.scale - b.scale - kShift);
+}
+
+// 10^n as the nearest 40-bit value; 0 <= n <= 55.  10^n = 5^n x 2^n, and
+// 5^55 still fits in 128 bits, so the rounding starts from the exact value.
+Unpacked PowerOfTen(int n) {
+  WideUnsigned five_to_n = 1;
+  for (int i = 0; i < n; ++i) five_to_n *= 5;
+  return RoundToSignificand(five_to_n, n);
+}
+
+// The magnitude's order: exponent first, then significand.
+std::pair<int, std::uint64_t> MagnitudeKey(Real a) {
+  return {a.exponent, a.significand};
+}
+
+}  // namespace
+
+bool RealIsZero(Real a) { return a.exponent == 0; }
+
+Real RealFromInteger(std::int32_t n) {
+  if (n == 0) return Real{};
+  const std::int64_t wide = n;
+  const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+  return RoundToReal(n < 0, magnitude, 0);
+}
+
+Real RealMultiply(Real a, Real b) {
+  if (RealIsZero(a) || RealIsZero(b)) return Real{};
+  return MultiplyMagnitudes(a.negative != b.negative, UnpackReal(a),
+                            UnpackReal(b));
+}
+
+Real RealDivide(Real a, Real b) {
+  if (RealIsZero(a)) return Real{};
+  if (RealIsZero(b)) {
+    // Saturate rather than fail: the quotient is beyond every Real.
+    constexpr Unpacked kBeyondRange{std::uint64_t{1} << (kSignificandBits - 1),
+                                    1 << 20};
+    return PackReal(a.negative, kBeyondRange);
+  }
+  return DivideMagnitudes(a.negative != b.negative, UnpackReal(a),
+                          UnpackReal(b));
+}
+
+bool RealGreater(Real a, Real b) {
+  // Compare as -1, 0 or 1 first, so that every zero is equal.
+  const int sign_a = RealIsZero(a) ? 0 : (a.negative ? -1 : 1);
+  const int sign_b = RealIsZero(b) ? 0 : (b.negative ? -1 : 1);
+  if (sign_a != sign_b) return sign_a > sign_b;
+  if (sign_a > 0) return MagnitudeKey(a) > MagnitudeKey(b);
+  if (sign_a < 0) return MagnitudeKey(b) > MagnitudeKey(a);
+  return false;
+}
+
+Real RealScaleByPowerOfTen(Real a, int n) {
+  constexpr int kLargestPower = 55;
+  if (RealIsZero(a)) return Real{};
+  n = std::clamp(n, -kLargestPower, kLargestPower);
+  const Unpacked power = PowerOfTen(n < 0 ? -n : n);
+  if (n < 0) return DivideMagnitudes(a.negative, UnpackReal(a), power);
+  return MultiplyMagnitudes(a.negative, UnpackReal(a), power);
+}

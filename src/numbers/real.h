@@ -6,11 +6,14 @@
 /// The program's real number: a sign, a 40-bit significand (a leading 1 and
 /// 39 fraction bits) and an exponent e from 1 to 255, the value being
 /// 1.f x 2^(e - 129); e = 0 is zero.  Only integer arithmetic is used, so
-/// every result is the same on every machine.  The default value is zero.
+/// every result is the same on every machine.  The default value is zero,
+/// and every zero result is that value.  A result beyond the largest Real
+/// saturates to it and one below the smallest becomes zero; the values the
+/// program computes stay far inside the range.
 struct Real {
   bool negative = false;
-  int exponent = 0;                // e; 0 means zero
-  std::uint64_t significand = 0;   // 40 bits, bit 39 set unless zero
+  int exponent = 0;               // e; 0 means zero
+  std::uint64_t significand = 0;  // 40 bits, bit 39 set unless zero
 
   bool operator==(const Real&) const = default;
 };
@@ -19,9 +22,20 @@ struct Real {
 Real RealFromInteger(std::int32_t n);
 /// The exact product, rounded to the nearest Real, half-way away from zero.
 Real RealMultiply(Real a, Real b);
-/// The exact quotient, rounded as RealMultiply.  b must not be zero.
+/// The exact quotient, rounded as RealMultiply.  b must not be zero (should
+/// it be, a zero a gives zero and any other a the largest Real of its sign).
 Real RealDivide(Real a, Real b);
 /// a > b, exactly.
 bool RealGreater(Real a, Real b);
+/// True when a is zero (exponent 0), whatever its other fields hold.
+bool RealIsZero(Real a);
+
+/// a x 10^n rounded once: RealMultiply(a, 10^n) for n >= 0 and
+/// RealDivide(a, 10^-n) for n < 0, where the power of ten is exact up to
+/// 10^17 and beyond that the nearest 40-bit value, which may lie outside
+/// the range of Real (10^39 is needed to bring the smallest Reals to
+/// 1 <= s < 10).  n must lie from -55 to 55; a value outside is taken as
+/// the nearer end of that range.
+Real RealScaleByPowerOfTen(Real a, int n);
 
 #endif  // VANDRELL_NUMBERS_REAL_H_

@@ -1,0 +1,46 @@
+#ifndef VANDRELL_NUMBERS_REAL_ROUNDING_H_
+#define VANDRELL_NUMBERS_REAL_ROUNDING_H_
+
+#include <cstdint>
+
+#include "numbers/real.h"
+
+// The working parts behind the Real operations: each operation forms its
+// exact result as a wide integer times a power of two and hands it to
+// RoundToReal, the one place where a result is rounded.
+
+/// An unsigned 128-bit integer, wide enough for the exact product of two
+/// significands and for a quotient with its rounding bit.
+__extension__ typedef unsigned __int128 WideUnsigned;
+
+/// Bits in a Real's significand, the leading 1 included.
+inline constexpr int kSignificandBits = 40;
+
+/// A non-zero magnitude significand x 2^scale with a 40-bit significand
+/// (bit 39 set).  The scale is not bounded, so a value outside the range of
+/// Real (10^39, say) can still take part in an exact calculation.
+struct Unpacked {
+  std::uint64_t significand = 0;
+  int scale = 0;
+};
+
+/// The number of significant bits of n (0 for n = 0).
+int WideBitWidth(WideUnsigned n);
+
+/// magnitude x 2^scale rounded to 40 significant bits, a value half-way
+/// between two of them going away from zero.  magnitude must not be zero.
+Unpacked RoundToSignificand(WideUnsigned magnitude, int scale);
+
+/// The Real with the given sign and magnitude.  A magnitude above the
+/// largest Real saturates to the largest Real; one below the smallest
+/// becomes zero.  Neither happens with the values the program computes.
+Real PackReal(bool negative, Unpacked magnitude);
+
+/// PackReal of RoundToSignificand: the Real nearest to the signed value
+/// magnitude x 2^scale.  magnitude must not be zero.
+Real RoundToReal(bool negative, WideUnsigned magnitude, int scale);
+
+/// The magnitude of a as an Unpacked value.  a must not be zero.
+Unpacked UnpackReal(Real a);
+
+#endif  // VANDRELL_NUMBERS_REAL_ROUNDING_H_
