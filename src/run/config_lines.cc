@@ -20,8 +20,10 @@ bool IsSeparator(int b) { return b <= ' '; }
 ConfigLines ConfigLines::Open(const std::string& file) {
   ConfigLines lines;
   int fd;
+  // Not blocking while opening: a named pipe without a writer would
+  // otherwise hold the open for ever.
   do {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     lines.error_ = errno;
@@ -33,7 +35,7 @@ ConfigLines ConfigLines::Open(const std::string& file) {
   // one.
   struct stat info;
   int failure = 0;
-  if (::fstat(fd, &info) != 0) {
+  if (::fstat(fd, &info) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
     failure = errno;
   } else if (S_ISDIR(info.st_mode)) {
     failure = EISDIR;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,6 +179,14 @@ TEST_F(ConfigFileTest, OpenFailuresKeepTheirNumber) {
   EXPECT_EQ(directory.error(), EISDIR);
   EXPECT_TRUE(directory.AtEnd());
   EXPECT_EQ(directory.Close(), 0);
+}
+
+TEST_F(ConfigFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
+  const std::string fifo = dir_ + "/fifo.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ConfigLines lines = ConfigLines::Open(fifo);
+  EXPECT_EQ(lines.error(), 0);
+  EXPECT_TRUE(lines.AtEnd());
 }
 
 TEST_F(ConfigFileTest, ClosingEndsTheContent) {

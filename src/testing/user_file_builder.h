@@ -9,8 +9,8 @@
 /// Everything not set is zero (texts empty).  Designated initialisers keep
 /// a case down to what it is about: TestUser{.name = "JOHN DOE", .calls = 7}.
 struct TestUser {
-  std::string name;
-  std::string alias;
+  std::string name{};
+  std::string alias{};
   std::int16_t securityLevel = 0;
   std::int16_t calls = 0;
   std::int32_t uploads = 0;
