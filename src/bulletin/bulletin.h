@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "platform/replace_file.h"
 #include "ranking/board.h"
 #include "run/settings.h"
 
@@ -15,10 +16,14 @@ std::string NameFill(std::string_view name);
 /// configured colour codes, CR LF after every line but the last.
 std::string BuildBulletin(const Settings& settings, const Boards& boards);
 
-/// Announces, writes and reports the bulletin at settings.bulletinPath.
-/// Ends the run with fatal error 5 when it cannot be created, or as a
-/// runtime failure when a write fails.
+/// Announces, writes and reports the bulletin at settings.bulletinPath (a
+/// DOS-style name, found ignoring case), replacing an old one only by the
+/// complete new one.  Ends the run with fatal error 5 when it cannot be
+/// created, or as a runtime failure when a write fails (101 when the disk
+/// is full, else the system's error number).  `write` is the write call the
+/// file goes through; tests pass one that fails.
 void WriteBulletin(Console& console, const Settings& settings,
-                   const Boards& boards);
+                   const Boards& boards,
+                   const WriteCall& write = SystemWrite());
 
 #endif  // VANDRELL_BULLETIN_BULLETIN_H_
