@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/file_handle.h"
+#include "platform/whole_file.h"
 
 /// Longest value a configuration line gives; the rest of the line is
 /// passed over.
@@ -20,24 +20,29 @@ inline constexpr std::size_t kMaxWordChars = 32;
 ///    last line end there is no further (empty) line;
 ///  - nothing is trimmed: blanks are part of a line's value.
 ///
-/// A failed open or read is kept as its errno in error() (the first failure
-/// only); the content then counts as ended, so every loop stops, and the
-/// caller decides what the failure means.  The exclusion list reads it as:
+/// The file is read whole when it is opened and the reader then works on
+/// its bytes alone.  A failed open or read is kept as its errno in error()
+/// (the first failure only): a failed read shows where it happened, when
+/// the reader gets past the bytes read before it.  The content then counts
+/// as ended, so every loop stops, and the caller decides what the failure
+/// means.  The exclusion list reads it as:
 ///
 ///   ConfigLines lines = ConfigLines::Open(settings.configFile);
 ///   for (int i = 0; i < 10; ++i) lines.SkipLine();
 ///   while (!lines.AtEnd()) names.push_back(lines.ReadLine(30));
 ///   if (lines.error() != 0) ReportRuntimeFailure(...lines.error()...);
 ///
-/// Move-only; the file is closed by Close() or when the reader goes.
+/// Move-only.
 class ConfigLines {
  public:
-  /// Opens `file`, a Linux path (already resolved through the DOS name
-  /// layer), for reading.  A directory counts as a failed open (EISDIR).
+  /// Reads `file`, a Linux path (already resolved through the DOS name
+  /// layer).  A directory counts as a failed open (EISDIR).
   static ConfigLines Open(const std::string& file);
+  /// Reads the bytes `whole` holds, failing where it failed.
+  static ConfigLines FromWholeFile(WholeFile whole);
   /// Reads `content` from memory.  When `failure` is not 0, a read past the
   /// end of `content` fails with that errno instead of ending the content:
-  /// the way tests make a medium fail in the middle of a file.
+  /// the way a medium fails in the middle of a file.
   static ConfigLines FromBytes(std::string content, int failure = 0);
 
   /// True when no content is left: the end of the file, a Ctrl-Z, or a
@@ -57,7 +62,8 @@ class ConfigLines {
 
   /// The errno of the first failed open or read, else 0.
   int error() const { return error_; }
-  /// Closes the file now; returns the errno of a failed close, else 0.
+  /// Ends the content; returns the errno of the file's failed close, else
+  /// 0.
   int Close();
 
  private:
@@ -65,12 +71,11 @@ class ConfigLines {
   // The next byte without taking it; -1 at the end of the content.
   int Peek();
   void Take() { ++position_; }
-  bool Refill();
 
-  FileHandle file_;
-  std::string buffer_;
+  std::string content_;
   std::size_t position_ = 0;
-  int failure_ = 0;  // the failure a read past an in-memory content gives
+  int failure_ = 0;  // the failure met past the end of content_
+  int closeError_ = 0;
   int error_ = 0;
   bool ended_ = false;
 };

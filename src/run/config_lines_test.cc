@@ -139,6 +139,26 @@ TEST(ConfigLinesTest, AFailedReadEndsTheContentAndKeepsItsNumber) {
   EXPECT_EQ(z.error(), 0);
 }
 
+TEST(ConfigLinesTest, AFileReadWholeFailsWhereItsReadOrCloseFailed) {
+  WholeFile part;
+  part.bytes = "ONE\r\nTW";
+  part.readError = EIO;
+  part.closeError = EBADF;
+  ConfigLines lines = ConfigLines::FromWholeFile(part);
+  EXPECT_EQ(lines.ReadLine(), "ONE");
+  EXPECT_EQ(lines.error(), 0);
+  EXPECT_EQ(lines.ReadLine(), "TW");
+  EXPECT_EQ(lines.error(), EIO);
+  EXPECT_EQ(lines.Close(), EBADF);
+
+  WholeFile unopened;
+  unopened.openError = ENOENT;
+  ConfigLines none = ConfigLines::FromWholeFile(unopened);
+  EXPECT_EQ(none.error(), ENOENT);
+  EXPECT_TRUE(none.AtEnd());
+  EXPECT_EQ(none.Close(), 0);
+}
+
 class ConfigFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,67 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_handle.h"
+#include "platform/whole_file.h"
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+int OpenForReading(const std::string& path) {
+  int fd;
+  // Not blocking while opening: a named pipe without a writer would
+  // otherwise hold the open for ever.
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Linux opens a directory for reading; a text file must not be one.  Once
+// open, reads wait for a pipe's writer like those of any file.
+int CheckOpened(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
+// Appends the file's bytes from the current position to its end; returns
+// the errno of a failed read, else 0.
+int ReadToEnd(int fd, std::string& bytes) {
+  for (;;) {
+    const std::size_t had = bytes.size();
+    bytes.resize(had + kChunk);
+    ssize_t got;
+    do {
+      got = ::read(fd, bytes.data() + had, kChunk);
+    } while (got < 0 && errno == EINTR);
+    const int failure = got < 0 ? errno : 0;
+    bytes.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got <= 0) return failure;
+  }
+}
+
+}  // namespace
+
+WholeFile ReadWholeFile(const std::string& path) {
+  WholeFile whole;
+  const int fd = OpenForReading(path);
+  if (fd < 0) {
+    whole.openError = errno;
+    return whole;
+  }
+  FileHandle file(fd);
+  whole.openError = CheckOpened(fd);
+  if (whole.openError != 0) return whole;
+  whole.readError = ReadToEnd(fd, whole.bytes);
+  whole.closeError = file.Close();
+  return whole;
+}

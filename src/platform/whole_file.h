@@ -1,0 +1,28 @@
+#ifndef VANDRELL_PLATFORM_WHOLE_FILE_H_
+#define VANDRELL_PLATFORM_WHOLE_FILE_H_
+
+#include <string>
+
+/// A small text file read from its first byte to its end in one go, and
+/// closed again, with every failure kept as its errno.  The three failures
+/// are apart because they mean different things to the reader: a failed
+/// open means nothing was read, a failed read leaves the bytes before it,
+/// and a failed close comes after all of them.
+struct WholeFile {
+  /// The open failed (or the name is a directory, EISDIR): `bytes` is
+  /// empty and nothing else was tried.
+  int openError = 0;
+  /// Everything read before the end of the file or before a failed read.
+  std::string bytes;
+  /// A read failed after `bytes`; 0 when the file was read to its end.
+  int readError = 0;
+  /// Closing the file failed; 0 otherwise.
+  int closeError = 0;
+};
+
+/// Reads the file at the Linux path `path` (already resolved through the
+/// DOS name layer).  Never blocks on opening: a named pipe without a writer
+/// reads as empty.  The file is open only during the call.
+WholeFile ReadWholeFile(const std::string& path);
+
+#endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

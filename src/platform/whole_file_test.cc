@@ -1,0 +1,97 @@
+#include "platform/whole_file.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class WholeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vandrell-whole-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& content) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  static std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+      ++count;
+    }
+    return count;
+  }
+  std::string dir_;
+};
+
+TEST_F(WholeFileTest, ReadsEveryByteAndClosesTheFile) {
+  // All 256 byte values, over several of the reader's chunks and not a
+  // whole number of them.
+  std::string content;
+  for (int i = 0; i < 200 * 1024 + 17; ++i) {
+    content += static_cast<char>(i * 7 % 256);
+  }
+  for (const std::string& bytes :
+       {std::string(), std::string("\x1A"), std::string("ONE\r\n"), content}) {
+    const std::string path = Write("file.cfg", bytes);
+    const std::size_t before = OpenDescriptors();
+    const WholeFile whole = ReadWholeFile(path);
+    EXPECT_EQ(whole.openError, 0);
+    EXPECT_EQ(whole.readError, 0);
+    EXPECT_EQ(whole.closeError, 0);
+    EXPECT_TRUE(whole.bytes == bytes) << bytes.size() << " bytes";
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
+  struct Case {
+    std::string path;
+    int error;
+  };
+  ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0755), 0);
+  for (const Case& c :
+       {Case{dir_ + "/missing.cfg", ENOENT}, Case{dir_ + "/sub", EISDIR},
+        Case{dir_ + "/missing/x.cfg", ENOENT}}) {
+    const std::size_t before = OpenDescriptors();
+    const WholeFile whole = ReadWholeFile(c.path);
+    EXPECT_EQ(whole.openError, c.error) << c.path;
+    EXPECT_EQ(whole.bytes, "");
+    EXPECT_EQ(whole.readError, 0);
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+TEST_F(WholeFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
+  const std::string fifo = dir_ + "/fifo.cfg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const WholeFile whole = ReadWholeFile(fifo);
+  EXPECT_EQ(whole.openError, 0);
+  EXPECT_EQ(whole.readError, 0);
+  EXPECT_EQ(whole.bytes, "");
+}
+
+TEST_F(WholeFileTest, AFailedReadKeepsItsNumber) {
+  // The process's own memory opens like a file, and reading it from byte 0
+  // fails: nothing is mapped there.
+  if (::access("/proc/self/mem", R_OK) != 0) {
+    GTEST_SKIP() << "no /proc/self/mem to read";
+  }
+  const WholeFile whole = ReadWholeFile("/proc/self/mem");
+  EXPECT_EQ(whole.openError, 0);
+  EXPECT_EQ(whole.readError, EIO);
+  EXPECT_EQ(whole.bytes, "");
+}
+
+}  // namespace
