@@ -1,9 +1,153 @@
 #include "console/progress_screen.h"
 
-// Placeholders until the progress screen lands.
-void DrawProgressScreen(Console&, std::int32_t) {}
-void ShowRecordProgress(Console&, std::int32_t, std::int32_t) {}
-KeyAction PollOperatorKey(Console&) { return KeyAction::Continue; }
-void ShowReadingDone(Console&) {}
-void ShowStatisticsStart(Console&) {}
-void ShowStatisticsDone(Console&) {}
+#include <string>
+
+#include "console/program_name.h"
+#include "numbers/real.h"
+#include "numbers/write_number.h"
+#include "run/run_end.h"
+
+namespace {
+
+constexpr int kBannerRow = 18;
+constexpr int kProgressRow = 20;
+constexpr int kKeyHelpRow = 21;
+
+// Columns of the progress line: the record number is drawn over the spaces
+// after "Number", the percentage starts one blank after the record count.
+constexpr int kRecordNumberColumn = 24;
+constexpr int kPercentColumn = 39;
+constexpr int kDoneColumn = 38;
+constexpr int kNumberWidth = 5;
+
+constexpr unsigned char kSpaceKey = 32;
+constexpr unsigned char kEscapeKey = 27;
+constexpr int kAbortExitCode = 255;
+
+// Console colours.
+constexpr int kLightGrey = 7;
+constexpr int kLightBlue = 9;
+constexpr int kLightCyan = 11;
+constexpr int kLightMagenta = 13;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kLightMagentaBlinking = 141;
+
+// The percentage of the walk done: divided first, then multiplied by 100,
+// so its last bits (and the tenth shown) are those of that order.
+Real PercentDone(std::int32_t recordNumber, std::int32_t recordCount) {
+  const Real fraction =
+      RealDivide(RealFromInteger(recordNumber), RealFromInteger(recordCount));
+  return RealMultiply(fraction, RealFromInteger(100));
+}
+
+// One key name in angle brackets, as the key help shows it: "<SPACE>".
+void WriteKeyName(Console& console, const char* name) {
+  console.SetColour(kLightBlue);
+  console.WriteChar('<');
+  console.SetColour(kWhite);
+  console.WriteText(name);
+  console.SetColour(kLightBlue);
+  console.WriteChar('>');
+}
+
+// Blanks the first `width` columns of the key help row in white and leaves
+// the cursor at its start.
+void BlankKeyHelpRow(Console& console, int width) {
+  console.SetColour(kWhite);
+  console.MoveCursor(1, kKeyHelpRow);
+  console.WriteText(std::string(static_cast<std::size_t>(width), ' '));
+  console.MoveCursor(1, kKeyHelpRow);
+}
+
+[[noreturn]] void AbortWalk(Console& console) {
+  console.EndLine();
+  BlankKeyHelpRow(console, 64);
+  console.WriteText("User Break Signaled...");
+  console.SetColour(kLightMagentaBlinking);
+  console.WriteText("User Abort");
+  console.SetColour(kWhite);
+  console.WriteChar('.');
+  console.SetColour(kLightGrey);
+  console.WriteChar(' ');
+  console.EndLine();
+  throw RunEnd{kAbortExitCode};
+}
+
+}  // namespace
+
+void DrawProgressScreen(Console& console, std::int32_t recordCount) {
+  console.SetColour(kWhite);
+  console.ClearScreen();
+
+  console.MoveCursor(1, kBannerRow);
+  WriteProgramName(console);
+  console.SetColour(kLightGrey);
+  console.WriteText("v2.0");
+  console.EndLine();
+  console.EndLine();
+
+  console.SetColour(kWhite);
+  console.WriteText("Processing User Number       of ");
+  console.SetColour(kLightCyan);
+  WriteNumber(console, recordCount, kNumberWidth);
+
+  console.MoveCursor(1, kKeyHelpRow);
+  WriteKeyName(console, "SPACE");
+  console.SetColour(kLightMagenta);
+  console.WriteText(" to force screen generation, ");
+  WriteKeyName(console, "ESC");
+  console.SetColour(kLightMagenta);
+  console.WriteText(" to abort.");
+}
+
+void ShowRecordProgress(Console& console, std::int32_t recordNumber,
+                        std::int32_t recordCount) {
+  // Only the number and the percentage are rewritten: the rest of the line
+  // stands, so each record costs a few bytes on a slow terminal.  The
+  // percentage text never shrinks during the walk, so nothing stale is
+  // left behind it.
+  console.MoveCursor(kRecordNumberColumn, kProgressRow);
+  console.SetColour(kLightCyan);
+  WriteNumber(console, recordNumber, kNumberWidth);
+  console.SetColour(kLightBlue);
+  console.MoveCursor(kPercentColumn, kProgressRow);
+  WriteFixed(console, PercentDone(recordNumber, recordCount), 3, 1);
+  console.SetColour(kYellow);
+  console.WriteChar('%');
+}
+
+KeyAction PollOperatorKey(Console& console) {
+  if (!console.KeyWaiting()) return KeyAction::Continue;
+  // One code per record: the second code of a two-code key waits for the
+  // next record and is judged there like any other.
+  switch (console.NextKey()) {
+    case kSpaceKey:
+      return KeyAction::FinishNow;
+    case kEscapeKey:
+      AbortWalk(console);
+    default:
+      return KeyAction::Continue;
+  }
+}
+
+void ShowReadingDone(Console& console) {
+  // "...Done." covers the percentage and its sign, which end by column 44.
+  console.MoveCursor(kDoneColumn, kProgressRow);
+  console.SetColour(kWhite);
+  console.WriteText("...");
+  console.SetColour(kLightMagenta);
+  console.WriteText("Done.");
+  console.EndLine();
+}
+
+void ShowStatisticsStart(Console& console) {
+  BlankKeyHelpRow(console, 79);
+  console.WriteText("Processing User Statistics...");
+}
+
+void ShowStatisticsDone(Console& console) {
+  console.SetColour(kLightMagenta);
+  console.WriteText("Done.");
+  console.EndLine();
+}

@@ -8,17 +8,32 @@
 /// What the operator's key asks of the walk.
 enum class KeyAction { Continue, FinishNow };
 
-/// Clears the screen and draws the banner, the progress line and the keys.
+// The progress screen lives in rows 18 to 21 of a cleared screen:
+//   row 18  the banner, "Vandrell v2.0"
+//   row 20  "Processing User Number nnnnn of ccccc ppp.p%"
+//   row 21  the key help, later the abort message or the statistics line
+// The calls come in this order: DrawProgressScreen once; per record
+// ShowRecordProgress, then PollOperatorKey; after the walk ShowReadingDone,
+// ShowStatisticsStart and ShowStatisticsDone, leaving the cursor at (1, 22).
+
+/// Clears the screen and draws the banner, the progress line with the record
+/// count, and the key help.
 void DrawProgressScreen(Console& console, std::int32_t recordCount);
-/// Shows the number of the record about to be read and the percentage.
+/// Shows the number of the record about to be read and the percentage done,
+/// rewriting only the number and the percentage.  recordCount must be above
+/// zero; the caller makes no pass over a file without records.
 void ShowRecordProgress(Console& console, std::int32_t recordNumber,
                         std::int32_t recordCount);
-/// Takes at most one waiting key code, never waiting.  SPACE finishes the
-/// walk after this record; ESC shows the abort message and ends the run
-/// with exit code 255 (throws RunEnd).
+/// Takes at most one waiting key code, never waiting for one.  SPACE asks to
+/// finish after this record; ESC shows the abort message and ends the run
+/// with exit code 255 (throws RunEnd); any other code is consumed and
+/// ignored.  A key that gives two codes is therefore taken over two calls.
 KeyAction PollOperatorKey(Console& console);
+/// Ends the progress line with "...Done.".
 void ShowReadingDone(Console& console);
+/// Replaces the key help with "Processing User Statistics...".
 void ShowStatisticsStart(Console& console);
+/// Ends the statistics line with "Done.".
 void ShowStatisticsDone(Console& console);
 
 #endif  // VANDRELL_CONSOLE_PROGRESS_SCREEN_H_
