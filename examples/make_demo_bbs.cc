@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     u.uploads = static_cast<std::int32_t>(Next(30) * heavy / 4);
     u.downloads = static_cast<std::int32_t>(Next(90) * heavy / 2);
     u.kbUploaded = static_cast<std::int32_t>(Next(4000) * heavy * 3);
-    u.kbDownloaded = static_cast<std::int32_t>(Next(9000) * heavy * 5);
+    u.kbDownloaded = static_cast<std::int32_t>(Next(9000) * heavy * 2);
     u.messages = static_cast<std::int32_t>(Next(120) * heavy);
     users.push_back(u);
   }
