@@ -292,4 +292,25 @@ TEST_F(RunProcessTest, FullDiskIsRuntimeFailure101AndKeepsTheOldBulletin) {
   EXPECT_EQ(result.standardError, "");
 }
 
+// A whole run over the demo BBS: every user read, the sysop and the guest
+// left out, and every value within its field, so the file has the size of
+// a bulletin without overlong values.
+TEST_F(RunProcessTest, DemoBbsGivesAFullBulletin) {
+  const std::string demoUsers =
+      fs::path(VANDRELL_BINARY).parent_path().string() +
+      "/demo/node1/MWORK/USERS.DAT";
+  ASSERT_TRUE(fs::exists(demoUsers)) << "the demo_bbs target makes it";
+  fs::copy_file(demoUsers, dir_ + "/node1/MWORK/USERS.DAT");
+  fs::copy_file(std::string(VANDRELL_SOURCE_DIR) + "/examples/demo.cfg",
+                dir_ + "/demo.cfg");
+  const ProcessResult result = RunHeadless({VANDRELL_BINARY, {"DEMO"}, dir_});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  const std::string bulletin = ReadFile(dir_ + "/TOP15.BBS");
+  EXPECT_EQ(bulletin.size(), 4481u);
+  for (const std::string left : {"The Sysop", "Guest"}) {
+    EXPECT_EQ(bulletin.find(left), std::string::npos) << left;
+  }
+}
+
 }  // namespace
