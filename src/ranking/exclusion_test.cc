@@ -1,1 +1,330 @@
-// Filled in soon.
+#include "ranking/exclusion.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/model_console.h"
+#include "run/run_end.h"
+#include "testing/pty_session.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Lines 1 to 10 of a configuration file; the list follows them.  Line 3
+// holds a name to show that the settings lines are never list lines.
+const std::string kSettingsLines =
+    "node1\r\nJOHN DOE\r\nJOHN DOE\r\ntop15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n"
+    "@X0E\r\n0\r\n";
+
+// Rows y to y + count - 1 of the screen as one text, as a line longer than
+// 80 columns wraps onto them.
+std::string ScreenLine(const Screen& screen, int y, int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += screen.RowBytes(y + i);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+UserRecord User(const std::string& name, std::int16_t level = 0,
+                const std::string& alias = "") {
+  UserRecord record;
+  record.name = name;
+  record.securityLevel = level;
+  record.alias = alias;
+  return record;
+}
+
+class ExclusionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vandrell-exclusion-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    settings_.configPath = "VANDRELL.CFG";
+    settings_.configFile = dir_ + "/VANDRELL.CFG";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void WriteConfig(const std::string& content) {
+    std::ofstream(settings_.configFile, std::ios::binary) << content;
+  }
+  void WriteList(const std::string& list) {
+    WriteConfig(kSettingsLines + list);
+  }
+  // The decision for one user, with a list of its own.
+  bool Excluded(const UserRecord& record) {
+    ExclusionList list;
+    return Decide(record, list);
+  }
+  bool Decide(const UserRecord& record, ExclusionList& list) {
+    return ApplyExclusionRules(console_, record, settings_, list);
+  }
+  // The exit code the decision ends the run with, or -1 when it does not.
+  int RunEndOf(const UserRecord& record, ExclusionList& list) {
+    try {
+      Decide(record, list);
+    } catch (const RunEnd& end) {
+      return end.exitCode;
+    }
+    return -1;
+  }
+
+  std::string dir_;
+  Settings settings_;
+  ModelConsole console_;
+};
+
+TEST(MakeMatchTextTest, FirstThirtyCutAtTheFirstDoubleSpaceUpperCased) {
+  const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+  struct Case {
+    std::string text;
+    std::string match;
+  };
+  const Case cases[] = {
+      {"john doe", "JOHN DOE"},
+      {"John Doe", "JOHN DOE"},
+      {"JOHN DOE  the sysop's brother", "JOHN DOE"},
+      {"JOHN DOE   ", "JOHN DOE"},
+      {"JOHN DOE ", "JOHN DOE "},
+      {" JOHN DOE", " JOHN DOE"},
+      {"JOHN  DOE", "JOHN"},
+      {"  JOHN", ""},
+      {"", ""},
+      {"  ", ""},
+      {" ", " "},
+      // Only spaces cut, and only a-z change.
+      {"a\t\tb", "A\t\tB"},
+      {"az{`@[ \x81\x9A\xE1\xFF", "AZ{`@[ \x81\x9A\xE1\xFF"},
+      {"abcdefghijklmnopqrstuvwxyz0123456789",
+       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"},
+      // The cut looks at the first 30 characters only: a double space
+      // that starts at the 30th is not in them.
+      {std::string(29, 'x') + "  y", std::string(29, 'X') + " "},
+      {std::string(28, 'x') + "  y", std::string(28, 'X')},
+      {thirty, thirty},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeMatchText(c.text), c.match)
+        << ::testing::PrintToString(c.text);
+  }
+}
+
+TEST_F(ExclusionTest, SecurityLevelRuleComesFirstAndNeedsNoList) {
+  // No configuration file is there to read: a user the level rule lets
+  // through ends the run on the list, one it excludes does not.
+  enum Outcome { kExcludedByLevel, kReachesTheList };
+  struct Case {
+    std::int16_t threshold;
+    std::int16_t level;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {0, 0, kReachesTheList},
+      {0, 32767, kReachesTheList},
+      {0, -32768, kReachesTheList},
+      {100, 100, kExcludedByLevel},
+      {100, 250, kExcludedByLevel},
+      {100, 32767, kExcludedByLevel},
+      {100, 99, kReachesTheList},
+      {100, -1, kReachesTheList},
+      {1, 0, kReachesTheList},
+      {-5, -5, kExcludedByLevel},
+      {-5, 0, kExcludedByLevel},
+      {-5, 32767, kExcludedByLevel},
+      {-5, -6, kReachesTheList},
+      {-5, -32768, kReachesTheList},
+      {-32768, -32768, kExcludedByLevel},
+      {32767, 32767, kExcludedByLevel},
+      {32767, 32766, kReachesTheList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "threshold " << c.threshold << ", level " << c.level);
+    settings_.securityThreshold = c.threshold;
+    ExclusionList list;
+    const int end = RunEndOf(User("JOHN DOE", c.level), list);
+    EXPECT_EQ(end, c.outcome == kExcludedByLevel ? -1 : ENOENT);
+  }
+}
+
+TEST_F(ExclusionTest, ListLinesMatchByTheirMatchText) {
+  const std::string n35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
+  struct Case {
+    std::string list;  // the configuration file from line 11 on
+    std::string name;
+    bool excluded;
+  };
+  const Case cases[] = {
+      {"john doe\r\n", "JOHN DOE", true},
+      {"john doe\r\n", "John Doe", true},
+      {"JOHN DOE\r\n", "john doe", true},
+      {"JOHN DOE  brother of the sysop\r\n", "JOHN DOE", true},
+      {"JOHN DOE   \r\n", "JOHN DOE", true},
+      {"JOHN DOE \r\n", "JOHN DOE", false},
+      {"JOHN DOE \r\n", "JOHN DOE ", true},
+      {" JOHN DOE\r\n", "JOHN DOE", false},
+      {"JOHN\r\n", "JOHN  DOE", true},
+      {"JOHN  SMITH\r\n", "JOHN  DOE", true},
+      {"JOHN DOE\r\n", "JOHN  DOE", false},
+      {"JOHN\r\n", "JOHN DOE", false},
+      {"JOHN DOE\r\n", "JOHN", false},
+      // The first 30 characters of the line and of the name.
+      {n35 + "\r\n", n35.substr(0, 30), true},
+      {n35 + "\r\n", n35.substr(0, 30) + "XYZ", true},
+      {n35 + "\r\n", n35.substr(0, 29), false},
+      // An empty match text matches only an empty one.
+      {"\r\n", "", true},
+      {"\r\n", "  SYSOP", true},
+      {"  a comment\r\n", "", true},
+      {"\r\n", "JOHN", false},
+      {"  a comment\r\n", "JOHN", false},
+      // CP437 letters keep their case.
+      {"J\x81RGEN\r\n", "j\x81rgen", true},
+      {"J\x81RGEN\r\n", "J\x9aRGEN", false},
+      // The list's lines follow the configuration file's line rules.
+      {"ANNA\r\nJOHN DOE\r\nBOB\r\n", "JOHN DOE", true},
+      {"ANNA\r\nJOHN DOE", "JOHN DOE", true},
+      {"ANNA\rJOHN DOE\r", "JOHN DOE", true},
+      {"ANNA\nJOHN DOE\n", "JOHN DOE", false},
+      {"ANNA\nJOHN DOE\n", "ANNA", false},
+      {"ANNA\r\n\x1AJOHN DOE\r\n", "JOHN DOE", false},
+      {"JOHN DOE\r\nJOHN DOE\r\njohn doe  again\r\n", "JOHN DOE", true},
+      {"", "JOHN DOE", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.list) + " / " +
+                 ::testing::PrintToString(c.name));
+    WriteList(c.list);
+    EXPECT_EQ(Excluded(User(c.name)), c.excluded);
+  }
+}
+
+TEST_F(ExclusionTest, TheSettingsLinesAreNotPartOfTheList) {
+  // A file of exactly ten lines, and one of nine: the list is empty and
+  // excludes nobody, not even a user whose name is empty.
+  for (const std::string& content :
+       {kSettingsLines, kSettingsLines.substr(0, kSettingsLines.size() - 3)}) {
+    WriteConfig(content);
+    for (const char* name : {"JOHN DOE", "node1", "@X0B", "0", ""}) {
+      EXPECT_FALSE(Excluded(User(name))) << name;
+    }
+  }
+}
+
+TEST_F(ExclusionTest, TheRealNameCountsInEveryNameMode) {
+  WriteList("Night Owl\r\n");
+  const UserRecord owl = User("ANNA", 0, "Night Owl");
+  const UserRecord anna = User("Night Owl", 0, "ANNA");
+  for (const bool aliases : {false, true}) {
+    settings_.useAliases = aliases;
+    EXPECT_FALSE(Excluded(owl)) << aliases;
+    EXPECT_TRUE(Excluded(anna)) << aliases;
+  }
+}
+
+TEST_F(ExclusionTest, TheListIsReadOnceForTheWholeRun) {
+  WriteList("ANNA\r\n");
+  ExclusionList list;
+  EXPECT_TRUE(Decide(User("ANNA"), list));
+  EXPECT_FALSE(Decide(User("BOB"), list));
+  // A list changed or gone during the run changes no decision.
+  WriteList("BOB\r\n");
+  EXPECT_TRUE(Decide(User("ANNA"), list));
+  EXPECT_FALSE(Decide(User("BOB"), list));
+  ASSERT_TRUE(fs::remove(settings_.configFile));
+  EXPECT_TRUE(Decide(User("ANNA"), list));
+  EXPECT_FALSE(Decide(User("BOB"), list));
+  EXPECT_EQ(console_.screen().Text(), "");
+}
+
+TEST_F(ExclusionTest, TheListIsReadWhenTheFirstUserReachesIt) {
+  // The configuration file is gone before any user was decided: users
+  // the level rule keeps off never touch it, and the first one it lets
+  // through ends the run.
+  settings_.securityThreshold = 10;
+  ExclusionList list;
+  for (const std::int16_t level :
+       {std::int16_t{10}, std::int16_t{255}, std::int16_t{32767}}) {
+    EXPECT_EQ(RunEndOf(User("SYSOP", level), list), -1);
+  }
+  EXPECT_EQ(console_.screen().Text(), "");
+  EXPECT_EQ(RunEndOf(User("ANNA", 9), list), ENOENT);
+}
+
+TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
+  struct Case {
+    std::string what;
+    bool directory;  // else the file is missing
+    int number;
+  };
+  for (const Case& c :
+       {Case{"missing", false, ENOENT}, Case{"a directory", true, EISDIR}}) {
+    SCOPED_TRACE(c.what);
+    ModelConsole console;
+    console.screen().SetColour(14);
+    fs::remove_all(settings_.configFile);
+    if (c.directory) fs::create_directory(settings_.configFile);
+    ExclusionList list;
+    int end = -1;
+    try {
+      ApplyExclusionRules(console, User("ANNA"), settings_, list);
+    } catch (const RunEnd& e) {
+      end = e.exitCode;
+    }
+    EXPECT_EQ(end, c.number);
+    // One light-grey line that names the failure, the work and the file,
+    // and the cursor on the line after it.
+    const std::string start = "Runtime error " + std::to_string(c.number) +
+                              ": reading the exclusion list from " +
+                              settings_.configFile + ": ";
+    const std::string line = ScreenLine(console.screen(), 1, 3);
+    EXPECT_EQ(line.substr(0, start.size()), start);
+    EXPECT_EQ(line.back(), '.');
+    const int rows = static_cast<int>(line.size() + 79) / 80;
+    EXPECT_EQ(console.screen().CursorY(), rows + 1);
+    EXPECT_EQ(console.screen().CursorX(), 1);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const int x = static_cast<int>(i % 80) + 1;
+      const int y = static_cast<int>(i / 80) + 1;
+      EXPECT_EQ(console.screen().At(x, y).colour, 7) << x << "," << y;
+    }
+    EXPECT_EQ(console.screen().Colour(), 7);
+  }
+}
+
+// The whole program over a small BBS tree: users kept off by level and by
+// name appear nowhere in the bulletin.
+TEST_F(ExclusionTest, TheProgramLeavesExcludedUsersOffTheBulletin) {
+  fs::create_directories(dir_ + "/node1/MWORK");
+  WriteConfig(
+      "node1\r\n\r\n\r\ntop15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n100\r\n"
+      "guest user\r\nJOHN DOE  kept off since May\r\n");
+  UserFileBuilder users;
+  users.Add({.name = "SYSOP", .securityLevel = 255, .calls = 900})
+      .Add({.name = "GUEST USER", .securityLevel = 10, .calls = 800})
+      .Add({.name = "Anna", .securityLevel = 99, .calls = 5, .messages = 1})
+      .Add({.name = "John Doe", .securityLevel = 20, .messages = 70})
+      .Add({.name = "Cosysop", .securityLevel = 100, .kbUploaded = 9000});
+  ASSERT_TRUE(users.WriteTo(dir_ + "/node1/MWORK/USERS.DAT"));
+  const ProcessResult result =
+      RunHeadless({VANDRELL_BINARY, {"vandrell"}, dir_});
+  ASSERT_EQ(result.exitCode, 0) << result.standardOutput;
+  std::ifstream in(dir_ + "/TOP15.BBS", std::ios::binary);
+  std::ostringstream bulletin;
+  bulletin << in.rdbuf();
+  EXPECT_NE(bulletin.str().find("Anna"), std::string::npos);
+  for (const char* name : {"SYSOP", "GUEST USER", "John Doe", "Cosysop"}) {
+    EXPECT_EQ(bulletin.str().find(name), std::string::npos) << name;
+  }
+}
+
+}  // namespace

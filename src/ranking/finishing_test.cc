@@ -1,1 +1,159 @@
-// Filled in soon.
+#include "ranking/finishing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "numbers/number_text.h"
+
+namespace {
+
+// kb / 1000 rounded once to the nearest Real (40-bit significand, ties
+// away from zero), worked out by integer long division: what a megabyte
+// value must hold.  kb is 0 or positive, as on a board.
+Real NearestMegabytes(std::int32_t kb) {
+  if (kb == 0) return Real{};
+  const auto x = static_cast<std::uint64_t>(kb);
+  // k with 2^k <= kb / 1000 < 2^(k + 1); from -10 (1 KB) to 21.
+  int k = 21;
+  while (k >= 0 ? (std::uint64_t{1000} << k) > x : 1000 > (x << -k)) --k;
+  const std::uint64_t scaled = x << (39 - k);
+  std::uint64_t significand = scaled / 1000;
+  if (2 * (scaled % 1000) >= 1000) ++significand;
+  if (significand == std::uint64_t{1} << 40) {
+    significand >>= 1;
+    ++k;
+  }
+  return Real{false, k + 129, significand};
+}
+
+// Fifteen kilobyte totals and the texts the bulletin shows for them.
+struct MegsCase {
+  std::int32_t kb;
+  std::string text;
+};
+const MegsCase kMegsTable[15] = {
+    {0, "  0.0"},      {1, "  0.0"},       {50, "  0.1"},
+    {999, "  1.0"},    {1050, "  1.0"},    {1250, "  1.3"},
+    {2500, "  2.5"},   {10150, " 10.1"},   {12250, " 12.3"},
+    {64350, " 64.4"},  {99950, " 99.9"},   {100000, "100.0"},
+    {123456, "123.5"}, {999950, "1000.0"}, {2147483647, "2147483.6"},
+};
+
+TEST(FinishBoardsTest, MegabyteTextsOfTheBulletin) {
+  // Both transfer boards, the table downwards on one and upwards on the
+  // other: every row is converted where it stands.
+  Boards boards;
+  for (std::size_t i = 0; i < 15; ++i) {
+    boards.megsUploaded[i].value = RealFromInteger(kMegsTable[i].kb);
+    boards.megsDownloaded[14 - i].value = RealFromInteger(kMegsTable[i].kb);
+  }
+  FinishBoards(boards);
+  for (std::size_t i = 0; i < 15; ++i) {
+    SCOPED_TRACE(::testing::Message() << kMegsTable[i].kb << " KB");
+    EXPECT_EQ(RealFieldText(boards.megsUploaded[i].value, 5, 1),
+              kMegsTable[i].text);
+    EXPECT_EQ(RealFieldText(boards.megsDownloaded[14 - i].value, 5, 1),
+              kMegsTable[i].text);
+  }
+}
+
+TEST(FinishBoardsTest, MegabytesAreKilobytesOverAThousandRoundedOnce) {
+  // 2,500 KB is exactly 2.5 = 1.25 x 2^1.
+  EXPECT_EQ(NearestMegabytes(2500), (Real{false, 130, 0xA000000000}));
+  std::vector<std::int32_t> totals;
+  for (std::int32_t kb = 0; kb <= 3000; ++kb) totals.push_back(kb);
+  for (const MegsCase& c : kMegsTable) totals.push_back(c.kb);
+  for (std::int32_t kb :
+       {4095, 4096, 65535, 65536, 1048575, 1048576, 16777216, 16777217,
+        999999999, 1000000000, 2147483000, 2147483646}) {
+    totals.push_back(kb);
+  }
+  for (std::size_t start = 0; start < totals.size(); start += 15) {
+    Boards boards;
+    for (std::size_t i = 0; i < 15 && start + i < totals.size(); ++i) {
+      boards.megsUploaded[i].value = RealFromInteger(totals[start + i]);
+      boards.megsDownloaded[i].value = RealFromInteger(totals[start + i]);
+    }
+    FinishBoards(boards);
+    for (std::size_t i = 0; i < 15 && start + i < totals.size(); ++i) {
+      const std::int32_t kb = totals[start + i];
+      EXPECT_EQ(boards.megsUploaded[i].value, NearestMegabytes(kb)) << kb;
+      EXPECT_EQ(boards.megsDownloaded[i].value, NearestMegabytes(kb)) << kb;
+    }
+  }
+}
+
+TEST(FinishBoardsTest, CountsStayAsTheyAreAndEmptyRowsStayEmpty) {
+  Boards boards;
+  boards.calls[0] = {"ANNA", 32767};
+  boards.messages[0] = {"BOB", 40000};
+  boards.uploads[0] = {"CARL", 1};
+  boards.downloads[0] = {"DORA", 2147483647};
+  boards.megsUploaded[0] = {"EVA", RealFromInteger(7)};
+  Boards finished = boards;
+  FinishBoards(finished);
+  EXPECT_EQ(finished.calls, boards.calls);
+  EXPECT_EQ(finished.messages, boards.messages);
+  EXPECT_EQ(finished.uploads, boards.uploads);
+  EXPECT_EQ(finished.downloads, boards.downloads);
+  EXPECT_EQ(finished.megsUploaded[0].name, "EVA");
+  for (std::size_t i = 1; i < 15; ++i) {
+    EXPECT_EQ(finished.megsUploaded[i].value, Real{}) << i;
+    EXPECT_EQ(finished.megsUploaded[i].name, "") << i;
+    EXPECT_EQ(RealFieldText(finished.megsUploaded[i].value, 5, 1), "  0.0");
+  }
+  for (std::size_t i = 0; i < 15; ++i) {
+    EXPECT_EQ(finished.megsDownloaded[i].value, Real{}) << i;
+  }
+}
+
+TEST(FinishBoardsTest, EveryNameIsCutToSeventeenCharacters) {
+  struct Case {
+    std::string name;
+    std::string finished;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"A", "A"},
+      {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOP"},
+      {"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQ"},
+      {"ABCDEFGHIJKLMNOPQR", "ABCDEFGHIJKLMNOPQ"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHIJKLMNOPQ"},
+      // Nothing else changes: the blank at the cut stays.
+      {"anna-katharina bergmann", "anna-katharina be"},
+      {"  Jo\x8E  \xE1 Bergmann-Sch\x94n", "  Jo\x8E  \xE1 Bergmann"},
+      {"ABCDEFGHIJKLMNOP QRS", "ABCDEFGHIJKLMNOP "},
+  };
+  Boards boards;
+  // Every case on every board, each board at rows of its own.
+  std::size_t row = 0;
+  auto place = [&](auto& board) {
+    for (const Case& c : cases) board[row++ % 15].name = c.name;
+    ++row;
+  };
+  place(boards.calls);
+  place(boards.messages);
+  place(boards.uploads);
+  place(boards.downloads);
+  place(boards.megsUploaded);
+  place(boards.megsDownloaded);
+  FinishBoards(boards);
+  row = 0;
+  auto check = [&](const auto& board, const std::string& what) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(board[row++ % 15].name, c.finished) << what << ": " << c.name;
+    }
+    ++row;
+  };
+  check(boards.calls, "Calls");
+  check(boards.messages, "Messages");
+  check(boards.uploads, "Uploads");
+  check(boards.downloads, "Downloads");
+  check(boards.megsUploaded, "Megs Uploaded");
+  check(boards.megsDownloaded, "Megs Downloaded");
+}
+
+}  // namespace
