@@ -1,0 +1,65 @@
+// Writes a full-size benchmark BBS:
+//   make_bench_bbs <dir> [records] [exclusion lines]
+// gives <dir>/node1/MWORK/USERS.DAT (32,767 records by default) and
+// <dir>/BENCH.CFG (1,000 exclusion lines by default), to be run as
+// "vandrell BENCH.CFG" from <dir>.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_bbs.h"
+
+namespace {
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr,
+                 "usage: make_bench_bbs <dir> [records] [exclusions]\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  const int records = argc > 2 ? std::atoi(argv[2]) : 32767;
+  const int exclusions = argc > 3 ? std::atoi(argv[3]) : 1000;
+  if (records < 1 || records > 32767 || exclusions < 0) {
+    std::fprintf(stderr, "records must be 1..32767, exclusions 0 or more\n");
+    return 2;
+  }
+
+  // The same seed for every size, so a small BBS is the start of a big one.
+  BenchRandom random(20261222);
+  std::vector<BenchUser> users;
+  std::string userFile;
+  for (int i = 1; i <= records; ++i) {
+    users.push_back(MakeBenchUser(random, i));
+    const auto record = EncodeBenchUser(users.back());
+    userFile.append(record.begin(), record.end());
+  }
+  BenchRandom listRandom(1000);
+  const std::string config =
+      MakeBenchConfig(MakeExclusionLines(users, exclusions, listRandom));
+
+  std::error_code error;
+  std::filesystem::create_directories(dir / "node1" / "MWORK", error);
+  if (error) {
+    std::fprintf(stderr, "cannot create %s: %s\n", dir.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  const bool written =
+      WriteFile(dir / "node1" / "MWORK" / "USERS.DAT", userFile) &&
+      WriteFile(dir / "BENCH.CFG", config);
+  return written ? 0 : 1;
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Times whole runs of vandrell on a full-size BBS (32,767 users, 1,000
+# exclusion-list lines) and compares them with the least such a run can
+# cost: one 256-byte positioned read per record of the same file.
+#
+#   bench/run_bench.sh [--runs N] [--no-micro] [--keep]
+#
+# Builds an optimised tree (RelWithDebInfo, -O2, as scripts/test builds) in
+# build-bench/ (BUILD=... to use another), makes the BBS in a scratch
+# directory, then runs, N times each (default 9) and interleaved so that a
+# busy machine hurts all three alike:
+#   baseline  pread_baseline on USERS.DAT
+#   headless  vandrell with no controlling terminal, stdin /dev/null
+#   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
+# It prints the medians, the ratios, the bytes written to the terminal per
+# record and the peak memory for 1,000 and for 32,767 records, then the
+# Google Benchmark figures of the pieces run once per record.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=9
+micro=1
+keep=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --no-micro) micro=0; shift ;;
+    --keep) keep=1; shift ;;
+    *) echo "usage: $0 [--runs N] [--no-micro] [--keep]" >&2; exit 2 ;;
+  esac
+done
+
+build=${BUILD:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELL_TESTS=OFF \
+  -DVANDRELL_BENCH=ON >/dev/null
+cmake --build "$build" -j4 --target vandrell make_bench_bbs pread_baseline \
+  timed_run hot_paths_bench >/dev/null
+vandrell=$(realpath "$build/vandrell")
+tools=$(realpath "$build/bench")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vandrell-bench-XXXXXX")
+[ "$keep" -eq 1 ] || trap 'rm -rf "$work"' EXIT
+"$tools/make_bench_bbs" "$work/full" 32767 1000
+"$tools/make_bench_bbs" "$work/small" 1000 1000
+
+# One run, as "wall_us=... maxrss_kb=... tty_bytes=... exit=..."; a run
+# that does not end with exit code 0 stops the benchmark.
+measure() {
+  local dir=$1
+  shift
+  local line
+  line=$(cd "$dir" && "$tools/timed_run" "$@")
+  case "$line" in
+    *" exit=0") echo "$line" ;;
+    *) echo "run failed in $dir: $* -> $line" >&2; exit 1 ;;
+  esac
+}
+field() { sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
+median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
+
+declare -A samples
+record() {  # record <name> <line>
+  samples[$1]+="$2"$'\n'
+}
+
+# One warm-up of each, so that the user file is in the page cache.
+measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT >/dev/null
+measure "$work/full" -- "$vandrell" BENCH.CFG >/dev/null
+measure "$work/full" --pty -- "$vandrell" BENCH.CFG >/dev/null
+
+for ((i = 0; i < runs; i++)); do
+  record baseline "$(measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
+  record headless "$(measure "$work/full" -- "$vandrell" BENCH.CFG)"
+  record pty "$(measure "$work/full" --pty -- "$vandrell" BENCH.CFG)"
+  record small_headless "$(measure "$work/small" -- "$vandrell" BENCH.CFG)"
+  record small_pty "$(measure "$work/small" --pty -- "$vandrell" BENCH.CFG)"
+done
+measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
+
+med() { printf '%s' "${samples[$1]}" | field "$2" | median; }
+base_us=$(med baseline wall_us)
+head_us=$(med headless wall_us)
+pty_us=$(med pty wall_us)
+bytes_full=$(med pty tty_bytes)
+bytes_small=$(med small_pty tty_bytes)
+
+echo
+echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(uname -sr)"
+echo "Runs: $runs of each, medians; vandrell $("$vandrell" --version)"
+echo
+awk -v b="$base_us" -v h="$head_us" -v p="$pty_us" 'BEGIN {
+  printf "%-38s %10.1f ms\n", "baseline (one pread per record)", b / 1000
+  printf "%-38s %10.1f ms  %5.2fx baseline (target 1.5x)\n", "vandrell headless", h / 1000, h / b
+  printf "%-38s %10.1f ms  %5.2fx headless (target 1.5x)\n", "vandrell on a pseudo-terminal", p / 1000, p / h
+}'
+awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
+  printf "%-38s %10d bytes, %.2f per record (target 16)\n", "terminal output, 32,767 records", f, f / 32767
+  printf "%-38s %10d bytes, %.2f per record\n", "terminal output, 1,000 records", s, s / 1000
+  printf "%-38s %13.2f per record\n", "  each record beyond the first 1,000", (f - s) / 31767
+}'
+rss() { printf '%-38s %10s kB\n' "peak RSS, $1" "$(med "$2" maxrss_kb)"; }
+rss "1,000 records, headless" small_headless
+rss "32,767 records, headless" headless
+rss "1,000 records, pseudo-terminal" small_pty
+rss "32,767 records, pseudo-terminal" pty
+[ "$keep" -eq 1 ] && echo "Kept: $work (pty-output.bin holds one run's terminal output)"
+
+if [ "$micro" -eq 1 ]; then
+  echo
+  "$tools/hot_paths_bench" --benchmark_min_time=0.2
+fi

@@ -1,0 +1,155 @@
+// Any bytes as a user file.  The file is opened as a run opens it and each
+// whole 256-byte record is read, passed through the exclusion rules with a
+// fixed list and offered to the boards, in both name modes; the boards are
+// finished and the bulletin is built.  The record count must be the whole
+// records of the file, the boards must keep their order and their name
+// lengths, and the bulletin its frame, whatever the records hold.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bulletin/bulletin.h"
+#include "console/model_console.h"
+#include "fuzz/scratch_dir.h"
+#include "numbers/number_text.h"
+#include "ranking/board.h"
+#include "ranking/exclusion.h"
+#include "ranking/finishing.h"
+#include "run/run_end.h"
+#include "run/settings.h"
+#include "users/user_file.h"
+#include "users/user_record.h"
+
+namespace {
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+  }
+}
+
+Settings FixedSettings(bool useAliases) {
+  static const std::string configFile = WriteScratchFile(
+      "LIST.CFG",
+      "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n100\r\n"
+      "JOHN DOE\r\n\r\nA\r\nSYSOP  the sysop\r\n\xff\xfe\r\n \r\n");
+  Settings settings;
+  settings.configPath = "LIST.CFG";
+  settings.configFile = configFile;
+  settings.bulletinPath = "TOP15.BBS";
+  settings.useAliases = useAliases;
+  settings.frameColour = "@X0B";
+  settings.headingColour = "@X0F";
+  settings.nameColour = "@X0A";
+  settings.valueColour = "@X0E";
+  settings.securityThreshold = 100;
+  return settings;
+}
+
+bool Above(std::int32_t a, std::int32_t b) { return a > b; }
+bool Above(Real a, Real b) { return RealGreater(a, b); }
+
+// Values never rise down a board and are never negative; a row of value 0
+// holds no user, has no name, and only such rows follow it.
+template <typename Value>
+void CheckBoard(const Board<Value>& board, std::size_t maxName) {
+  bool seenEmpty = false;
+  for (std::size_t k = 0; k < board.size(); ++k) {
+    const BoardEntry<Value>& entry = board[k];
+    Require(entry.name.size() <= maxName, "name too long on a board");
+    Require(!Above(Value{}, entry.value), "negative value on a board");
+    if (k > 0) Require(!Above(entry.value, board[k - 1].value), "board order");
+    if (entry.value == Value{}) {
+      Require(entry.name.empty(), "a name on a row without a user");
+      seenEmpty = true;
+    } else {
+      Require(!seenEmpty, "a user below a row without one");
+    }
+  }
+}
+
+void CheckBoards(const Boards& b, std::size_t maxName) {
+  CheckBoard(b.calls, maxName);
+  CheckBoard(b.messages, maxName);
+  CheckBoard(b.uploads, maxName);
+  CheckBoard(b.downloads, maxName);
+  CheckBoard(b.megsUploaded, maxName);
+  CheckBoard(b.megsDownloaded, maxName);
+}
+
+// How far the value texts stretch the rows beyond their five columns.
+std::size_t Excess(std::size_t length) { return length > 5 ? length - 5 : 0; }
+std::size_t IntegerLength(std::int32_t v) {
+  std::int64_t magnitude = v < 0 ? -static_cast<std::int64_t>(v) : v;
+  std::size_t digits = 1;
+  while (magnitude >= 10) {
+    magnitude /= 10;
+    ++digits;
+  }
+  return digits + (v < 0 ? 1 : 0);
+}
+std::size_t ValueExcess(const Boards& b) {
+  std::size_t excess = 0;
+  for (std::size_t k = 0; k < 15; ++k) {
+    for (const auto* board :
+         {&b.calls, &b.messages, &b.uploads, &b.downloads}) {
+      excess += Excess(IntegerLength((*board)[k].value));
+    }
+    for (const auto* board : {&b.megsUploaded, &b.megsDownloaded}) {
+      excess += Excess(RealFieldText((*board)[k].value, 5, 1).size());
+    }
+  }
+  return excess;
+}
+
+void CheckBulletin(const std::string& bulletin, const Boards& boards) {
+  Require(bulletin.starts_with("@MOREOFF@@BREAKON@\r\n"), "bulletin start");
+  Require(bulletin.ends_with("\r\n@MOREON@"), "bulletin end");
+  // With four-character colour codes the empty bulletin has 4,481 bytes;
+  // names always fill 18 columns, so only long value texts add to it.
+  Require(bulletin.size() == 4481 + ValueExcess(boards), "bulletin size");
+}
+
+void RunBoards(const std::string& userFilePath, std::size_t fileSize,
+               bool useAliases) {
+  Settings settings = FixedSettings(useAliases);
+  settings.userFilePath = userFilePath;
+  ModelConsole console;
+  try {
+    const UserFile file = OpenUserFile(console, settings);
+    Require(static_cast<std::size_t>(file.recordCount) ==
+                fileSize / kUserRecordSize,
+            "record count");
+    ExclusionList list;
+    Boards boards;
+    UserRecord record;
+    for (std::int32_t n = 1; n <= file.recordCount; ++n) {
+      ReadUserRecord(console, file, n, record);
+      Require(record.name.size() <= kUsedTextChars &&
+                  record.alias.size() <= kUsedTextChars,
+              "a text longer than anything uses");
+      if (ApplyExclusionRules(console, record, settings, list)) continue;
+      OfferToBoards(boards, record, useAliases);
+    }
+    CheckBoards(boards, 30);
+    FinishBoards(boards);
+    CheckBoards(boards, 17);
+    CheckBulletin(BuildBulletin(settings, boards), boards);
+  } catch (const RunEnd&) {
+    Require(false, "a readable user file ended the run");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  const std::string path = WriteScratchFile(
+      "USERS.DAT", std::string_view(reinterpret_cast<const char*>(data), size));
+  RunBoards(path, size, false);
+  RunBoards(path, size, true);
+  return 0;
+}
