@@ -99,9 +99,13 @@ FileHandle CreateTemporary(const std::string& path, std::string& temporary) {
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
   const std::string directory = DirectoryOf(path);
   for (int i = 0; i < kTemporaryNameTries; ++i) {
-    std::string name = "." + BaseNameOf(path) + ".";
-    for (int j = 0; j < 6; ++j) name += kLetters[pick(random)];
-    temporary = (directory == "/" ? "" : directory) + "/" + name;
+    // Built by appending: GCC 12 at -O3 warns falsely about overlapping
+    // copies in "." + std::string.
+    temporary = directory == "/" ? "" : directory;
+    temporary += "/.";
+    temporary += BaseNameOf(path);
+    temporary += '.';
+    for (int j = 0; j < 6; ++j) temporary += kLetters[pick(random)];
     const int fd =
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                kNewFileMode);
