@@ -1,24 +1,170 @@
-#include <chrono>
-#include <thread>
+#include <string>
 
 #include "console/terminal_console.h"
+#include "run/run_end.h"
 
-// For now the console runs on the screen model alone.
-TerminalConsole::TerminalConsole() = default;
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Output reaches the terminal at most this long after it was produced.
+constexpr auto kFlushDelay = std::chrono::milliseconds(5);
+// How long the terminal may take to say where its cursor is.
+constexpr auto kCursorQueryWait = std::chrono::milliseconds(250);
+// The rest of a key's sequence may come a moment after its ESC; after this
+// long a lone ESC is the Escape key.
+constexpr auto kSequenceWait = std::chrono::milliseconds(2);
+// How often a wait for a key looks for a stop signal.
+constexpr int kKeyWaitSlice = 100;
+
+// The signals are caught first, so that none can end the process while the
+// terminal is in raw mode.
+std::unique_ptr<Tty> OpenTerminal() {
+  CatchStopSignals();
+  return Tty::Open();
+}
+
+TerminalOutput StartOutput(Tty* tty, KeyDecoder& keys) {
+  if (tty == nullptr) return TerminalOutput(Screen::kRows, TerminalPosition{});
+  std::string typed;
+  const std::optional<TerminalPosition> cursor =
+      tty->QueryCursor(kCursorQueryWait, typed);
+  keys.Feed(typed);
+  return TerminalOutput(tty->Rows(), cursor);
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole()
+    : tty_(OpenTerminal()),
+      hasTerminal_(tty_ != nullptr),
+      output_(StartOutput(tty_.get(), keys_)) {}
+
 TerminalConsole::~TerminalConsole() { Restore(); }
-void TerminalConsole::SetColour(int v) { screen_.SetColour(v); }
+
+void TerminalConsole::SetColour(int v) {
+  Operation();
+  output_.SetColour(v);
+  Produced();
+}
+
 void TerminalConsole::WriteText(std::string_view text) {
-  for (char c : text) screen_.Put(static_cast<unsigned char>(c));
+  Operation();
+  for (char c : text) output_.Put(static_cast<unsigned char>(c));
+  Produced();
 }
+
 void TerminalConsole::WriteChar(char c) {
-  screen_.Put(static_cast<unsigned char>(c));
+  Operation();
+  output_.Put(static_cast<unsigned char>(c));
+  Produced();
 }
-void TerminalConsole::EndLine() { screen_.EndLine(); }
-void TerminalConsole::ClearScreen() { screen_.Clear(); }
-void TerminalConsole::MoveCursor(int x, int y) { screen_.MoveCursor(x, y); }
-bool TerminalConsole::KeyWaiting() { return false; }
-unsigned char TerminalConsole::NextKey() { return 0; }
+
+void TerminalConsole::EndLine() {
+  Operation();
+  output_.EndLine();
+  Produced();
+}
+
+void TerminalConsole::ClearScreen() {
+  Operation();
+  output_.ClearScreen();
+  Produced();
+}
+
+void TerminalConsole::MoveCursor(int x, int y) {
+  Operation();
+  output_.MoveCursor(x, y);
+  Produced();
+}
+
+bool TerminalConsole::KeyWaiting() {
+  Operation();
+  // Polled once a record, this is where the progress line leaves the
+  // buffer during the walk.
+  Produced();
+  if (!tty_ || restored_) return false;
+  TakeTypedBytes();
+  return keys_.HasKey();
+}
+
+unsigned char TerminalConsole::NextKey() {
+  Operation();
+  Flush();
+  for (;;) {
+    if (const std::optional<unsigned char> code = keys_.Next()) {
+      // Ctrl-C typed while the terminal's signals were off comes as a key.
+      if (*code == 3) Break();
+      return *code;
+    }
+    // No key can come from a terminal that has hung up or was never
+    // there; waiting for one would never end.
+    if (!tty_ || restored_ || tty_->Gone()) Break();
+    tty_->WaitForInput(kKeyWaitSlice);
+    if (StopSignalled()) Break();
+    TakeTypedBytes();
+  }
+}
+
 void TerminalConsole::WaitMilliseconds(int n) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(n));
+  Operation();
+  Flush();
+  SleepMilliseconds(n);
+  Operation();
 }
-void TerminalConsole::Restore() {}
+
+void TerminalConsole::TakeTypedBytes() {
+  std::string bytes;
+  tty_->Read(bytes);
+  keys_.Feed(bytes);
+  const auto end = Clock::now() + kSequenceWait;
+  while (keys_.NeedsMore() && !tty_->Gone() && Clock::now() < end) {
+    if (!tty_->WaitForInput(1)) continue;
+    bytes.clear();
+    tty_->Read(bytes);
+    keys_.Feed(bytes);
+  }
+  if (keys_.NeedsMore()) keys_.NothingMoreCame();
+}
+
+void TerminalConsole::Operation() {
+  if (StopSignalled() && !breaking_) Break();
+}
+
+void TerminalConsole::Produced() {
+  if (!output_.Behind()) {
+    behindSince_.reset();
+    return;
+  }
+  const auto now = Clock::now();
+  if (!behindSince_) {
+    behindSince_ = now;
+  } else if (now - *behindSince_ >= kFlushDelay) {
+    Flush();
+  }
+}
+
+void TerminalConsole::Flush() {
+  behindSince_.reset();
+  const std::string bytes = output_.TakeBytes();
+  if (tty_ && !restored_ && !bytes.empty()) tty_->Write(bytes);
+}
+
+void TerminalConsole::Break() {
+  breaking_ = true;
+  if (tty_ && !restored_) tty_->DiscardInput();
+  keys_.Clear();
+  output_.Put('^');
+  output_.Put('C');
+  output_.EndLine();
+  Restore();
+  throw RunEnd{255};
+}
+
+void TerminalConsole::Restore() {
+  if (restored_) return;
+  Flush();
+  restored_ = true;
+  if (tty_) tty_->Restore();
+  ReleaseStopSignals();
+}

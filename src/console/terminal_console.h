@@ -1,13 +1,26 @@
 #ifndef VANDRELL_CONSOLE_TERMINAL_CONSOLE_H_
 #define VANDRELL_CONSOLE_TERMINAL_CONSOLE_H_
 
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "console/screen.h"
+#include "console/terminal_output.h"
+#include "console/tty.h"
 
-/// The operator's console on the controlling terminal, or on the screen
-/// model alone when the process has no terminal (cron, CI, a pipe).
+/// The operator's console on the controlling terminal (/dev/tty, never the
+/// standard streams), or on the screen model alone when the process has no
+/// terminal (cron, CI, a background job): then no key ever waits.
+///
+/// Output is held back and sent at the latest a few milliseconds after it
+/// was produced, and always before a wait, a key read and the end.  After
+/// Ctrl-C, SIGTERM or SIGHUP the next operation shows "^C", ends the line,
+/// restores the terminal and ends the run with exit code 255 (RunEnd).
+/// The owner calls Restore() on every way out; the destructor does too.
 class TerminalConsole : public Console {
  public:
   TerminalConsole();
@@ -25,13 +38,26 @@ class TerminalConsole : public Console {
   unsigned char NextKey() override;
   void WaitMilliseconds(int n) override;
 
-  /// Puts the terminal back as it was found.  Safe to call more than once.
+  /// Sends what is left and puts the terminal back as it was found.  Safe
+  /// to call more than once.
   void Restore();
-  bool HasTerminal() const { return false; }
-  const Screen& screen() const { return screen_; }
+  bool HasTerminal() const { return hasTerminal_; }
+  const Screen& screen() const { return output_.screen(); }
 
  private:
-  Screen screen_;
+  void Operation();
+  void Produced();
+  void Flush();
+  void TakeTypedBytes();
+  [[noreturn]] void Break();
+
+  std::unique_ptr<Tty> tty_;
+  bool hasTerminal_;
+  KeyDecoder keys_;
+  TerminalOutput output_;
+  std::optional<std::chrono::steady_clock::time_point> behindSince_;
+  bool breaking_ = false;
+  bool restored_ = false;
 };
 
 #endif  // VANDRELL_CONSOLE_TERMINAL_CONSOLE_H_

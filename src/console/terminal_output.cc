@@ -1,1 +1,168 @@
-// Filled in soon.
+#include "console/terminal_output.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace {
+
+// The SGR colour that shows each console colour, in the PC's order (blue
+// before red): 30-37 for the dark eight, 90-97 for the bright ones.
+constexpr int kSgrColour[16] = {30, 34, 32, 36, 31, 35, 33, 37,
+                                90, 94, 92, 96, 91, 95, 93, 97};
+
+// Glyphs that show nothing: their colour cannot be seen, since the
+// background is never set.
+bool IsBlank(unsigned char ch) { return Cp437ToUnicode(ch) == U' '; }
+
+bool LooksTheSame(const Cell& a, const Cell& b) {
+  if (a.ch != b.ch) return false;
+  return IsBlank(a.ch) || (a.colour == b.colour && a.blink == b.blink);
+}
+
+}  // namespace
+
+TerminalOutput::TerminalOutput(int rows, std::optional<TerminalPosition> cursor)
+    : rows_(std::max(rows, 1)) {
+  const int lowest = std::min(0, rows_ - Screen::kRows);
+  const int highest = std::max(0, rows_ - Screen::kRows);
+  if (!cursor) {
+    // Start on the bottom row, the one place that can be named without
+    // knowing where the shell left the cursor.
+    cursor = TerminalPosition{1, rows_};
+    bytes_ = "\x1b[" + std::to_string(rows_) + ";1H";
+  }
+  const int y = std::clamp(cursor->y, 1, rows_);
+  // The model's window ends at the cursor's row or below it.
+  offset_ = std::clamp(y - Screen::kRows, lowest, highest);
+  cursor_ = TerminalPosition{cursor->x, y};
+  screen_.MoveCursor(std::clamp(cursor->x, 1, Screen::kColumns), y - offset_);
+}
+
+bool TerminalOutput::Visible(int modelRow) const {
+  const int row = TerminalRow(modelRow);
+  return row >= 1 && row <= rows_;
+}
+
+std::optional<Cell>& TerminalOutput::Shown(int x, int y) {
+  return shown_[static_cast<std::size_t>((y - 1) * Screen::kColumns + x - 1)];
+}
+
+void TerminalOutput::SetColour(int v) { screen_.SetColour(v); }
+
+void TerminalOutput::Put(unsigned char b) {
+  const int x = screen_.CursorX();
+  const int y = screen_.CursorY();
+  const bool shows = b != 7 && b != 8 && b != 10 && b != 13;
+  const Cell cell{b, static_cast<std::uint8_t>(screen_.Colour()),
+                  screen_.Blink()};
+  screen_.Put(b);
+  if (b == 7) bytes_ += '\a';
+  if (shows) ShowCell(x, y, cell);
+  const bool scrolled =
+      y == Screen::kRows && (b == 10 || (shows && x == Screen::kColumns));
+  if (scrolled) Scrolled();
+}
+
+void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
+  if (!Visible(y)) return;
+  std::optional<Cell>& shown = Shown(x, y);
+  if (shown && LooksTheSame(*shown, cell)) return;
+  const int row = TerminalRow(y);
+  Goto({x, row});
+  const Sgr wanted{cell.colour, cell.blink};
+  if (IsBlank(cell.ch) ? !sgr_ : sgr_ != wanted) SendSgr(wanted);
+  bytes_ += Cp437ToUtf8(cell.ch);
+  shown = cell;
+  // After column 80 an xterm holds the cursor back until the next glyph;
+  // column 81 stands for that place, which only absolute moves leave.
+  cursor_ = TerminalPosition{x + 1, row};
+}
+
+void TerminalOutput::EndLine() {
+  const int y = screen_.CursorY();
+  screen_.EndLine();
+  if (y == Screen::kRows) Scrolled();
+}
+
+// The model has scrolled up one row.  A line feed on the window's bottom
+// row does the same on the terminal: it scrolls when the window ends at the
+// terminal's bottom row, and otherwise the window slides down one row.
+void TerminalOutput::Scrolled() {
+  const int bottom = TerminalRow(Screen::kRows);
+  Goto({1, bottom});
+  bytes_ += '\n';
+  std::move(shown_.begin() + Screen::kColumns, shown_.end(), shown_.begin());
+  std::optional<Cell> newRow;
+  if (bottom == rows_) {
+    newRow =
+        Cell{' ', static_cast<std::uint8_t>(screen_.Colour()), screen_.Blink()};
+  } else {
+    ++offset_;
+    cursor_ = TerminalPosition{1, bottom + 1};
+  }
+  std::fill(shown_.end() - Screen::kColumns, shown_.end(), newRow);
+  for (int y = 1; !Visible(y); ++y) {
+    std::fill_n(shown_.begin() + (y - 1) * Screen::kColumns, Screen::kColumns,
+                std::nullopt);
+  }
+}
+
+void TerminalOutput::ClearScreen() {
+  screen_.Clear();
+  offset_ = std::min(0, rows_ - Screen::kRows);
+  // The erase fills with the background in force, so it must be the
+  // terminal's own: any colour sent by the program leaves it so.
+  if (!sgr_) SendSgr({screen_.Colour(), screen_.Blink()});
+  bytes_ += "\x1b[2J";
+  const Cell blank{' ', static_cast<std::uint8_t>(screen_.Colour()),
+                   screen_.Blink()};
+  for (int y = 1; y <= Screen::kRows; ++y) {
+    for (int x = 1; x <= Screen::kColumns; ++x) {
+      Shown(x, y) = Visible(y) ? std::optional<Cell>(blank) : std::nullopt;
+    }
+  }
+}
+
+void TerminalOutput::MoveCursor(int x, int y) { screen_.MoveCursor(x, y); }
+
+void TerminalOutput::Goto(TerminalPosition to) {
+  if (cursor_ == to) return;
+  std::string move;
+  if (cursor_ && cursor_->y == to.y) {
+    if (to.x == 1) {
+      move = "\r";
+    } else if (cursor_->x <= Screen::kColumns && to.x == cursor_->x - 1) {
+      move = "\b";
+    } else {
+      move = "\x1b[" + std::to_string(to.x) + "G";
+    }
+  } else if (cursor_ && to.x == 1 && to.y == cursor_->y + 1) {
+    move = "\r\n";
+  } else {
+    move = "\x1b[" + std::to_string(to.y) + ";" + std::to_string(to.x) + "H";
+  }
+  bytes_ += move;
+  cursor_ = to;
+}
+
+void TerminalOutput::SendSgr(Sgr sgr) {
+  bytes_ += sgr.blink ? "\x1b[0;5;" : "\x1b[0;";
+  bytes_ += std::to_string(kSgrColour[sgr.colour & 15]);
+  bytes_ += 'm';
+  sgr_ = sgr;
+}
+
+bool TerminalOutput::Behind() const {
+  if (!bytes_.empty()) return true;
+  const int y = screen_.CursorY();
+  return Visible(y) &&
+         cursor_ != TerminalPosition{screen_.CursorX(), TerminalRow(y)};
+}
+
+std::string TerminalOutput::TakeBytes() {
+  const int y = screen_.CursorY();
+  if (Visible(y)) Goto({screen_.CursorX(), TerminalRow(y)});
+  return std::exchange(bytes_, std::string());
+}

@@ -1,1 +1,355 @@
-// Filled in soon.
+// The bytes sent to the terminal, played into a real terminal emulator
+// (libvterm), must leave it showing what a separate screen model shows:
+// every glyph, colour and blink, the cursor and the bells.
+#include "console/terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/model_console.h"
+#include "testing/pty_session.h"
+
+namespace {
+
+// One set of console operations applied to an independent model and to
+// the terminal output, whose bytes feed the emulator.
+class Both {
+ public:
+  // `eager`: the bytes go to the terminal after every operation and every
+  // character, as the console may hand them over between any two.
+  Both(int rows, std::optional<TerminalPosition> start, bool eager = false)
+      : output_(rows, start), terminal_(rows), eager_(eager) {
+    if (start) {
+      model_.MoveCursor(std::min(start->x, 80), std::min(start->y, 25));
+      terminal_.Write("\x1b[" + std::to_string(start->y) + ";" +
+                      std::to_string(start->x) + "H");
+    }
+  }
+
+  void SetColour(int v) {
+    model_.SetColour(v);
+    output_.SetColour(v);
+    Step();
+  }
+  void Write(std::string_view text) {
+    model_.WriteText(text);
+    for (char c : text) {
+      output_.Put(static_cast<unsigned char>(c));
+      Step();
+    }
+  }
+  void EndLine() {
+    model_.EndLine();
+    output_.EndLine();
+    Step();
+  }
+  void Clear() {
+    model_.ClearScreen();
+    output_.ClearScreen();
+    Step();
+  }
+  void Move(int x, int y) {
+    model_.MoveCursor(x, y);
+    output_.MoveCursor(x, y);
+    Step();
+  }
+  // Hands the bytes so far to the terminal; returns how many there were.
+  std::size_t Send() {
+    const std::string bytes = output_.TakeBytes();
+    terminal_.Write(bytes);
+    return bytes.size();
+  }
+
+  const Screen& model() const { return model_.screen(); }
+  TerminalEmulator& terminal() { return terminal_; }
+  TerminalOutput& output() { return output_; }
+
+ private:
+  void Step() {
+    if (eager_) Send();
+  }
+
+  ModelConsole model_;
+  TerminalOutput output_;
+  TerminalEmulator terminal_;
+  bool eager_;
+};
+
+void ExpectSameScreen(Both& both, int rowOffset = 0) {
+  both.Send();
+  EXPECT_EQ(DifferencesFrom(both.terminal(), both.model(), rowOffset), "");
+  EXPECT_EQ(both.terminal().CursorX(), both.model().CursorX());
+  EXPECT_EQ(both.terminal().CursorY(), both.model().CursorY() + rowOffset);
+  EXPECT_EQ(both.terminal().Bells(), both.model().Bells());
+}
+
+std::string Repeat(char c, int n) {
+  return std::string(static_cast<std::size_t>(n), c);
+}
+
+struct Case {
+  const char* name;
+  std::function<void(Both&)> run;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"every colour, plain and blinking",
+       [](Both& b) {
+         b.Clear();
+         for (int v : {0,  1,  2,  3,  4,  5,  6,  7,  8,   9,  10,
+                       11, 12, 13, 14, 15, 16, 27, 31, 141, 255}) {
+           b.SetColour(v);
+           b.Write("Ab");
+         }
+       }},
+      {"80 characters, then a line end leaves one row",
+       [](Both& b) {
+         b.Clear();
+         b.SetColour(15);
+         b.Write(Repeat('x', 80));
+         b.EndLine();
+         b.SetColour(12);
+         b.Write("after the blank row");
+       }},
+      {"an 80-character report line followed by the next line",
+       [](Both& b) {
+         b.Move(1, 10);
+         b.SetColour(12);
+         b.Write("Could not locate " + Repeat('P', 62) + ".");
+         b.EndLine();
+         b.SetColour(15);
+         b.Write("Make sure that you specify the complete path");
+       }},
+      {"a long text wraps straight on",
+       [](Both& b) {
+         b.Move(70, 3);
+         b.SetColour(14);
+         b.Write(Repeat('w', 30));
+         b.SetColour(7);
+         b.Write(Repeat('v', 160));
+       }},
+      {"scrolling at row 25 by line end, line feed and wrap",
+       [](Both& b) {
+         b.Clear();
+         for (int row = 1; row <= 25; ++row) {
+           b.SetColour(row % 16);
+           b.Move(1, row);
+           b.Write("row " + std::to_string(row));
+         }
+         b.EndLine();
+         b.Write("after a line end");
+         b.Write("\n");
+         b.Write("after a line feed");
+         b.Move(1, 25);
+         b.SetColour(11);
+         b.Write(Repeat('z', 80));
+         b.Write("wrapped below");
+       }},
+      {"every byte with a glyph",
+       [](Both& b) {
+         b.Clear();
+         b.SetColour(10);
+         for (int ch = 0; ch < 256; ++ch) {
+           if (ch == 7 || ch == 8 || ch == 10 || ch == 13) continue;
+           b.Write(std::string(1, static_cast<char>(ch)));
+         }
+       }},
+      {"bell, backspace, carriage return",
+       [](Both& b) {
+         b.Move(1, 5);
+         b.SetColour(7);
+         b.Write("one\a\atwo\b\bX\rY\b\bZ");
+         b.Write("\r\n\a");
+       }},
+      {"cursor moves, off the screen ignored",
+       [](Both& b) {
+         b.Clear();
+         b.SetColour(9);
+         b.Move(80, 25);
+         b.Write("!");
+         b.Move(40, 12);
+         b.Move(0, 3);
+         b.Move(81, 3);
+         b.Move(5, 26);
+         b.Write("centre");
+         b.Move(39, 12);
+         b.Write("C");
+       }},
+      {"the same glyph in another colour is sent again",
+       [](Both& b) {
+         b.Clear();
+         b.SetColour(2);
+         b.Write("same");
+         b.Send();
+         b.Move(1, 1);
+         b.SetColour(18);
+         b.Write("same");
+         b.Move(1, 1);
+         b.SetColour(2);
+         b.Write("sa");
+       }},
+      {"clearing in another colour, after scrolling",
+       [](Both& b) {
+         b.Move(1, 25);
+         b.SetColour(4);
+         b.Write("old");
+         b.EndLine();
+         b.EndLine();
+         b.SetColour(15);
+         b.Clear();
+         b.Write("new");
+       }},
+  };
+  return cases;
+}
+
+TEST(TerminalOutputTest, TheTerminalShowsWhatTheModelShows) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Both both(25, TerminalPosition{1, 1});
+    c.run(both);
+    ExpectSameScreen(both);
+  }
+}
+
+TEST(TerminalOutputTest, TheTerminalAgreesWhenTheBytesLeaveAtAnyMoment) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    Both both(25, TerminalPosition{1, 1}, /*eager=*/true);
+    c.run(both);
+    ExpectSameScreen(both);
+  }
+}
+
+TEST(TerminalOutputTest, StartsWhereTheShellLeftTheCursor) {
+  // A report written after the shell's own text scrolls it up like any
+  // other output, and nothing the program did not write is touched.
+  Both both(25, TerminalPosition{7, 3});
+  both.terminal().Write("\x1b[Hone\r\ntwo\r\n$ run ");
+  std::vector<std::string> rows = {"one", "two", "$ run Vandrell v2.0"};
+  both.SetColour(1);
+  both.Write("Vandrell v2.0");
+  for (int i = 1; i <= 30; ++i) {
+    both.EndLine();
+    both.SetColour(i % 16);
+    both.Write("report line " + std::to_string(i));
+    rows.push_back("report line " + std::to_string(i));
+  }
+  both.EndLine();
+  both.Send();
+  std::string expected;
+  for (std::size_t i = rows.size() - 24; i < rows.size(); ++i) {
+    expected += rows[i] + "\n";
+  }
+  EXPECT_EQ(both.terminal().Text(), expected);
+  EXPECT_EQ(DifferencesFrom(both.terminal(), both.model()), "");
+  EXPECT_EQ(both.terminal().CursorY(), 25);
+  EXPECT_EQ(both.terminal().CursorX(), 1);
+}
+
+TEST(TerminalOutputTest, WithoutAKnownCursorStartsOnTheBottomRow) {
+  Both both(25, std::nullopt);
+  both.terminal().Write("$ shell text");
+  both.SetColour(15);
+  both.Write("abc");
+  both.Send();
+  EXPECT_EQ(both.terminal().RowText(1), "$ shell text");
+  EXPECT_EQ(both.terminal().RowText(25), "abc");
+  EXPECT_EQ(both.terminal().CursorX(), 4);
+  EXPECT_EQ(both.terminal().CursorY(), 25);
+  EXPECT_EQ(both.output().screen().CursorY(), 25);
+}
+
+TEST(TerminalOutputTest, TallerAndShorterTerminalsShowTheModelsRows) {
+  struct Size {
+    int rows;
+    int startRow;
+    int rowOffset;         // terminal row minus model row, once output settles
+    int offsetAfterClear;  // the same after a clear and one scroll
+  };
+  for (const Size size : {Size{30, 28, 5, 1}, Size{30, 4, 5, 1},
+                          Size{24, 24, -1, -1}, Size{24, 2, -1, -1}}) {
+    SCOPED_TRACE(size.rows);
+    SCOPED_TRACE(size.startRow);
+    Both both(size.rows, TerminalPosition{1, size.startRow});
+    for (int i = 1; i <= 40; ++i) {
+      both.SetColour(i % 16);
+      both.Write("line " + std::to_string(i));
+      both.EndLine();
+    }
+    ExpectSameScreen(both, size.rowOffset);
+    // A cleared screen begins at the terminal's top row, or as near to it
+    // as the model's 25 rows allow.
+    both.SetColour(14);
+    both.Clear();
+    for (int row = 1; row <= 25; ++row) {
+      both.Move(row, row);
+      both.Write("r" + std::to_string(row));
+    }
+    both.Move(1, 25);
+    both.EndLine();
+    both.Write("scrolled");
+    ExpectSameScreen(both, size.offsetAfterClear);
+  }
+}
+
+TEST(TerminalOutputTest, AnUnchangedColourIsNotSentAgain) {
+  Both both(25, TerminalPosition{1, 1});
+  both.SetColour(11);
+  both.Write("a");
+  both.Send();
+  both.SetColour(11);
+  both.Write("b");
+  both.SetColour(12);
+  both.SetColour(11);
+  both.Write("c");
+  both.SetColour(27);
+  both.Write(" ");
+  EXPECT_EQ(both.output().TakeBytes(), "bc ");
+}
+
+TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
+  // The progress screen's line as each record rewrites it: the record
+  // number in width 5, the percentage with one decimal and a percent sign.
+  // The bytes leave on a clock, every twenty records or so.
+  constexpr int kCount = 5000;
+  Both both(25, TerminalPosition{1, 1});
+  both.SetColour(15);
+  both.Clear();
+  both.Move(1, 20);
+  both.Write("Processing User Number       of ");
+  both.SetColour(11);
+  both.Write(" 5000");
+  const auto record = [&](int n) {
+    std::string number = std::to_string(n);
+    number.insert(0, 5 - number.size(), ' ');
+    const int tenths = (2000 * n + kCount) / (2 * kCount);
+    both.Move(24, 20);
+    both.SetColour(11);
+    both.Write(number);
+    both.SetColour(9);
+    both.Move(39, 20);
+    both.Write(std::to_string(tenths / 10) + "." + std::to_string(tenths % 10));
+    both.SetColour(14);
+    both.Write("%");
+  };
+  record(1);
+  both.Send();
+  std::size_t bytes = 0;
+  for (int n = 2; n <= kCount; ++n) {
+    record(n);
+    if (n % 20 == 0) bytes += both.Send();
+  }
+  bytes += both.Send();
+  EXPECT_LE(bytes / (kCount - 1), 16u);
+  ExpectSameScreen(both);
+  EXPECT_EQ(both.terminal().RowText(20),
+            "Processing User Number  5000 of  5000 100.0%");
+}
+
+}  // namespace

@@ -1,1 +1,212 @@
-// Filled in soon.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "console/tty.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile std::sig_atomic_t gStopSignal = 0;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gEarlier[3];
+bool gCaught[3] = {false, false, false};
+
+extern "C" void NoteStopSignal(int) { gStopSignal = 1; }
+
+int MillisecondsLeft(Clock::time_point end) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// The terminal's answer to a cursor position query: ESC [ row ; column R.
+// Returns where it starts and ends in `bytes`, if it is there.
+std::optional<std::pair<std::size_t, std::size_t>> FindPositionReport(
+    std::string_view bytes, TerminalPosition& position) {
+  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
+       start = bytes.find("\x1b[", start + 1)) {
+    int numbers[2] = {0, 0};
+    int which = 0;
+    std::size_t i = start + 2;
+    bool digits = false;
+    for (; i < bytes.size(); ++i) {
+      const char c = bytes[i];
+      if (c >= '0' && c <= '9' && numbers[which] < 10000) {
+        numbers[which] = numbers[which] * 10 + (c - '0');
+        digits = true;
+      } else if (c == ';' && which == 0 && digits) {
+        which = 1;
+        digits = false;
+      } else {
+        break;
+      }
+    }
+    if (i < bytes.size() && bytes[i] == 'R' && which == 1 && digits) {
+      position = TerminalPosition{numbers[1], numbers[0]};
+      return std::pair{start, i + 1};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<Tty> Tty::Open() {
+  const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  termios saved{};
+  // A background job must leave the terminal to the job in front.
+  if (tcgetattr(fd, &saved) != 0 || tcgetpgrp(fd) != getpgrp()) {
+    close(fd);
+    return nullptr;
+  }
+  termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  // TCSANOW: the keys typed ahead stay waiting.
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<Tty>(new Tty(fd, saved));
+}
+
+Tty::~Tty() { Restore(); }
+
+int Tty::Rows() const {
+  winsize size{};
+  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) {
+    return size.ws_row;
+  }
+  return 25;
+}
+
+std::optional<TerminalPosition> Tty::QueryCursor(std::chrono::milliseconds wait,
+                                                 std::string& typed) {
+  Write("\x1b[6n");
+  const auto end = Clock::now() + wait;
+  std::string bytes;
+  TerminalPosition position;
+  for (;;) {
+    Read(bytes);
+    if (const auto report = FindPositionReport(bytes, position)) {
+      typed += bytes.substr(0, report->first);
+      typed += bytes.substr(report->second);
+      return position;
+    }
+    if (gone_ || StopSignalled() || MillisecondsLeft(end) == 0) break;
+    WaitForInput(MillisecondsLeft(end));
+  }
+  typed += bytes;
+  return std::nullopt;
+}
+
+void Tty::Write(std::string_view bytes) {
+  while (!bytes.empty() && !gone_ && fd_ >= 0) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The terminal holds output back; the program waits with it, as
+      // under Ctrl-S, but a run being stopped drops what it cannot show.
+      if (StopSignalled()) return;
+      pollfd p{fd_, POLLOUT, 0};
+      if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
+        gone_ = true;
+      }
+    } else {
+      // EIO after a hang-up; nothing written can be shown any more.
+      gone_ = true;
+    }
+  }
+}
+
+void Tty::Read(std::string& into) {
+  char buffer[256];
+  while (!gone_ && fd_ >= 0) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      into.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return;
+    } else {
+      // End of file or EIO: the terminal has hung up.
+      gone_ = true;
+    }
+  }
+}
+
+bool Tty::WaitForInput(int ms) {
+  if (gone_ || fd_ < 0) return true;
+  pollfd p{fd_, POLLIN, 0};
+  return poll(&p, 1, ms) > 0;
+}
+
+void Tty::DiscardInput() {
+  if (fd_ >= 0 && !gone_) tcflush(fd_, TCIFLUSH);
+}
+
+void Tty::Restore() {
+  if (fd_ < 0) return;
+  // A job put in the background meanwhile must not be stopped for
+  // touching the terminal's modes on its way out.
+  sigset_t block;
+  sigset_t earlier;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &earlier);
+  tcsetattr(fd_, TCSANOW, &saved_);
+  sigprocmask(SIG_SETMASK, &earlier, nullptr);
+  close(fd_);
+  fd_ = -1;
+}
+
+void CatchStopSignals() {
+  for (int i = 0; i < 3; ++i) {
+    if (gCaught[i]) continue;
+    struct sigaction earlier {};
+    if (sigaction(kStopSignals[i], nullptr, &earlier) != 0 ||
+        earlier.sa_handler == SIG_IGN) {
+      continue;
+    }
+    struct sigaction note {};
+    note.sa_handler = NoteStopSignal;
+    sigemptyset(&note.sa_mask);
+    // Restarted calls keep file reads elsewhere free of EINTR; the waits
+    // here use poll, which a signal always ends.
+    note.sa_flags = SA_RESTART;
+    if (sigaction(kStopSignals[i], &note, &gEarlier[i]) == 0) gCaught[i] = true;
+  }
+}
+
+void ReleaseStopSignals() {
+  for (int i = 0; i < 3; ++i) {
+    if (!gCaught[i]) continue;
+    sigaction(kStopSignals[i], &gEarlier[i], nullptr);
+    gCaught[i] = false;
+  }
+}
+
+bool StopSignalled() { return gStopSignal != 0; }
+
+void SleepMilliseconds(int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (int left = ms; left > 0 && !StopSignalled();
+       left = MillisecondsLeft(end)) {
+    poll(nullptr, 0, left);
+  }
+}

@@ -1,1 +1,194 @@
-// Filled in soon.
+// The program as a process: the command line, the two ways it reports
+// (terminal or standard output), Ctrl-C and the other stop signals, a
+// terminal that hangs up, and the terminal's modes on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testing/lock_holder.h"
+#include "testing/pty_session.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+const std::string kBadCommandLineReport =
+    "Vandrell\n"
+    "Error Code 1.\n"
+    "Incorrect Syntax.\n"
+    "Syntax: VANDRELL <CFG File>\n"
+    "Ex.  VANDRELL VANDRELL.CFG\n";
+
+// Console colour of a terminal cell: the emulator gives the ANSI palette
+// index, whose order puts red before blue.
+int DosColour(const TerminalCell& cell) {
+  constexpr int kDos[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                            8, 12, 10, 14, 9, 13, 11, 15};
+  return cell.palette < 0 ? -1 : kDos[cell.palette % 16];
+}
+
+const std::vector<std::vector<std::string>> kBadArguments = {
+    {}, {"one.cfg", "two.cfg"}, {"--help", "--version"}};
+
+TEST(MainTest, WithoutATerminalABadCommandLineIsReportedOnStandardOutput) {
+  for (const auto& arguments : kBadArguments) {
+    SCOPED_TRACE(arguments.size());
+    const ProcessResult result = RunHeadless({VANDRELL_BINARY, arguments, ""});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, kBadCommandLineReport);
+    EXPECT_EQ(result.standardError, "");
+  }
+}
+
+TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
+  for (const StandardOutput output :
+       {StandardOutput::kTerminal, StandardOutput::kPipe}) {
+    for (const auto& arguments : kBadArguments) {
+      SCOPED_TRACE(arguments.size());
+      PtySession session;
+      const termios before = session.Modes();
+      session.Start({VANDRELL_BINARY, arguments, ""}, output);
+      EXPECT_EQ(session.WaitForExit(), 1);
+      const TerminalEmulator& screen = session.terminal();
+      // The report starts where the cursor stood, the top row of a fresh
+      // terminal, and ends at the start of the next row.
+      EXPECT_EQ(screen.Text(), kBadCommandLineReport);
+      EXPECT_EQ(screen.RowText(1), "Vandrell");
+      EXPECT_EQ(DosColour(screen.At(1, 1)), 1);
+      EXPECT_EQ(DosColour(screen.At(2, 1)), 9);
+      EXPECT_EQ(DosColour(screen.At(1, 2)), 12);
+      EXPECT_EQ(DosColour(screen.At(1, 4)), 7);
+      EXPECT_EQ(DosColour(screen.At(18, 4)), 15);
+      EXPECT_EQ(screen.Bells(), 1);
+      EXPECT_EQ(screen.CursorX(), 1);
+      EXPECT_EQ(screen.CursorY(), 6);
+      EXPECT_EQ(session.standardOutput(), "");
+      EXPECT_EQ(session.standardError(), "");
+      EXPECT_TRUE(SameModes(session.Modes(), before));
+    }
+  }
+}
+
+TEST(MainTest, HelpAndVersionPrintOnStandardOutput) {
+  for (const std::string option : {"--help", "-h"}) {
+    const ProcessResult result = RunHeadless({VANDRELL_BINARY, {option}, ""});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.standardOutput.find("Syntax: VANDRELL <CFG File>\n"
+                                         "Ex.  VANDRELL VANDRELL.CFG\n"),
+              std::string::npos);
+    EXPECT_EQ(result.standardError, "");
+  }
+  const ProcessResult result =
+      RunHeadless({VANDRELL_BINARY, {"--version"}, ""});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "Vandrell v2.0\n");
+  EXPECT_EQ(result.standardError, "");
+}
+
+// A small BBS in a directory of its own: a configuration file and a user
+// file of a few records.
+class BbsRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vandrell-main-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::filesystem::create_directories(dir_ + "/node1/MWORK");
+    std::ofstream(dir_ + "/VANDRELL.CFG", std::ios::binary)
+        << "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n"
+           "0\r\n";
+    UserFileBuilder users;
+    users.AddMany(3, [](int i) {
+      return TestUser{.name = "USER " + std::to_string(i),
+                      .alias = "ALIAS " + std::to_string(i),
+                      .calls = static_cast<std::int16_t>(i)};
+    });
+    ASSERT_TRUE(users.WriteTo(UserFilePath()));
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string UserFilePath() const { return dir_ + "/node1/MWORK/USERS.DAT"; }
+  ProgramRun Run() const { return {VANDRELL_BINARY, {"vandrell"}, dir_}; }
+  bool BulletinWritten() const {
+    return std::filesystem::exists(dir_ + "/TOP15.BBS");
+  }
+
+  std::string dir_;
+};
+
+TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // A BBS node holds the user file, so the run sits waiting for it.
+    LockHolder node(UserFilePath(), LockKind::kWholeFileWrite);
+    PtySession session;
+    const termios before = session.Modes();
+    session.Start(Run());
+    ASSERT_TRUE(session.WaitForText("Waiting for file access..."));
+    session.Signal(sig);
+    EXPECT_EQ(session.WaitForExit(seconds(10)), 255);
+    EXPECT_EQ(session.terminal().RowText(1), "Waiting for file access...^C");
+    EXPECT_EQ(session.terminal().CursorY(), 2);
+    EXPECT_EQ(session.terminal().CursorX(), 1);
+    EXPECT_EQ(session.standardError(), "");
+    EXPECT_TRUE(SameModes(session.Modes(), before));
+    EXPECT_FALSE(BulletinWritten());
+  }
+}
+
+TEST_F(BbsRun, ATerminalThatHangsUpDoesNotHoldTheRun) {
+  LockHolder node(UserFilePath(), LockKind::kWholeFileWrite);
+  PtySession session;
+  session.Start(Run());
+  ASSERT_TRUE(session.WaitForText("Waiting for file access..."));
+  session.HangUp();
+  // The hang-up is the end of the run, as Ctrl-C is.
+  EXPECT_EQ(session.WaitForExit(seconds(10)), 255);
+  EXPECT_EQ(session.standardError(), "");
+}
+
+TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
+  struct WayOut {
+    const char* name;
+    std::string typedAhead;
+    bool locked;
+    int exitCode;
+    std::string shown;
+  };
+  const std::vector<WayOut> ways = {
+      {"normal end", "", false, 0, "Done."},
+      {"space typed ahead", " ", false, 0, "Processing User Number     1 of"},
+      {"escape typed ahead", "\x1b", false, 255, "User Abort."},
+      {"Ctrl-C typed ahead as a key", "\x03", false, 255, "^C"},
+      {"timed out", "", true, 1, "Timed Out!"},
+  };
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.name);
+    std::filesystem::remove(dir_ + "/TOP15.BBS");
+    std::optional<LockHolder> node;
+    if (way.locked) node.emplace(UserFilePath(), LockKind::kWholeFileWrite);
+    PtySession session;
+    termios modes = session.Modes();
+    if (way.typedAhead == "\x03") {
+      // With the terminal's signals off the key arrives as a byte.
+      modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+      session.SetModes(modes);
+    }
+    session.Type(way.typedAhead);
+    session.Start(Run());
+    EXPECT_EQ(session.WaitForExit(seconds(20)), way.exitCode);
+    EXPECT_TRUE(session.terminal().Contains(way.shown))
+        << session.terminal().Text();
+    EXPECT_TRUE(SameModes(session.Modes(), modes));
+    EXPECT_EQ(session.standardError(), "");
+    EXPECT_EQ(BulletinWritten(), way.exitCode == 0);
+  }
+}
+
+}  // namespace

@@ -136,6 +136,11 @@ void PtySession::Signal(int sig) {
   if (pid_ > 0 && !exited_) kill(pid_, sig);
 }
 
+void PtySession::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 void PtySession::FeedTerminal(std::string_view bytes) {
   if (!bytes.empty()) terminal_.Write(bytes);
 }
@@ -148,7 +153,7 @@ bool PtySession::Pump(std::chrono::milliseconds wait) {
                              {stderrPipe_, POLLIN, 0}}};
   poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
   std::string bytes;
-  ReadWhatWaits(master_, bytes);
+  if (master_ >= 0) ReadWhatWaits(master_, bytes);
   FeedTerminal(bytes);
   if (stdoutPipe_ >= 0) ReadWhatWaits(stdoutPipe_, stdout_);
   if (stderrPipe_ >= 0) ReadWhatWaits(stderrPipe_, stderr_);
@@ -164,21 +169,24 @@ bool PtySession::Pump(std::chrono::milliseconds wait) {
 }
 
 void PtySession::DrainAfterExit() {
-  WriteAll(slave_, kEndMark);
-  std::string pending;
   const auto end = Clock::now() + std::chrono::seconds(5);
-  std::size_t mark = std::string::npos;
-  while ((mark = pending.find(kEndMark)) == std::string::npos &&
-         Clock::now() < end) {
-    pollfd p{master_, POLLIN, 0};
-    poll(&p, 1, 10);
-    ReadWhatWaits(master_, pending);
-  }
-  if (mark == std::string::npos) {
-    ADD_FAILURE() << "the terminal's last output never arrived";
-    FeedTerminal(pending);
-  } else {
-    FeedTerminal(std::string_view(pending).substr(0, mark));
+  // After a hang-up nothing more comes out of the terminal.
+  if (master_ >= 0) {
+    WriteAll(slave_, kEndMark);
+    std::string pending;
+    std::size_t mark = std::string::npos;
+    while ((mark = pending.find(kEndMark)) == std::string::npos &&
+           Clock::now() < end) {
+      pollfd p{master_, POLLIN, 0};
+      poll(&p, 1, 10);
+      ReadWhatWaits(master_, pending);
+    }
+    if (mark == std::string::npos) {
+      ADD_FAILURE() << "the terminal's last output never arrived";
+      FeedTerminal(pending);
+    } else {
+      FeedTerminal(std::string_view(pending).substr(0, mark));
+    }
   }
   for (auto [fd, into] :
        {std::pair{stdoutPipe_, &stdout_}, std::pair{stderrPipe_, &stderr_}}) {

@@ -50,11 +50,12 @@ struct TerminalCell {
   bool operator==(const TerminalCell&) const = default;
 };
 
-/// A 25x80 xterm-like terminal (libvterm) in memory, fed with the bytes a
-/// program writes.  Columns and rows count from 1, as on the console.
+/// An 80-column xterm-like terminal (libvterm) in memory, 25 rows unless
+/// told otherwise, fed with the bytes a program writes.  Columns and rows
+/// count from 1, as on the console.
 class TerminalEmulator {
  public:
-  TerminalEmulator();
+  explicit TerminalEmulator(int rows = 25);
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
@@ -68,6 +69,7 @@ class TerminalEmulator {
   int CursorY() const;
   /// How often the bell has sounded.
   int Bells() const;
+  int Rows() const;
   /// Row y as UTF-8, without trailing blanks.
   std::string RowText(int y) const;
   /// The rows from the first non-blank one to the last, each ended by LF.
@@ -118,6 +120,9 @@ class PtySession {
              StandardOutput output = StandardOutput::kTerminal);
   /// Sends signal sig to the program.
   void Signal(int sig);
+  /// Closes the terminal's master side, as when a terminal window is shut
+  /// or a modem line drops: the program's terminal hangs up.
+  void HangUp();
 
   /// Feeds the program's output to the emulator until the screen shows
   /// utf8 somewhere.  False when the program ends or time runs out first.

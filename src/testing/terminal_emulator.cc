@@ -8,6 +8,7 @@
 struct TerminalEmulator::State {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
+  int rows = 25;
   int bells = 0;
   std::function<void(std::string_view)> answer;
   VTermScreenCallbacks callbacks{};
@@ -15,7 +16,6 @@ struct TerminalEmulator::State {
 
 namespace {
 
-constexpr int kRows = 25;
 constexpr int kColumns = 80;
 
 int CountBell(void* user) {
@@ -53,8 +53,10 @@ constexpr int kDosFromPalette[16] = {0, 4,  2,  6,  1, 5,  3,  7,
 
 }  // namespace
 
-TerminalEmulator::TerminalEmulator() : state_(std::make_unique<State>()) {
-  state_->vt = vterm_new(kRows, kColumns);
+TerminalEmulator::TerminalEmulator(int rows)
+    : state_(std::make_unique<State>()) {
+  state_->rows = rows;
+  state_->vt = vterm_new(rows, kColumns);
   vterm_set_utf8(state_->vt, 1);
   state_->screen = vterm_obtain_screen(state_->vt);
   state_->callbacks.bell = CountBell;
@@ -102,6 +104,8 @@ int TerminalEmulator::CursorY() const {
 
 int TerminalEmulator::Bells() const { return state_->bells; }
 
+int TerminalEmulator::Rows() const { return state_->rows; }
+
 std::string TerminalEmulator::RowText(int y) const {
   std::u32string row;
   for (int x = 1; x <= kColumns; ++x) row += At(x, y).ch;
@@ -116,7 +120,7 @@ std::string TerminalEmulator::RowText(int y) const {
 std::string TerminalEmulator::Text() const {
   int first = 0;
   int last = -1;
-  for (int y = 1; y <= kRows; ++y) {
+  for (int y = 1; y <= Rows(); ++y) {
     if (RowText(y).empty()) continue;
     if (last < 0) first = y;
     last = y;
@@ -127,7 +131,7 @@ std::string TerminalEmulator::Text() const {
 }
 
 bool TerminalEmulator::Contains(std::string_view utf8) const {
-  for (int y = 1; y <= kRows; ++y) {
+  for (int y = 1; y <= Rows(); ++y) {
     if (RowText(y).find(utf8) != std::string::npos) return true;
   }
   return false;
@@ -139,7 +143,7 @@ std::string DifferencesFrom(const TerminalEmulator& terminal,
   int found = 0;
   for (int y = 1; y <= Screen::kRows; ++y) {
     const int ty = y + rowOffset;
-    if (ty < 1 || ty > kRows) continue;
+    if (ty < 1 || ty > terminal.Rows()) continue;
     for (int x = 1; x <= Screen::kColumns && found < 8; ++x) {
       const Cell& want = screen.At(x, y);
       const TerminalCell got = terminal.At(x, ty);

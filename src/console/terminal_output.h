@@ -1,0 +1,82 @@
+#ifndef VANDRELL_CONSOLE_TERMINAL_OUTPUT_H_
+#define VANDRELL_CONSOLE_TERMINAL_OUTPUT_H_
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+
+/// Where a terminal's cursor stands, column and row counted from 1.
+struct TerminalPosition {
+  int x = 1;
+  int y = 1;
+  bool operator==(const TerminalPosition&) const = default;
+};
+
+/// The console's screen model together with the bytes that make an
+/// xterm-like terminal show it.  Every console operation is applied to the
+/// model, and the bytes needed to bring the terminal along are added to a
+/// buffer the caller takes with TakeBytes().  Pure: no I/O.
+///
+/// The terminal keeps text the program never drew, so a cell is only known
+/// once written or cleared.  A cell that already shows the right glyph in
+/// the right colour is not sent again, colours are sent only when they
+/// change, and the cursor is moved only when a glyph needs it or when the
+/// bytes are taken; so the progress line rewritten every record costs a
+/// few bytes.  The model's 25 rows are a window on the terminal's rows: on
+/// a taller terminal the window slides down as the model scrolls until it
+/// reaches the bottom, on a shorter one its top rows are off the screen.
+class TerminalOutput {
+ public:
+  /// A terminal of `rows` rows, at least 80 columns wide, whose cursor
+  /// stands at `cursor`; the model's cursor starts at the same place.
+  /// Without a known position the cursor is first moved to the start of
+  /// the terminal's bottom row.
+  TerminalOutput(int rows, std::optional<TerminalPosition> cursor);
+
+  void SetColour(int v);
+  /// One CP437 byte; 7, 8, 10 and 13 act as on the model.
+  void Put(unsigned char b);
+  void EndLine();
+  void ClearScreen();
+  void MoveCursor(int x, int y);
+
+  /// True when the terminal lags behind the model: bytes wait, or its
+  /// cursor is not where the model's is.
+  bool Behind() const;
+  /// Brings the terminal's cursor to the model's and hands over every byte
+  /// produced so far.
+  std::string TakeBytes();
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  struct Sgr {
+    int colour;
+    bool blink;
+    bool operator==(const Sgr&) const = default;
+  };
+
+  int TerminalRow(int modelRow) const { return modelRow + offset_; }
+  bool Visible(int modelRow) const;
+  void ShowCell(int x, int y, const Cell& cell);
+  void Scrolled();
+  void Goto(TerminalPosition to);
+  void SendSgr(Sgr sgr);
+  std::optional<Cell>& Shown(int x, int y);
+
+  Screen screen_;
+  int rows_;
+  // Terminal row = model row + offset_.
+  int offset_ = 0;
+  // What each cell of the model's window shows on the terminal, when known.
+  std::array<std::optional<Cell>, Screen::kColumns * Screen::kRows> shown_;
+  // In terminal rows; column 81 stands for the place after the last column,
+  // where an xterm holds the wrap back until the next character.
+  std::optional<TerminalPosition> cursor_;
+  std::optional<Sgr> sgr_;
+  std::string bytes_;
+};
+
+#endif  // VANDRELL_CONSOLE_TERMINAL_OUTPUT_H_

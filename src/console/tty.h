@@ -1,0 +1,72 @@
+#ifndef VANDRELL_CONSOLE_TTY_H_
+#define VANDRELL_CONSOLE_TTY_H_
+
+#include <termios.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/terminal_output.h"
+
+/// The process's controlling terminal, taken over for the run: opened
+/// apart from the standard streams, in raw mode (no echo, no line editing,
+/// Enter as CR) with the interrupt keys still signalling, and keys typed
+/// ahead kept.  A terminal that hangs up is noticed and written to no more;
+/// nothing here ever fails the run.  Restore() puts the modes back; the
+/// destructor calls it too.
+class Tty {
+ public:
+  /// The terminal, or nullptr when the process has none (cron, CI, setsid)
+  /// or runs as a background job of it.
+  static std::unique_ptr<Tty> Open();
+  ~Tty();
+  Tty(const Tty&) = delete;
+  Tty& operator=(const Tty&) = delete;
+
+  /// The terminal's height in rows (25 when it does not say).
+  int Rows() const;
+  /// Asks the terminal where its cursor stands, waiting at most `wait` for
+  /// the answer.  Keys typed ahead that come with it are added to `typed`.
+  std::optional<TerminalPosition> QueryCursor(std::chrono::milliseconds wait,
+                                              std::string& typed);
+  /// Writes every byte, waiting while the terminal holds output back
+  /// (Ctrl-S) unless a stop signal is pending.  Bytes for a terminal that
+  /// has gone away are dropped.
+  void Write(std::string_view bytes);
+  /// Adds the bytes typed so far to `into`, without waiting.
+  void Read(std::string& into);
+  /// Waits up to `ms` milliseconds for typed bytes; true when some wait
+  /// (or the terminal has gone, which Read then finds out).  A signal ends
+  /// the wait early.
+  bool WaitForInput(int ms);
+  /// Throws away keys typed and not yet read.
+  void DiscardInput();
+  /// True once the terminal has hung up.
+  bool Gone() const { return gone_; }
+  /// Puts the terminal's modes back as they were found.  Safe to call
+  /// more than once.
+  void Restore();
+
+ private:
+  Tty(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+
+  int fd_;
+  termios saved_;
+  bool gone_ = false;
+};
+
+/// Ctrl-C (SIGINT), SIGTERM and SIGHUP set a flag and do nothing else; the
+/// console ends the run at its next operation.  A signal that was ignored
+/// when the program started (nohup) stays ignored.
+void CatchStopSignals();
+/// Gives the three signals back their earlier handling.
+void ReleaseStopSignals();
+/// True once one of the three signals has arrived; it stays true.
+bool StopSignalled();
+/// Sleeps `ms` milliseconds, or less when a stop signal arrives.
+void SleepMilliseconds(int ms);
+
+#endif  // VANDRELL_CONSOLE_TTY_H_
