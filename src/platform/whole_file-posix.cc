@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/file_handle.h"
 #include "platform/whole_file.h"
 
@@ -33,25 +35,32 @@ int CheckOpened(int fd) {
   return 0;
 }
 
-// Appends the file's bytes from the current position to its end; returns
-// the errno of a failed read, else 0.
-int ReadToEnd(int fd, std::string& bytes) {
+// Appends the file's bytes from the current position to its end, at most
+// maxBytes of them; returns the errno of a failed read, EFBIG when there is
+// more, else 0.  One byte beyond the limit is asked for to tell a file of
+// exactly maxBytes from a longer one.
+int ReadToEnd(int fd, std::size_t maxBytes, std::string& bytes) {
   for (;;) {
     const std::size_t had = bytes.size();
-    bytes.resize(had + kChunk);
+    const std::size_t want = std::min(kChunk, maxBytes + 1 - had);
+    bytes.resize(had + want);
     ssize_t got;
     do {
-      got = ::read(fd, bytes.data() + had, kChunk);
+      got = ::read(fd, bytes.data() + had, want);
     } while (got < 0 && errno == EINTR);
     const int failure = got < 0 ? errno : 0;
     bytes.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (bytes.size() > maxBytes) {
+      bytes.resize(maxBytes);
+      return EFBIG;
+    }
     if (got <= 0) return failure;
   }
 }
 
 }  // namespace
 
-WholeFile ReadWholeFile(const std::string& path) {
+WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes) {
   WholeFile whole;
   const int fd = OpenForReading(path);
   if (fd < 0) {
@@ -61,7 +70,7 @@ WholeFile ReadWholeFile(const std::string& path) {
   FileHandle file(fd);
   whole.openError = CheckOpened(fd);
   if (whole.openError != 0) return whole;
-  whole.readError = ReadToEnd(fd, whole.bytes);
+  whole.readError = ReadToEnd(fd, maxBytes, whole.bytes);
   whole.closeError = file.Close();
   return whole;
 }

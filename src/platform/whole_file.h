@@ -1,6 +1,7 @@
 #ifndef VANDRELL_PLATFORM_WHOLE_FILE_H_
 #define VANDRELL_PLATFORM_WHOLE_FILE_H_
 
+#include <cstddef>
 #include <string>
 
 /// A small text file read from its first byte to its end in one go, and
@@ -14,15 +15,18 @@ struct WholeFile {
   int openError = 0;
   /// Everything read before the end of the file or before a failed read.
   std::string bytes;
-  /// A read failed after `bytes`; 0 when the file was read to its end.
+  /// A read failed after `bytes`, or the file holds more than the caller's
+  /// limit (EFBIG); 0 when the file was read to its end.
   int readError = 0;
   /// Closing the file failed; 0 otherwise.
   int closeError = 0;
 };
 
 /// Reads the file at the Linux path `path` (already resolved through the
-/// DOS name layer).  Never blocks on opening: a named pipe without a writer
-/// reads as empty.  The file is open only during the call.
-WholeFile ReadWholeFile(const std::string& path);
+/// DOS name layer), at most `maxBytes` of it: a file with more, such as a
+/// device that never ends, gives its first `maxBytes` and EFBIG.  Never
+/// blocks on opening: a named pipe without a writer reads as empty.  The
+/// file is open only during the call.
+WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes);
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::size_t kLimit = 1024 * 1024;
+
 class WholeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,13 +48,39 @@ TEST_F(WholeFileTest, ReadsEveryByteAndClosesTheFile) {
        {std::string(), std::string("\x1A"), std::string("ONE\r\n"), content}) {
     const std::string path = Write("file.cfg", bytes);
     const std::size_t before = OpenDescriptors();
-    const WholeFile whole = ReadWholeFile(path);
+    const WholeFile whole = ReadWholeFile(path, kLimit);
     EXPECT_EQ(whole.openError, 0);
     EXPECT_EQ(whole.readError, 0);
     EXPECT_EQ(whole.closeError, 0);
     EXPECT_TRUE(whole.bytes == bytes) << bytes.size() << " bytes";
     EXPECT_EQ(OpenDescriptors(), before);
   }
+}
+
+TEST_F(WholeFileTest, AFileBeyondTheLimitGivesItsFirstBytesAndFails) {
+  struct Case {
+    std::size_t bytes;
+    std::size_t limit;
+    int error;
+  };
+  for (const Case c : {Case{100, 100, 0}, Case{101, 100, EFBIG}, Case{0, 0, 0},
+                       Case{1, 0, EFBIG}, Case{200000, 65536, EFBIG},
+                       Case{65536, 65536, 0}, Case{65537, 65536, EFBIG}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.bytes << " bytes, limit " << c.limit);
+    std::string content;
+    for (std::size_t i = 0; i < c.bytes; ++i) {
+      content += static_cast<char>('a' + i % 26);
+    }
+    const WholeFile whole = ReadWholeFile(Write("big.cfg", content), c.limit);
+    EXPECT_EQ(whole.readError, c.error);
+    EXPECT_TRUE(whole.bytes == content.substr(0, c.limit));
+  }
+  // A device without end.
+  const WholeFile zeros = ReadWholeFile("/dev/zero", 300000);
+  EXPECT_EQ(zeros.openError, 0);
+  EXPECT_EQ(zeros.readError, EFBIG);
+  EXPECT_EQ(zeros.bytes, std::string(300000, '\0'));
 }
 
 TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
@@ -65,7 +93,7 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
        {Case{dir_ + "/missing.cfg", ENOENT}, Case{dir_ + "/sub", EISDIR},
         Case{dir_ + "/missing/x.cfg", ENOENT}}) {
     const std::size_t before = OpenDescriptors();
-    const WholeFile whole = ReadWholeFile(c.path);
+    const WholeFile whole = ReadWholeFile(c.path, kLimit);
     EXPECT_EQ(whole.openError, c.error) << c.path;
     EXPECT_EQ(whole.bytes, "");
     EXPECT_EQ(whole.readError, 0);
@@ -76,7 +104,7 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
 TEST_F(WholeFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
   const std::string fifo = dir_ + "/fifo.cfg";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const WholeFile whole = ReadWholeFile(fifo);
+  const WholeFile whole = ReadWholeFile(fifo, kLimit);
   EXPECT_EQ(whole.openError, 0);
   EXPECT_EQ(whole.readError, 0);
   EXPECT_EQ(whole.bytes, "");
@@ -88,7 +116,7 @@ TEST_F(WholeFileTest, AFailedReadKeepsItsNumber) {
   if (::access("/proc/self/mem", R_OK) != 0) {
     GTEST_SKIP() << "no /proc/self/mem to read";
   }
-  const WholeFile whole = ReadWholeFile("/proc/self/mem");
+  const WholeFile whole = ReadWholeFile("/proc/self/mem", kLimit);
   EXPECT_EQ(whole.openError, 0);
   EXPECT_EQ(whole.readError, EIO);
   EXPECT_EQ(whole.bytes, "");

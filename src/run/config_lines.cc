@@ -8,13 +8,18 @@ constexpr int kCarriageReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 constexpr int kEndOfContent = 0x1A;  // Ctrl-Z
 
+// A configuration file is a few kilobytes of text.  Reading stops well
+// before a file without end (a device, say) could fill the memory; the
+// rest then reads as a failed read.
+constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
 // Blanks and control characters separate the words of line 10.
 bool IsSeparator(int b) { return b <= ' '; }
 
 }  // namespace
 
 ConfigLines ConfigLines::Open(const std::string& file) {
-  return FromWholeFile(ReadWholeFile(file));
+  return FromWholeFile(ReadWholeFile(file, kMaxFileBytes));
 }
 
 ConfigLines ConfigLines::FromWholeFile(WholeFile whole) {

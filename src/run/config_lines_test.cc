@@ -209,6 +209,14 @@ TEST_F(ConfigFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
   EXPECT_TRUE(lines.AtEnd());
 }
 
+TEST_F(ConfigFileTest, AFileWithoutEndFailsInsteadOfFillingTheMemory) {
+  ConfigLines lines = ConfigLines::Open("/dev/zero");
+  ASSERT_EQ(lines.error(), 0);
+  EXPECT_EQ(lines.ReadLine(), std::string(255, '\0'));
+  EXPECT_EQ(lines.error(), EFBIG);
+  EXPECT_TRUE(lines.AtEnd());
+}
+
 TEST_F(ConfigFileTest, ClosingEndsTheContent) {
   ConfigLines lines = ConfigLines::Open(Write("a.cfg", "ONE\r\nTWO\r\n"));
   EXPECT_EQ(lines.ReadLine(), "ONE");
