@@ -1,18 +1,27 @@
 #include "ranking/board.h"
 
+#include <string_view>
+
 namespace {
+
+// The display name as a view into the record, so that offering a user
+// copies the name only into rows whose storage is already there.
+std::string_view NameOnBoards(const UserRecord& record, bool useAliases) {
+  const std::string& text = useAliases ? record.alias : record.name;
+  return std::string_view(text).substr(0, kUsedTextChars);
+}
 
 // The insertion rule, k from the last row up to the first: wherever the
 // value beats what row k held before this offer, row k moves down one and
 // takes the user.  Row k is not yet written when it is tested, since the
 // step for row k + 1 writes only rows k + 1 and k + 2.
 template <typename Value, typename Greater>
-void Offer(Board<Value>& board, const std::string& name, Value value,
+void Offer(Board<Value>& board, std::string_view name, Value value,
            Greater greater) {
   for (std::size_t k = board.size(); k-- > 0;) {
     if (!greater(value, board[k].value)) continue;
     if (k + 1 < board.size()) board[k + 1] = board[k];
-    board[k].name = name;
+    board[k].name.assign(name);
     board[k].value = value;
   }
 }
@@ -22,12 +31,11 @@ bool CountGreater(std::int32_t a, std::int32_t b) { return a > b; }
 }  // namespace
 
 std::string DisplayName(const UserRecord& record, bool useAliases) {
-  const std::string& text = useAliases ? record.alias : record.name;
-  return text.substr(0, kUsedTextChars);
+  return std::string(NameOnBoards(record, useAliases));
 }
 
 void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
-  const std::string name = DisplayName(record, useAliases);
+  const std::string_view name = NameOnBoards(record, useAliases);
   // Calls are a 16-bit field, so every calls value on the board is one as
   // well and the 32-bit comparison is the 16-bit one.
   Offer(boards.calls, name, std::int32_t{record.calls}, CountGreater);
