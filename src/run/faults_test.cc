@@ -1,0 +1,382 @@
+// Faults from outside, each through the real program: the user file or the
+// configuration file changing under it during the walk, a disk that fills
+// while the bulletin is written, a directory it may not write, signals and
+// a terminal that hangs up.  Each run must end the way the program
+// promises, and never at the cost of the bulletin an earlier run left.
+//
+// "During the walk" is made exact, not timed: the program runs under a
+// pseudo-terminal, and once its progress screen is up the terminal's
+// output is held, so its next write blocks in the middle of the walk; the
+// test changes the world, then lets the output flow again.  However late
+// the hold comes, the program cannot have got far: it shows every record's
+// number, and a terminal that is not read takes only some 20 KB before
+// the program's writes wait, a fraction of the walk over 32,767 records.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bulletin/expected_bulletin.h"
+#include "testing/hang_up_session.h"
+#include "testing/pty_session.h"
+#include "testing/restricted_run.h"
+#include "testing/stalled_terminal.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bulletin of an earlier run, which no failed run may touch.
+const std::string kOldBulletin = "@X0FYesterday's top 15\r\n@MOREON@";
+
+// Enough records that the walk is long under a terminal: the program is
+// stopped in it well before its end.
+constexpr int kManyRecords = 32767;
+constexpr std::size_t kRecordBytes = 256;
+
+// The walk has begun once this shows: the settings are read and the user
+// file is open and counted.
+constexpr std::string_view kWalking = "Processing User Number";
+constexpr std::string_view kWalkDone = "Processing User Statistics";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content,
+               mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << content;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+}
+
+// A bulletin whose Calls board holds `calls` from the top and whose other
+// boards are empty, as the sysop would read it.
+std::string BulletinWithCalls(const std::vector<ExpectedCell>& calls) {
+  std::vector<std::string> lines = ExpectedEmptyLines();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    lines[5 + k] = ExpectedBoardRow(calls[k], {"", "    0"}, {"", "    0"});
+  }
+  return Joined(lines);
+}
+
+// A BBS tree in a fresh directory: node1/MWORK/USERS.DAT, the bulletin at
+// text/TOP15.BBS and the configuration file vandrell.cfg beside them.  The
+// tree is readable by every user, so a run may give up root.
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vandrell-faults-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    fs::create_directories(dir_ + "/node1/MWORK");
+    fs::create_directories(TextDir());
+    WriteConfig(0);
+  }
+  void TearDown() override {
+    ::chmod(TextDir().c_str(), 0755);
+    fs::remove_all(dir_);
+  }
+
+  // Real names on the boards; users at or above `threshold` left out.
+  void WriteConfig(int threshold) {
+    WriteFile(ConfigPath(),
+              "node1\r\n\r\n\r\ntext\\top15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n"
+              "@X0E\r\n" +
+                  std::to_string(threshold) + "\r\n");
+  }
+  void WriteUsers(const UserFileBuilder& users) {
+    ASSERT_TRUE(users.WriteTo(UsersPath()));
+    ASSERT_EQ(::chmod(UsersPath().c_str(), 0644), 0);
+  }
+  // kManyRecords users with nothing to show, but for those `place` sets.
+  void WriteManyUsers(const std::function<void(int, TestUser&)>& place = {}) {
+    UserFileBuilder users;
+    users.AddMany(kManyRecords, [&](int i) {
+      TestUser user{.name = "USER " + std::to_string(i)};
+      if (place) place(i, user);
+      return user;
+    });
+    WriteUsers(users);
+  }
+
+  std::string TextDir() const { return dir_ + "/text"; }
+  std::string BulletinPath() const { return TextDir() + "/TOP15.BBS"; }
+  std::string UsersPath() const { return dir_ + "/node1/MWORK/USERS.DAT"; }
+  std::string ConfigPath() const { return dir_ + "/vandrell.cfg"; }
+  ProgramRun Run() const { return {VANDRELL_BINARY, {"vandrell.cfg"}, dir_}; }
+
+  // The names in the bulletin's directory, hidden ones included.
+  std::vector<std::string> TextEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(TextDir())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Starts the program under `session` and stops it in its walk: the
+  // output is held once the progress screen shows, and the program's next
+  // write to the terminal blocks.
+  void StopInTheWalk(PtySession& session,
+                     std::unique_ptr<HeldTerminalOutput>& held) {
+    session.Start(Run());
+    ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
+    held = std::make_unique<HeldTerminalOutput>(session.pid());
+    ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
+  }
+
+  std::string dir_;
+};
+
+// --- The user file changes during the walk --------------------------------
+
+TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
+  struct Case {
+    const char* what;
+    off_t length;  // the user file's length once cut
+  };
+  const Case cases[] = {
+      {"emptied", 0},
+      {"its last record cut short",
+       off_t{kManyRecords - 1} * off_t{kRecordBytes} + 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
+    WriteFile(BulletinPath(), kOldBulletin);
+    PtySession session;
+    std::unique_ptr<HeldTerminalOutput> held;
+    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+
+    ASSERT_EQ(::truncate(UsersPath().c_str(), c.length), 0);
+    held->Resume();
+    EXPECT_EQ(session.WaitForExit(), 100);
+    EXPECT_TRUE(session.terminal().Contains("Runtime error 100"))
+        << session.terminal().Text();
+    EXPECT_FALSE(session.terminal().Contains(kWalkDone));
+    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+  }
+}
+
+TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
+  WriteManyUsers([](int i, TestUser& user) {
+    if (i == 1) user = {.name = "FIRST CALLER", .calls = 7};
+  });
+  PtySession session;
+  std::unique_ptr<HeldTerminalOutput> held;
+  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+
+  // The last record, not read yet, is rewritten and is read as it now
+  // stands; the records added after it would top the board if read.
+  {
+    std::fstream users(UsersPath(),
+                       std::ios::binary | std::ios::in | std::ios::out);
+    users.seekp(std::streamoff{kManyRecords - 1} *
+                std::streamoff{kRecordBytes});
+    users << EncodeTestUser({.name = "LAST CALLER", .calls = 9});
+    users.seekp(0, std::ios::end);
+    for (int i = 1; i <= 20; ++i) {
+      users << EncodeTestUser(
+          {.name = "LATECOMER " + std::to_string(i), .calls = 999});
+    }
+    ASSERT_TRUE(users.good());
+  }
+  held->Resume();
+  ASSERT_EQ(session.WaitForExit(), 0) << session.terminal().Text();
+  EXPECT_TRUE(session.terminal().Contains("32767 of 32767"))
+      << session.terminal().Text();
+  const std::string expected =
+      BulletinWithCalls({{"LAST CALLER", "    9"}, {"FIRST CALLER", "    7"}});
+  EXPECT_EQ(HexDiff(expected, ReadFile(BulletinPath())), "");
+}
+
+// --- The configuration file goes before the exclusion list is read -------
+
+TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
+  // Every user but the last is left out by level, so the walk reaches the
+  // exclusion list only at its last record.
+  WriteConfig(100);
+  WriteManyUsers([](int i, TestUser& user) {
+    user.calls = 5;
+    user.securityLevel = i < kManyRecords ? 200 : 10;
+  });
+  WriteFile(BulletinPath(), kOldBulletin);
+  PtySession session;
+  std::unique_ptr<HeldTerminalOutput> held;
+  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+
+  ASSERT_EQ(::unlink(ConfigPath().c_str()), 0);
+  held->Resume();
+  // The exit code is the system's error number, ENOENT; it happens to be
+  // fatal error 5's code too, so the screen tells them apart.
+  EXPECT_EQ(session.WaitForExit(), ENOENT);
+  EXPECT_TRUE(session.terminal().Contains("Runtime error 2: "))
+      << session.terminal().Text();
+  EXPECT_FALSE(session.terminal().Contains("Error Code"));
+  EXPECT_FALSE(session.terminal().Contains(kWalkDone));
+  EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+}
+
+// --- Writing the bulletin ------------------------------------------------
+
+TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
+  struct Case {
+    const char* what;
+    bool oldBulletin;
+    rlim_t room;  // bytes any file may grow to
+  };
+  const Case cases[] = {
+      {"cut short half-way", true, 2048},
+      {"no room at all", true, 0},
+      {"a first bulletin cut short", false, 2048},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(BulletinPath());
+    UserFileBuilder users;
+    users.Add({.name = "ANNA", .calls = 12}).Add({.name = "BOB", .calls = 4});
+    WriteUsers(users);
+    if (c.oldBulletin) WriteFile(BulletinPath(), kOldBulletin);
+
+    const ProcessResult result =
+        RunHeadlessRestricted(Run(), LimitFileSize(c.room));
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_NE(result.standardOutput.find(
+                  "Creating TEXT\\TOP15.BBS...Runtime error 101: "),
+              std::string::npos)
+        << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+    if (c.oldBulletin) {
+      EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+      EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+    } else {
+      EXPECT_EQ(TextEntries(), std::vector<std::string>{});
+    }
+  }
+}
+
+TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
+  // Root may write anywhere, so as root the program runs as 'nobody'.
+  const bool root = ::geteuid() == 0;
+  const ChildRestriction restriction =
+      root ? RunAsUser(kNobody, kNobody) : ChildRestriction([] {});
+  const std::string report =
+      "Creating TEXT\\TOP15.BBS...Vandrell\n"
+      "Error Code 5.\n"
+      "Error creating TEXT\\TOP15.BBS.\n"
+      "Please make sure that Line 4 of your configuration file\n"
+      "specifies the correct path to the bullet you would like\n"
+      "to make.\n";
+  struct Case {
+    const char* what;
+    bool oldBulletin;
+    mode_t mode;   // of the old bulletin
+    int exitCode;  // 2: fatal error 5; 0: replaced where it stands
+  };
+  const Case cases[] = {
+      {"no bulletin yet", false, 0, 2},
+      {"a read-only bulletin", true, 0444, 2},
+      // A bulletin the program may write is written in place when no
+      // temporary file can be made beside it.
+      {"a writable bulletin", true, 0644, 0},
+  };
+  WriteUsers(UserFileBuilder().Add({.name = "ANNA"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chmod(TextDir().c_str(), 0755), 0);
+    fs::remove(BulletinPath());
+    if (c.oldBulletin) {
+      WriteFile(BulletinPath(), kOldBulletin, c.mode);
+      if (root) {
+        ASSERT_EQ(::chown(BulletinPath().c_str(), kNobody, kNobody), 0);
+      }
+    }
+    ASSERT_EQ(::chmod(TextDir().c_str(), 0555), 0);
+
+    const ProcessResult result = RunHeadlessRestricted(Run(), restriction);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardError, "");
+    if (c.exitCode == 2) {
+      EXPECT_TRUE(result.standardOutput.ends_with(report))
+          << result.standardOutput;
+    }
+    if (!c.oldBulletin) {
+      EXPECT_EQ(TextEntries(), std::vector<std::string>{});
+    } else if (c.exitCode == 2) {
+      EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+      EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+    } else {
+      EXPECT_EQ(HexDiff(Joined(ExpectedEmptyLines()), ReadFile(BulletinPath())),
+                "");
+      EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+    }
+  }
+}
+
+// --- Signals and the terminal --------------------------------------------
+
+TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
+    WriteFile(BulletinPath(), kOldBulletin);
+    PtySession session;
+    const termios before = session.Modes();
+    std::unique_ptr<HeldTerminalOutput> held;
+    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+
+    session.Signal(sig);
+    held->Resume();
+    EXPECT_EQ(session.WaitForExit(), 255);
+    EXPECT_TRUE(session.terminal().Contains("^C")) << session.terminal().Text();
+    EXPECT_FALSE(session.terminal().Contains(kWalkDone));
+    EXPECT_TRUE(SameModes(session.Modes(), before));
+    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+    EXPECT_EQ(session.standardError(), "");
+  }
+}
+
+TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
+  WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
+  WriteFile(BulletinPath(), kOldBulletin);
+  HangUpSession session(Run());
+  ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
+  HeldTerminalOutput held(session.pid());
+  ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
+
+  session.HangUp();
+  // SIGHUP ends the run as Ctrl-Break does; a program that missed it may
+  // instead finish its walk.  A failed write to the lost terminal is no
+  // runtime failure (which would end with EIO's 5).
+  const int exitCode = session.WaitForExit();
+  EXPECT_TRUE(exitCode == 255 || exitCode == 0) << exitCode;
+  EXPECT_EQ(session.standardError(), "");
+  if (exitCode == 255) {
+    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+  } else {
+    EXPECT_TRUE(ReadFile(BulletinPath()).ends_with("@MOREON@"));
+  }
+  EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "testing/restricted_run.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+
+#include "testing/child_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+ChildRestriction LimitFileSize(rlim_t bytes) {
+  return [bytes] {
+    const rlimit limit{bytes, bytes};
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+        ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(kRestrictionFailed);
+    }
+  };
+}
+
+ChildRestriction RunAsUser(uid_t uid, gid_t gid) {
+  return [uid, gid] {
+    // The group first: once the user is changed, the group can no longer be.
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+        ::setuid(uid) != 0) {
+      _exit(kRestrictionFailed);
+    }
+  };
+}
+
+ProcessResult RunHeadlessRestricted(const ProgramRun& run,
+                                    const ChildRestriction& restriction,
+                                    std::chrono::milliseconds timeout) {
+  ProcessResult result;
+  int out[2];
+  int err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return result;
+  }
+  const pid_t pid = SpawnProgram(run, [&] {
+    ::setsid();
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devNull, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    restriction();
+  });
+  ::close(out[1]);
+  ::close(err[1]);
+  PrepareParentEnd(out[0]);
+  PrepareParentEnd(err[0]);
+
+  // Both pipes to their end and the child's exit, whichever comes last.
+  const auto end = Clock::now() + timeout;
+  bool outOpen = true;
+  bool errOpen = true;
+  bool exited = pid <= 0;
+  while ((outOpen || errOpen || !exited) && Clock::now() < end) {
+    std::array<pollfd, 2> fds{{{outOpen ? out[0] : -1, POLLIN, 0},
+                               {errOpen ? err[0] : -1, POLLIN, 0}}};
+    ::poll(fds.data(), fds.size(), 10);
+    if (outOpen) outOpen = ReadWhatWaits(out[0], result.standardOutput);
+    if (errOpen) errOpen = ReadWhatWaits(err[0], result.standardError);
+    int status = 0;
+    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      result.exitCode = ExitCodeOf(status);
+    }
+  }
+  if (!exited) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    result.timedOut = true;
+    result.exitCode = -1;
+    ADD_FAILURE() << run.program << " did not end within " << timeout.count()
+                  << " ms";
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  if (result.exitCode == kRestrictionFailed) {
+    ADD_FAILURE() << "the child could not restrict itself";
+  }
+  return result;
+}
