@@ -22,7 +22,9 @@ ReplaceResult Failure(ReplaceOutcome outcome, int error, std::string step,
   ReplaceResult result;
   result.outcome = outcome;
   result.error = error;
-  result.diskFull = error == ENOSPC;
+  // No room on the device, in the user's quota or below the file-size
+  // limit: each is the disk taking fewer bytes than it was handed.
+  result.diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
   result.step = std::move(step);
   result.file = file;
   return result;

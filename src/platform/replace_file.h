@@ -29,8 +29,9 @@ struct ReplaceResult {
   /// The system's error number of the failure; 0 when the disk took fewer
   /// bytes than it was handed without saying why.
   int error = 0;
-  /// The disk is full: a write failed with ENOSPC or took only part of its
-  /// bytes and then nothing more.
+  /// The disk is full: a write found no room (ENOSPC, EDQUOT, or EFBIG past
+  /// the file-size limit) or took only part of its bytes and then nothing
+  /// more.
   bool diskFull = false;
   /// What was being done when it failed, in plain words ("writing").
   std::string step;

@@ -133,6 +133,8 @@ TEST_F(ReplaceFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
       {"no space at once", FailingWrite(0, ENOSPC), ENOSPC, true},
       {"no space half-way", FailingWrite(2000, ENOSPC), ENOSPC, true},
       {"short, then nothing", FailingWrite(100, 0, 512, 0), 0, true},
+      {"quota used up", FailingWrite(2000, EDQUOT), EDQUOT, true},
+      {"past the file-size limit", FailingWrite(2000, EFBIG), EFBIG, true},
       {"medium error", FailingWrite(4000, EIO), EIO, false},
   };
   for (const Case& c : cases) {
