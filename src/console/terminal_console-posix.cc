@@ -10,7 +10,7 @@ using Clock = std::chrono::steady_clock;
 // Output reaches the terminal at most this long after it was produced.
 constexpr auto kFlushDelay = std::chrono::milliseconds(5);
 // How long the terminal may take to say where its cursor is.
-constexpr auto kCursorQueryWait = std::chrono::milliseconds(250);
+constexpr auto kCursorQueryWait = std::chrono::milliseconds(400);
 // The rest of a key's sequence may come a moment after its ESC; after this
 // long a lone ESC is the Escape key.
 constexpr auto kSequenceWait = std::chrono::milliseconds(2);
