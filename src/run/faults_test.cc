@@ -344,8 +344,11 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
     std::unique_ptr<HeldTerminalOutput> held;
     ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
 
-    session.Signal(sig);
+    // The output flows again first: a run being stopped drops what the
+    // terminal will not take, and the "^C" is to be seen.  The program is
+    // still in its walk, as the terminal's room runs out long before.
     held->Resume();
+    session.Signal(sig);
     EXPECT_EQ(session.WaitForExit(), 255);
     EXPECT_TRUE(session.terminal().Contains("^C")) << session.terminal().Text();
     EXPECT_FALSE(session.terminal().Contains(kWalkDone));

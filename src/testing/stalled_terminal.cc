@@ -122,6 +122,11 @@ bool WaitUntilBlockedOnTerminal(pid_t pid, std::chrono::milliseconds timeout) {
   while (Clock::now() < end) {
     const char state = StateOf(pid);
     if (state == 'Z' || state == '?') return false;
+    if (ProcFile(pid, "syscall").empty()) {
+      ADD_FAILURE() << "cannot see from /proc/" << pid
+                    << "/syscall where the program waits";
+      return false;
+    }
     seen = BlockedOnTerminalNow(pid) ? seen + 1 : 0;
     if (seen == 2) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
