@@ -313,4 +313,209 @@ TEST_F(RunProcessTest, DemoBbsGivesAFullBulletin) {
   }
 }
 
+// ---- Runs on a terminal -------------------------------------------------
+
+// Console colours as the terminal's palette numbers (ANSI order).
+constexpr int kPaletteOf[16] = {0, 4,  2,  6,  1, 5,  3,  7,
+                                8, 12, 10, 14, 9, 13, 11, 15};
+
+// A piece of a screen row: text in a console colour, maybe blinking.
+struct Piece {
+  std::string text;
+  int colour;
+  bool blink = false;
+};
+using Row = std::vector<Piece>;
+
+// Expects row y of the terminal to read `pieces` from column 1, every cell
+// after them blank.  A blank's colour never shows and is not compared;
+// light grey may also be the terminal's own default colour.
+void ExpectRow(const TerminalEmulator& t, int y, const Row& pieces) {
+  SCOPED_TRACE("row " + std::to_string(y));
+  int x = 1;
+  for (const Piece& piece : pieces) {
+    for (char c : piece.text) {
+      const TerminalCell cell = t.At(x, y);
+      EXPECT_EQ(cell.ch, static_cast<char32_t>(c))
+          << "column " << x << " of \"" << piece.text << "\"";
+      if (c != ' ') {
+        const int palette = kPaletteOf[piece.colour];
+        EXPECT_TRUE(cell.palette == palette ||
+                    (piece.colour == 7 && cell.palette == -1))
+            << "column " << x << ": palette " << cell.palette << ", not "
+            << palette;
+        EXPECT_EQ(cell.blink, piece.blink) << "column " << x;
+      }
+      ++x;
+    }
+  }
+  for (; x <= 80; ++x) EXPECT_EQ(t.At(x, y).ch, U' ') << "column " << x;
+}
+
+// Expects the whole terminal: the rows listed, from row `first` on, and
+// every other row blank.
+void ExpectScreen(const TerminalEmulator& t, int first,
+                  const std::vector<Row>& rows) {
+  for (int y = 1; y <= 25; ++y) {
+    const int i = y - first;
+    ExpectRow(t, y,
+              i >= 0 && i < static_cast<int>(rows.size())
+                  ? rows[static_cast<std::size_t>(i)]
+                  : Row{});
+  }
+}
+
+const Row kBanner = {{"V", 1}, {"a", 9}, {"ndrell ", 8}, {"v2.0", 7}};
+
+std::string Field(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%5d", n);
+  return text;
+}
+
+// Row 20 once the walk has ended after record `number` of `count`.
+Row ReadingDoneRow(int number, int count) {
+  return {{"Processing User Number ", 15},
+          {Field(number), 11},
+          {" of ", 15},
+          {Field(count), 11},
+          {"...", 15},
+          {"Done.", 13}};
+}
+
+const Row kStatisticsDone = {{"Processing User Statistics...", 15},
+                             {"Done.", 13}};
+
+// Users 1 to n, each with ten calls a record more than the one before.
+UserFileBuilder CallingUsers(int n) {
+  UserFileBuilder users;
+  users.AddMany(n, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = static_cast<std::int16_t>(10 * i)};
+  });
+  return users;
+}
+
+// The bulletin of CallingUsers after its first k records: the Calls board
+// holds them best first, every other board is empty.
+std::string CallsBulletin(int k) {
+  std::vector<std::string> lines = ExpectedEmptyLines();
+  for (int i = k; i >= 1; --i) {
+    lines[static_cast<std::size_t>(5 + k - i)] =
+        ExpectedBoardRow({"USER " + std::to_string(i), Field(10 * i)},
+                         {"", "    0"}, {"", "    0"});
+  }
+  return Joined(lines);
+}
+
+TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
+  WriteUsers(CallingUsers(3));
+  PtySession session;
+  session.Start(Run());
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalEmulator& t = session.terminal();
+  ExpectScreen(
+      t, 18,
+      {kBanner,
+       {},
+       ReadingDoneRow(3, 3),
+       kStatisticsDone,
+       {{"Creating ", 15}, {"TEXT\\TOP15.BBS", 11}, {"...", 15}, {"Done.", 13}},
+       {}});
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 24);
+  EXPECT_EQ(t.Bells(), 0);
+  EXPECT_EQ(HexDiff(CallsBulletin(3), ReadFile(BulletinFile())), "");
+}
+
+TEST_F(RunProcessTest, TerminalShowsFatalErrorFiveOnTheCreatingLine) {
+  WriteUsers(CallingUsers(3));
+  WriteConfig("missing\\top15");
+  PtySession session;
+  session.Start(Run());
+  ASSERT_EQ(session.WaitForExit(), 2);
+  const TerminalEmulator& t = session.terminal();
+  // The report's five lines scroll the screen up by three rows.
+  ExpectScreen(
+      t, 15,
+      {kBanner,
+       {},
+       ReadingDoneRow(3, 3),
+       kStatisticsDone,
+       {{"Creating ", 15},
+        {"MISSING\\TOP15.BBS", 11},
+        {"...", 15},
+        {"V", 1},
+        {"a", 9},
+        {"ndrell ", 8}},
+       {{"Error Code 5.", 12}},
+       {{"Error creating MISSING\\TOP15.BBS.", 12}},
+       {{"Please make sure that Line 4 of your configuration file", 15}},
+       {{"specifies the correct path to the bullet you would like", 15}},
+       {{"to make.", 15}}});
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 25);
+  EXPECT_EQ(t.Bells(), 1);
+  EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+}
+
+// Keys typed before the run are taken one per record, in order: every key
+// but SPACE and ESC is consumed without effect, and a key without a
+// character gives two codes over two records.
+TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
+  struct Case {
+    std::string what;
+    std::string keys;
+    int last;  // the record whose key poll takes the SPACE
+  };
+  const Case cases[] = {
+      {"SPACE at once", " ", 1},
+      {"three letters, then SPACE", "abc ", 4},
+      {"Enter and a digit, then SPACE", "\r7 ", 3},
+      {"a cursor key takes two records", "\x1b[A ", 3},
+      {"Alt+D gives 0 and then 32, which is SPACE",
+       "\x1b"
+       "d",
+       2},
+  };
+  WriteUsers(CallingUsers(8));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(BulletinFile());
+    PtySession session;
+    session.Type(c.keys);
+    session.Start(Run());
+    ASSERT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(HexDiff(CallsBulletin(c.last), ReadFile(BulletinFile())), "");
+    ExpectRow(session.terminal(), 20, ReadingDoneRow(c.last, 8));
+  }
+}
+
+TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
+  WriteUsers(CallingUsers(8));
+  WriteFile(BulletinFile(), kOldBulletin);
+  PtySession session;
+  // Two letters go on records 1 and 2; ESC comes on record 3 of 8.
+  session.Type("ab\x1b");
+  session.Start(Run());
+  ASSERT_EQ(session.WaitForExit(), 255);
+  EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
+  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+  const TerminalEmulator& t = session.terminal();
+  ExpectScreen(
+      t, 18,
+      {kBanner,
+       {},
+       {{"Processing User Number ", 15},
+        {Field(3), 11},
+        {" of ", 15},
+        {Field(8), 11},
+        {" ", 15},
+        {"37.5", 9},
+        {"%", 14}},
+       {{"User Break Signaled...", 15}, {"User Abort", 13, true}, {".", 15}}});
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 22);
+}
+
 }  // namespace
