@@ -199,6 +199,18 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
             (std::vector<std::string>{"VANDRELL.CFG", "node1", "text"}));
 }
 
+// True when a user who is neither owner nor group may run the program:
+// the file and every directory above it let others search and execute.
+bool OthersMayRun(const fs::path& program) {
+  for (fs::path p = program; p != p.root_path(); p = p.parent_path()) {
+    struct stat info {};
+    if (::stat(p.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Runs the program headless as a user without privileges: as root it
 // drops to nobody first, since root may write where the mode bits say no.
 // Standard output goes to `output`.
@@ -235,6 +247,9 @@ int RunUnprivileged(const ProgramRun& run, const std::string& output) {
 }
 
 TEST_F(RunProcessTest, ReadOnlyDirectoryTakesNoNewBulletinButAWritableOne) {
+  if (::geteuid() == 0 && !OthersMayRun(VANDRELL_BINARY)) {
+    GTEST_SKIP() << "nobody may not run " << VANDRELL_BINARY;
+  }
   WriteUsers(UserFileBuilder().Add(kOnlyUser));
   const std::string output = dir_ + "/output";
   ASSERT_EQ(::chmod((dir_ + "/text").c_str(), 0555), 0);
