@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -26,34 +26,27 @@ namespace {
 class DosPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-dos-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     for (const char* dir : {"tribbs", "tribbs/node1", "tribbs/node1/mwork",
                             "tribbs/text", "case", "case/DATA", "case/Data",
                             "case/data", "case/sub", "odd", "C:", "C:/x"}) {
-      ASSERT_EQ(::mkdir((root_ + "/" + dir).c_str(), 0755), 0) << dir;
+      ASSERT_EQ(::mkdir(root_.Path(dir).c_str(), 0755), 0) << dir;
     }
     for (const char* file :
          {"tribbs/node1/mwork/users.dat", "case/Sub", "case/sub/x",
           "tribbs/text/top15.bbs", "tribbs/text/Top15.Txt", "odd/a*b", "odd/q?",
           "odd/\x8E.TXT"}) {
-      const int fd =
-          ::open((root_ + "/" + file).c_str(), O_CREAT | O_WRONLY, 0644);
+      const int fd = ::open(root_.Path(file).c_str(), O_CREAT | O_WRONLY, 0644);
       ASSERT_GE(fd, 0) << file;
       ::close(fd);
     }
-    ASSERT_EQ(::symlink("nowhere", (root_ + "/odd/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", root_.Path("odd/dangling").c_str()), 0);
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     oldCwd_ = cwd;
   }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
-    std::filesystem::remove_all(root_);
-  }
+  void TearDown() override { ASSERT_EQ(::chdir(oldCwd_.c_str()), 0); }
 
-  std::string root_;
+  ScratchDir root_{"dos"};
   std::string oldCwd_;
 };
 
@@ -97,14 +90,14 @@ TEST_F(DosPathTest, FindsExistingEntriesIgnoringTheCaseOfAsciiLetters) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dosPath);
     const std::optional<std::string> expected =
-        c.expected ? std::optional<std::string>(root_ + *c.expected)
+        c.expected ? std::optional<std::string>(root_.path() + *c.expected)
                    : std::nullopt;
-    EXPECT_EQ(ResolveExisting(root_ + c.dosPath), expected);
+    EXPECT_EQ(ResolveExisting(root_.path() + c.dosPath), expected);
   }
 }
 
 TEST_F(DosPathTest, RelativePathsStartAtTheWorkingDirectory) {
-  ASSERT_EQ(::chdir(root_.c_str()), 0);
+  ASSERT_EQ(::chdir(root_.path().c_str()), 0);
   const std::vector<Case> cases = {
       {"TRIBBS\\NODE1\\MWORK\\USERS.DAT", "tribbs/node1/mwork/users.dat"},
       {"tribbs/text/top15.bbs", "tribbs/text/top15.bbs"},
@@ -126,11 +119,11 @@ TEST_F(DosPathTest, RelativePathsStartAtTheWorkingDirectory) {
 }
 
 TEST_F(DosPathTest, UpperCasedAbsolutePathFindsTheTree) {
-  std::string upper = root_ + "/TRIBBS/NODE1/MWORK/USERS.DAT";
+  std::string upper = root_.Path("TRIBBS/NODE1/MWORK/USERS.DAT");
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  EXPECT_EQ(ResolveExisting(upper), root_ + "/tribbs/node1/mwork/users.dat");
+  EXPECT_EQ(ResolveExisting(upper), root_.Path("tribbs/node1/mwork/users.dat"));
 }
 
 TEST_F(DosPathTest, CreatesNewFilesAsNamedAndReplacesExistingOnes) {
@@ -151,14 +144,14 @@ TEST_F(DosPathTest, CreatesNewFilesAsNamedAndReplacesExistingOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dosPath);
     const std::optional<std::string> expected =
-        c.expected ? std::optional<std::string>(root_ + *c.expected)
+        c.expected ? std::optional<std::string>(root_.path() + *c.expected)
                    : std::nullopt;
-    EXPECT_EQ(ResolveForCreate(root_ + c.dosPath), expected);
+    EXPECT_EQ(ResolveForCreate(root_.path() + c.dosPath), expected);
   }
 }
 
 TEST_F(DosPathTest, CreatesRelativeToTheWorkingDirectory) {
-  ASSERT_EQ(::chdir((root_ + "/tribbs").c_str()), 0);
+  ASSERT_EQ(::chdir(root_.Path("tribbs").c_str()), 0);
   EXPECT_EQ(ResolveForCreate("TOP15.BBS"), "TOP15.BBS");
   EXPECT_EQ(ResolveForCreate("TEXT\\TOP15.BBS"), "text/top15.bbs");
   EXPECT_EQ(ResolveForCreate("C:\\TEXT\\TOP15.BBS"), std::nullopt);

@@ -8,29 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "testing/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content,
-               mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << content;
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-}
 
 struct stat StatOf(const std::string& path) {
   struct stat info {};
@@ -57,27 +44,12 @@ WriteCall FailingWrite(std::size_t allowed, int error, std::size_t chunk = 512,
 
 class ReplaceFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/replace_file_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    oldMask_ = ::umask(022);
-  }
-  void TearDown() override {
-    ::umask(oldMask_);
-    fs::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  void SetUp() override { oldMask_ = ::umask(022); }
+  void TearDown() override { ::umask(oldMask_); }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  std::vector<std::string> Entries() const { return EntriesOf(dir_.path()); }
 
-  std::string dir_;
+  ScratchDir dir_{"replace"};
   mode_t oldMask_ = 0;
 };
 
@@ -265,12 +237,7 @@ TEST_F(ReplaceFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
   EXPECT_TRUE(result.diskFull);
   EXPECT_EQ(ReadFile(path), kOld);
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(disk)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"FILLER", "TOP15.BBS"}));
+  EXPECT_EQ(EntriesOf(disk), (std::vector<std::string>{"FILLER", "TOP15.BBS"}));
   ::umount2(disk.c_str(), MNT_DETACH);
 }
 

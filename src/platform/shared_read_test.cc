@@ -6,31 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "testing/lock_holder.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
 class SharedReadTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vandrell-shared-read-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
-
-  std::string dir_;
+  ScratchDir dir_{"shared-read"};
 };
 
 struct LockCase {
@@ -44,7 +29,7 @@ class SharedReadLockTest : public SharedReadTest,
 // Write locks of every kind, on any part of the file, keep the reader out
 // until they go; read locks, which other readers share, never do.
 TEST_P(SharedReadLockTest, RefusedOnlyWhileAnotherProcessHoldsAWriteLock) {
-  const std::string path = WriteFile("USERS.DAT", std::string(1024, 'u'));
+  const std::string path = dir_.Write("USERS.DAT", std::string(1024, 'u'));
   LockHolder holder(path, GetParam().kind);
   SharedOpenResult held = OpenSharedRead(path);
   EXPECT_EQ(held.outcome, GetParam().whileHeld);
@@ -68,24 +53,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The BBS must be able to lock and update the file while it is open here.
 TEST_F(SharedReadTest, OpenFileLeavesNoLockBehind) {
-  const std::string path = WriteFile("USERS.DAT", std::string(512, 'u'));
+  const std::string path = dir_.Write("USERS.DAT", std::string(512, 'u'));
   SharedOpenResult opened = OpenSharedRead(path);
   ASSERT_EQ(opened.outcome, SharedOpenOutcome::kOpened);
   EXPECT_TRUE(OthersCanLockExclusively(path));
 }
 
 TEST_F(SharedReadTest, WhatIsNoRegularFileFailsWithoutWaiting) {
-  const std::string fifo = dir_ + "/FIFO";
+  const std::string fifo = dir_.Path("FIFO");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path;
     int error;
   };
   const Case cases[] = {
-      {dir_, EISDIR},
+      {dir_.path(), EISDIR},
       {fifo, EINVAL},  // would block a plain open until a writer came
-      {dir_ + "/MISSING", ENOENT},
-      {WriteFile("PLAIN", "x") + "/BELOW", ENOTDIR},
+      {dir_.Path("MISSING"), ENOENT},
+      {dir_.Write("PLAIN", "x") + "/BELOW", ENOTDIR},
   };
   for (const Case& c : cases) {
     SharedOpenResult result = OpenSharedRead(c.path);
@@ -98,7 +83,7 @@ TEST_F(SharedReadTest, WhatIsNoRegularFileFailsWithoutWaiting) {
 TEST_F(SharedReadTest, LengthAndPositionedReads) {
   std::string bytes;
   for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i % 251);
-  SharedOpenResult opened = OpenSharedRead(WriteFile("DATA", bytes));
+  SharedOpenResult opened = OpenSharedRead(dir_.Write("DATA", bytes));
   ASSERT_EQ(opened.outcome, SharedOpenOutcome::kOpened);
   std::int64_t length = -1;
   EXPECT_EQ(FileLength(opened.file, length), 0);
@@ -123,7 +108,7 @@ TEST_F(SharedReadTest, LengthAndPositionedReads) {
 }
 
 TEST_F(SharedReadTest, ReadErrorKeepsItsNumber) {
-  FileHandle directory(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY));
+  FileHandle directory(::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY));
   ASSERT_TRUE(directory.is_open());
   unsigned char buffer[256];
   const ReadAtResult read = ReadAt(directory, 0, buffer, 256);

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -15,17 +16,6 @@ constexpr std::size_t kLimit = 1024 * 1024;
 
 class WholeFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vandrell-whole-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
   static std::size_t OpenDescriptors() {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry :
@@ -34,7 +24,7 @@ class WholeFileTest : public ::testing::Test {
     }
     return count;
   }
-  std::string dir_;
+  ScratchDir dir_{"whole"};
 };
 
 TEST_F(WholeFileTest, ReadsEveryByteAndClosesTheFile) {
@@ -46,7 +36,7 @@ TEST_F(WholeFileTest, ReadsEveryByteAndClosesTheFile) {
   }
   for (const std::string& bytes :
        {std::string(), std::string("\x1A"), std::string("ONE\r\n"), content}) {
-    const std::string path = Write("file.cfg", bytes);
+    const std::string path = dir_.Write("file.cfg", bytes);
     const std::size_t before = OpenDescriptors();
     const WholeFile whole = ReadWholeFile(path, kLimit);
     EXPECT_EQ(whole.openError, 0);
@@ -72,7 +62,8 @@ TEST_F(WholeFileTest, AFileBeyondTheLimitGivesItsFirstBytesAndFails) {
     for (std::size_t i = 0; i < c.bytes; ++i) {
       content += static_cast<char>('a' + i % 26);
     }
-    const WholeFile whole = ReadWholeFile(Write("big.cfg", content), c.limit);
+    const WholeFile whole =
+        ReadWholeFile(dir_.Write("big.cfg", content), c.limit);
     EXPECT_EQ(whole.readError, c.error);
     EXPECT_TRUE(whole.bytes == content.substr(0, c.limit));
   }
@@ -88,10 +79,10 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
     std::string path;
     int error;
   };
-  ASSERT_EQ(::mkdir((dir_ + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir_.Path("sub").c_str(), 0755), 0);
   for (const Case& c :
-       {Case{dir_ + "/missing.cfg", ENOENT}, Case{dir_ + "/sub", EISDIR},
-        Case{dir_ + "/missing/x.cfg", ENOENT}}) {
+       {Case{dir_.Path("missing.cfg"), ENOENT}, Case{dir_.Path("sub"), EISDIR},
+        Case{dir_.Path("missing/x.cfg"), ENOENT}}) {
     const std::size_t before = OpenDescriptors();
     const WholeFile whole = ReadWholeFile(c.path, kLimit);
     EXPECT_EQ(whole.openError, c.error) << c.path;
@@ -102,7 +93,7 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
 }
 
 TEST_F(WholeFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
-  const std::string fifo = dir_ + "/fifo.cfg";
+  const std::string fifo = dir_.Path("fifo.cfg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const WholeFile whole = ReadWholeFile(fifo, kLimit);
   EXPECT_EQ(whole.openError, 0);
