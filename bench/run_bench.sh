@@ -5,10 +5,10 @@
 #
 #   bench/run_bench.sh [--runs N] [--no-micro] [--keep]
 #
-# Builds an optimised tree (RelWithDebInfo, -O2, as scripts/test builds) in
-# build-bench/ (BUILD=... to use another), makes the BBS in a scratch
-# directory, then runs, N times each (default 9) and interleaved so that a
-# busy machine hurts all three alike:
+# Builds a Release tree, as the README installs it, in build-bench/
+# (BUILD=... to use another), makes the BBS in a scratch directory, then
+# runs, N times each (default 9) and interleaved so that a busy machine
+# hurts all three alike:
 #   baseline  pread_baseline on USERS.DAT
 #   headless  vandrell with no controlling terminal, stdin /dev/null
 #   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 done
 
 build=${BUILD:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANDRELL_TESTS=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANDRELL_TESTS=OFF \
   -DVANDRELL_BENCH=ON >/dev/null
 cmake --build "$build" -j4 --target vandrell make_bench_bbs pread_baseline \
   timed_run hot_paths_bench >/dev/null
