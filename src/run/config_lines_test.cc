@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -161,18 +161,7 @@ TEST(ConfigLinesTest, AFileReadWholeFailsWhereItsReadOrCloseFailed) {
 
 class ConfigFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vandrell-lines-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& content) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string dir_;
+  ScratchDir dir_{"lines"};
 };
 
 TEST_F(ConfigFileTest, ReadsAFileAcrossItsReadChunks) {
@@ -185,24 +174,24 @@ TEST_F(ConfigFileTest, ReadsAFileAcrossItsReadChunks) {
   }
   content += "LAST";
   expected.push_back("LAST");
-  ConfigLines lines = ConfigLines::Open(Write("big.cfg", content));
+  ConfigLines lines = ConfigLines::Open(dir_.Write("big.cfg", content));
   EXPECT_EQ(AllLines(lines), expected);
   EXPECT_EQ(lines.error(), 0);
   EXPECT_EQ(lines.Close(), 0);
 }
 
 TEST_F(ConfigFileTest, OpenFailuresKeepTheirNumber) {
-  ConfigLines missing = ConfigLines::Open(dir_ + "/missing.cfg");
+  ConfigLines missing = ConfigLines::Open(dir_.Path("missing.cfg"));
   EXPECT_EQ(missing.error(), ENOENT);
   EXPECT_TRUE(missing.AtEnd());
-  ConfigLines directory = ConfigLines::Open(dir_);
+  ConfigLines directory = ConfigLines::Open(dir_.path());
   EXPECT_EQ(directory.error(), EISDIR);
   EXPECT_TRUE(directory.AtEnd());
   EXPECT_EQ(directory.Close(), 0);
 }
 
 TEST_F(ConfigFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
-  const std::string fifo = dir_ + "/fifo.cfg";
+  const std::string fifo = dir_.Path("fifo.cfg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   ConfigLines lines = ConfigLines::Open(fifo);
   EXPECT_EQ(lines.error(), 0);
@@ -218,7 +207,7 @@ TEST_F(ConfigFileTest, AFileWithoutEndFailsInsteadOfFillingTheMemory) {
 }
 
 TEST_F(ConfigFileTest, ClosingEndsTheContent) {
-  ConfigLines lines = ConfigLines::Open(Write("a.cfg", "ONE\r\nTWO\r\n"));
+  ConfigLines lines = ConfigLines::Open(dir_.Write("a.cfg", "ONE\r\nTWO\r\n"));
   EXPECT_EQ(lines.ReadLine(), "ONE");
   EXPECT_EQ(lines.Close(), 0);
   EXPECT_TRUE(lines.AtEnd());

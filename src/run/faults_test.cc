@@ -18,13 +18,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +30,7 @@
 #include "testing/hang_up_session.h"
 #include "testing/pty_session.h"
 #include "testing/restricted_run.h"
+#include "testing/scratch_dir.h"
 #include "testing/stalled_terminal.h"
 #include "testing/user_file_builder.h"
 
@@ -52,19 +51,6 @@ constexpr std::size_t kRecordBytes = 256;
 constexpr std::string_view kWalking = "Processing User Number";
 constexpr std::string_view kWalkDone = "Processing User Statistics";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content,
-               mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << content;
-  ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
-}
-
 // A bulletin whose Calls board holds `calls` from the top and whose other
 // boards are empty, as the sysop would read it.
 std::string BulletinWithCalls(const std::vector<ExpectedCell>& calls) {
@@ -81,17 +67,9 @@ std::string BulletinWithCalls(const std::vector<ExpectedCell>& calls) {
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-faults-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-    fs::create_directories(dir_ + "/node1/MWORK");
+    fs::create_directories(dir_.Path("node1/MWORK"));
     fs::create_directories(TextDir());
     WriteConfig(0);
-  }
-  void TearDown() override {
-    ::chmod(TextDir().c_str(), 0755);
-    fs::remove_all(dir_);
   }
 
   // Real names on the boards; users at or above `threshold` left out.
@@ -116,21 +94,16 @@ class FaultTest : public ::testing::Test {
     WriteUsers(users);
   }
 
-  std::string TextDir() const { return dir_ + "/text"; }
+  std::string TextDir() const { return dir_.Path("text"); }
   std::string BulletinPath() const { return TextDir() + "/TOP15.BBS"; }
-  std::string UsersPath() const { return dir_ + "/node1/MWORK/USERS.DAT"; }
-  std::string ConfigPath() const { return dir_ + "/vandrell.cfg"; }
-  ProgramRun Run() const { return {VANDRELL_BINARY, {"vandrell.cfg"}, dir_}; }
+  std::string UsersPath() const { return dir_.Path("node1/MWORK/USERS.DAT"); }
+  std::string ConfigPath() const { return dir_.Path("vandrell.cfg"); }
+  ProgramRun Run() const {
+    return {VANDRELL_BINARY, {"vandrell.cfg"}, dir_.path()};
+  }
 
   // The names in the bulletin's directory, hidden ones included.
-  std::vector<std::string> TextEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(TextDir())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
+  std::vector<std::string> TextEntries() const { return EntriesOf(TextDir()); }
 
   // Starts the program under `session` and stops it in its walk: the
   // output is held once the progress screen shows, and the program's next
@@ -143,7 +116,7 @@ class FaultTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
   }
 
-  std::string dir_;
+  ScratchDir dir_{"faults", 0755};
 };
 
 // --- The user file changes during the walk --------------------------------

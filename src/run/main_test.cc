@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/lock_holder.h"
 #include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -96,13 +96,10 @@ TEST(MainTest, HelpAndVersionPrintOnStandardOutput) {
 class BbsRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-main-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directories(dir_ + "/node1/MWORK");
-    std::ofstream(dir_ + "/VANDRELL.CFG", std::ios::binary)
-        << "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n"
-           "0\r\n";
+    std::filesystem::create_directories(dir_.Path("node1/MWORK"));
+    dir_.Write("VANDRELL.CFG",
+               "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n"
+               "0\r\n");
     UserFileBuilder users;
     users.AddMany(3, [](int i) {
       return TestUser{.name = "USER " + std::to_string(i),
@@ -111,15 +108,18 @@ class BbsRun : public ::testing::Test {
     });
     ASSERT_TRUE(users.WriteTo(UserFilePath()));
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string UserFilePath() const { return dir_ + "/node1/MWORK/USERS.DAT"; }
-  ProgramRun Run() const { return {VANDRELL_BINARY, {"vandrell"}, dir_}; }
+  std::string UserFilePath() const {
+    return dir_.Path("node1/MWORK/USERS.DAT");
+  }
+  ProgramRun Run() const {
+    return {VANDRELL_BINARY, {"vandrell"}, dir_.path()};
+  }
   bool BulletinWritten() const {
-    return std::filesystem::exists(dir_ + "/TOP15.BBS");
+    return std::filesystem::exists(dir_.Path("TOP15.BBS"));
   }
 
-  std::string dir_;
+  ScratchDir dir_{"main"};
 };
 
 TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
@@ -170,7 +170,7 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);
-    std::filesystem::remove(dir_ + "/TOP15.BBS");
+    std::filesystem::remove(dir_.Path("TOP15.BBS"));
     std::optional<LockHolder> node;
     if (way.locked) node.emplace(UserFilePath(), LockKind::kWholeFileWrite);
     PtySession session;

@@ -5,12 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -92,28 +91,20 @@ std::vector<Case> Cases() {
 
 class SettingsProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vandrell-run-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   void Prepare(const Case& c) {
-    std::filesystem::remove_all(dir_);
-    ASSERT_TRUE(std::filesystem::create_directory(dir_));
+    ASSERT_NO_FATAL_FAILURE(dir_.Clear());
     if (c.file.empty()) return;
     if (c.directory) {
-      ASSERT_EQ(::mkdir((dir_ + "/" + c.file).c_str(), 0755), 0);
+      ASSERT_EQ(::mkdir(dir_.Path(c.file).c_str(), 0755), 0);
     } else {
-      std::ofstream(dir_ + "/" + c.file, std::ios::binary) << c.content;
+      dir_.Write(c.file, c.content);
     }
   }
   ProgramRun Run(const Case& c) const {
-    return {VANDRELL_BINARY, {c.argument}, dir_};
+    return {VANDRELL_BINARY, {c.argument}, dir_.path()};
   }
 
-  std::string dir_;
+  ScratchDir dir_{"run"};
 };
 
 TEST_F(SettingsProcessTest, HeadlessRunPrintsTheReportAndEndsWithItsCode) {
@@ -128,12 +119,12 @@ TEST_F(SettingsProcessTest, HeadlessRunPrintsTheReportAndEndsWithItsCode) {
 }
 
 TEST_F(SettingsProcessTest, AnAbsoluteArgumentIsShownUpperCased) {
-  std::string upper = dir_ + "/NOWHERE/VANDRELL.CFG";
+  std::string upper = dir_.Path("NOWHERE/VANDRELL.CFG");
   for (char& ch : upper) {
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
   }
   const ProcessResult result =
-      RunHeadless({VANDRELL_BINARY, {dir_ + "/nowhere/vandrell"}, ""});
+      RunHeadless({VANDRELL_BINARY, {dir_.Path("nowhere/vandrell")}, ""});
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.standardOutput, PlainText(NotFound(upper)));
 }

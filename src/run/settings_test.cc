@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/model_console.h"
 #include "run/run_end.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -352,40 +351,32 @@ TEST(SettingsTest, MediaFailuresEndTheRunByTheLineTheyHit) {
 class LoadSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-settings-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     char cwd[PATH_MAX];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     oldCwd_ = cwd;
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
   }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(oldCwd_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
-  }
-  static void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  std::string dir_;
+  void TearDown() override { ASSERT_EQ(::chdir(oldCwd_.c_str()), 0); }
+  ScratchDir dir_{"settings"};
   std::string oldCwd_;
 };
 
 TEST_F(LoadSettingsTest, TheCompleteExampleWithLinuxPaths) {
   ASSERT_EQ(::mkdir("Bbs", 0755), 0);
-  WriteFile("Bbs/Vandrell.cfg",
-            Join({dir_ + "/tribbs/node1", "", "", dir_ + "/tribbs/text/top15",
-                  "A", "@X0B", "@X0F", "@X0A", "@X0E", "100", "GUEST USER"}));
+  WriteFile(
+      "Bbs/Vandrell.cfg",
+      Join({dir_.Path("tribbs/node1"), "", "", dir_.Path("tribbs/text/top15"),
+            "A", "@X0B", "@X0F", "@X0A", "@X0E", "100", "GUEST USER"}));
   ModelConsole console;
-  const Settings s = LoadSettings(console, dir_ + "/bbs/vandrell");
-  std::string upperDir = dir_;
+  const Settings s = LoadSettings(console, dir_.Path("bbs/vandrell"));
+  std::string upperDir = dir_.path();
   for (char& c : upperDir) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   EXPECT_EQ(s.configPath, upperDir + "/BBS/VANDRELL.CFG");
-  EXPECT_EQ(s.configFile, dir_ + "/Bbs/Vandrell.cfg");
-  EXPECT_EQ(s.node1Dir, dir_ + "/tribbs/node1\\");
-  EXPECT_EQ(s.userFilePath, dir_ + "/tribbs/node1\\MWORK\\USERS.DAT");
+  EXPECT_EQ(s.configFile, dir_.path() + "/Bbs/Vandrell.cfg");
+  EXPECT_EQ(s.node1Dir, dir_.path() + "/tribbs/node1\\");
+  EXPECT_EQ(s.userFilePath, dir_.path() + "/tribbs/node1\\MWORK\\USERS.DAT");
   EXPECT_EQ(s.bulletinPath, upperDir + "/TRIBBS/TEXT/TOP15.BBS");
   EXPECT_TRUE(s.useAliases);
   EXPECT_EQ(s.frameColour, "@X0B");
@@ -441,9 +432,7 @@ TEST_F(LoadSettingsTest, FindsTheFileWithOrWithoutCfg) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("argument " + c.argument);
-    std::filesystem::remove_all(dir_);
-    ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(dir_.Clear());
     for (const auto& [name, kind] : c.entries) {
       if (kind == kFile) WriteFile(name, Join(kExample));
       if (kind == kDirectory) {
