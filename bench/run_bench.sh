@@ -107,5 +107,7 @@ rss "32,767 records, pseudo-terminal" pty
 
 if [ "$micro" -eq 1 ]; then
   echo
-  "$tools/hot_paths_bench" --benchmark_min_time=0.2
+  # Five repetitions of each, reported as mean, median and spread.
+  "$tools/hot_paths_bench" --benchmark_min_time=0.2 \
+    --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 fi
