@@ -6,15 +6,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bulletin/expected_bulletin.h"
 #include "console/model_console.h"
 #include "run/run_end.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -247,13 +246,6 @@ WriteCall FailingWrite(std::size_t allowed, int error) {
   };
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // Expects row y to hold `pieces` from column x on, each in its colour.
 void ExpectPieces(const Screen& s, int x, int y,
                   const std::vector<std::pair<std::string, int>>& pieces) {
@@ -271,14 +263,10 @@ void ExpectPieces(const Screen& s, int x, int y,
 class WriteBulletinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/bulletin_test.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(::mkdir((dir_ + "/text").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir_.Path("text").c_str(), 0755), 0);
     settings_ = ExampleSettings();
     console_.MoveCursor(1, 22);  // where the progress screen leaves it
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs WriteBulletin; the exit code it ended the run with, or 0.
   int Write(const std::string& bulletinPath,
@@ -291,16 +279,8 @@ class WriteBulletinTest : public ::testing::Test {
     }
     return 0;
   }
-  std::vector<std::string> Entries(const std::string& dir) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
-  std::string dir_;
+  ScratchDir dir_{"writer"};
   Settings settings_;
   ModelConsole console_;
 };
@@ -308,13 +288,14 @@ class WriteBulletinTest : public ::testing::Test {
 const std::string kOldBulletin = "the bulletin of last night\r\n@MOREON@";
 
 TEST_F(WriteBulletinTest, ReplacesTheFileFoundIgnoringCaseAndSaysDone) {
-  const std::string old = dir_ + "/text/top15.bbs";
-  std::ofstream(old, std::ios::binary) << std::string(6000, 'x');
-  const std::string path = dir_ + "/TEXT/TOP15.BBS";
+  const std::string old = dir_.Path("text/top15.bbs");
+  WriteFile(old, std::string(6000, 'x'));
+  const std::string path = dir_.Path("TEXT/TOP15.BBS");
   ASSERT_EQ(Write(path), 0);
 
   EXPECT_EQ(HexDiff(Joined(ExpectedEmptyLines()), ReadFile(old)), "");
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"top15.bbs"});
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"top15.bbs"});
   const Screen& s = console_.screen();
   ExpectPieces(s, 1, 22,
                {{"Creating ", 15}, {path, 11}, {"...", 15}, {"Done.", 13}});
@@ -327,24 +308,24 @@ TEST_F(WriteBulletinTest, ReplacesTheFileFoundIgnoringCaseAndSaysDone) {
 
 TEST_F(WriteBulletinTest, NewBulletinTakesItsNameAsDerived) {
   const mode_t mask = ::umask(022);
-  ASSERT_EQ(Write(dir_ + "/TEXT/TOP15.BBS"), 0);
+  ASSERT_EQ(Write(dir_.Path("TEXT/TOP15.BBS")), 0);
   ::umask(mask);
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
-  EXPECT_EQ(fs::status(dir_ + "/text/TOP15.BBS").permissions() &
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(fs::status(dir_.Path("text/TOP15.BBS")).permissions() &
                 fs::perms::others_read,
             fs::perms::others_read);
 }
 
 TEST_F(WriteBulletinTest, FatalErrorFiveWhenTheFileCannotBeCreated) {
-  const std::string readOnly = dir_ + "/text/TOP15.BBS";
-  std::ofstream(readOnly, std::ios::binary) << kOldBulletin;
-  ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
-  std::ofstream(dir_ + "/NOTES.TXT") << "a file, not a directory";
+  const std::string readOnly = dir_.Path("text/TOP15.BBS");
+  WriteFile(readOnly, kOldBulletin, 0444);
+  dir_.Write("NOTES.TXT", "a file, not a directory");
   const std::string cases[] = {
-      dir_ + "/MISSING/TOP15.BBS",    // no such directory
-      dir_ + "/TEXT",                 // a directory
-      readOnly,                       // read-only, even to root
-      dir_ + "/NOTES.TXT/TOP15.BBS",  // through a file
+      dir_.Path("MISSING/TOP15.BBS"),    // no such directory
+      dir_.Path("TEXT"),                 // a directory
+      readOnly,                          // read-only, even to root
+      dir_.Path("NOTES.TXT/TOP15.BBS"),  // through a file
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
@@ -373,8 +354,10 @@ TEST_F(WriteBulletinTest, FatalErrorFiveWhenTheFileCannotBeCreated) {
     EXPECT_EQ(s.Text().find("Done."), std::string::npos);
   }
   EXPECT_EQ(ReadFile(readOnly), kOldBulletin);
-  EXPECT_EQ(Entries(dir_), (std::vector<std::string>{"NOTES.TXT", "text"}));
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(EntriesOf(dir_.path()),
+            (std::vector<std::string>{"NOTES.TXT", "text"}));
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST_F(WriteBulletinTest, FailedWriteIsARuntimeFailureAndKeepsTheOldFile) {
@@ -383,8 +366,8 @@ TEST_F(WriteBulletinTest, FailedWriteIsARuntimeFailureAndKeepsTheOldFile) {
     int exitCode;
     std::string notice;
   };
-  const std::string path = dir_ + "/TEXT/TOP15.BBS";
-  const std::string file = dir_ + "/text/TOP15.BBS";
+  const std::string path = dir_.Path("TEXT/TOP15.BBS");
+  const std::string file = dir_.Path("text/TOP15.BBS");
   const Case cases[] = {
       {FailingWrite(1000, ENOSPC), 101,
        "Runtime error 101: writing " + file + ": No space left on device."},
@@ -394,7 +377,7 @@ TEST_F(WriteBulletinTest, FailedWriteIsARuntimeFailureAndKeepsTheOldFile) {
       {FailingWrite(0, EIO), EIO,
        "Runtime error 5: writing " + file + ": Input/output error."},
   };
-  std::ofstream(file, std::ios::binary) << kOldBulletin;
+  WriteFile(file, kOldBulletin);
   for (const Case& c : cases) {
     console_ = ModelConsole();
     console_.MoveCursor(1, 22);
@@ -407,7 +390,8 @@ TEST_F(WriteBulletinTest, FailedWriteIsARuntimeFailureAndKeepsTheOldFile) {
               c.notice);
     EXPECT_EQ(console_.screen().Text().find("Done."), std::string::npos);
     EXPECT_EQ(ReadFile(file), kOldBulletin);
-    EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+    EXPECT_EQ(EntriesOf(dir_.Path("text")),
+              std::vector<std::string>{"TOP15.BBS"});
   }
 }
 

@@ -11,11 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,22 +21,12 @@
 #include "bulletin/expected_bulletin.h"
 #include "testing/child_process.h"
 #include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // The console rows of text, each ended by LF, as the screen shows them:
 // `text` cut into rows of 80 columns.
@@ -68,44 +56,30 @@ const std::string kOldBulletin = "@X0Fyesterday's bulletin\r\n@MOREON@";
 class RunProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-bulletin-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    // Open to every user: some runs drop their privileges.
-    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-    fs::create_directories(dir_ + "/node1/MWORK");
-    fs::create_directories(dir_ + "/text");
+    fs::create_directories(dir_.Path("node1/MWORK"));
+    fs::create_directories(dir_.Path("text"));
     WriteConfig();
-  }
-  void TearDown() override {
-    ::chmod((dir_ + "/text").c_str(), 0755);
-    fs::remove_all(dir_);
   }
 
   // Lines 1 to 10 as a sysop would write them; the bulletin's line 4 is
   // given DOS-style, the directory "text" in capitals.
   void WriteConfig(const std::string& bulletinLine = "TEXT\\top15",
                    const std::string& exclusions = "") {
-    WriteFile(dir_ + "/VANDRELL.CFG",
+    WriteFile(dir_.Path("VANDRELL.CFG"),
               "node1\r\nskipped\r\nTest BBS\r\n" + bulletinLine +
                   "\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n0\r\n" +
                   exclusions);
   }
   void WriteUsers(const UserFileBuilder& users) {
-    ASSERT_TRUE(users.WriteTo(dir_ + "/node1/MWORK/USERS.DAT"));
+    ASSERT_TRUE(users.WriteTo(dir_.Path("node1/MWORK/USERS.DAT")));
   }
-  ProgramRun Run() const { return {VANDRELL_BINARY, {"vandrell"}, dir_}; }
-  std::string BulletinFile() const { return dir_ + "/text/TOP15.BBS"; }
-  std::vector<std::string> Entries(const std::string& dir) const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+  ProgramRun Run() const {
+    return {VANDRELL_BINARY, {"vandrell"}, dir_.path()};
   }
+  std::string BulletinFile() const { return dir_.Path("text/TOP15.BBS"); }
 
-  std::string dir_;
+  // Open to every user: some runs drop their privileges.
+  ScratchDir dir_{"bulletin", 0755};
 };
 
 // The one user of the one-record file, and the bulletin that shows it.
@@ -137,7 +111,8 @@ TEST_F(RunProcessTest, OneRecordGivesTheExactBulletinAndNothingOnTheOutput) {
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(BulletinFile())), "");
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST_F(RunProcessTest, OldBulletinIsReplacedWholeAndKeepsItsMode) {
@@ -151,7 +126,8 @@ TEST_F(RunProcessTest, OldBulletinIsReplacedWholeAndKeepsItsMode) {
   struct stat info {};
   ASSERT_EQ(::stat(BulletinFile().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"TOP15.BBS"});
 }
 
 // The final screen after fatal error 5 for the bulletin path `shown`: the
@@ -182,7 +158,7 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
   WriteUsers(UserFileBuilder().Add(kOnlyUser));
   WriteFile(BulletinFile(), kOldBulletin);
   ASSERT_EQ(::chmod(BulletinFile().c_str(), 0444), 0);
-  fs::create_directory(dir_ + "/text/OLD.BBS");
+  fs::create_directory(dir_.Path("text/OLD.BBS"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteConfig(c.bulletinLine);
@@ -192,10 +168,10 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
     EXPECT_EQ(result.standardError, "");
   }
   EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
-  EXPECT_EQ(Entries(dir_ + "/text"),
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
             (std::vector<std::string>{"OLD.BBS", "TOP15.BBS"}));
-  EXPECT_TRUE(fs::is_empty(dir_ + "/text/OLD.BBS"));
-  EXPECT_EQ(Entries(dir_),
+  EXPECT_TRUE(fs::is_empty(dir_.Path("text/OLD.BBS")));
+  EXPECT_EQ(EntriesOf(dir_.path()),
             (std::vector<std::string>{"VANDRELL.CFG", "node1", "text"}));
 }
 
@@ -251,24 +227,25 @@ TEST_F(RunProcessTest, ReadOnlyDirectoryTakesNoNewBulletinButAWritableOne) {
     GTEST_SKIP() << "nobody may not run " << VANDRELL_BINARY;
   }
   WriteUsers(UserFileBuilder().Add(kOnlyUser));
-  const std::string output = dir_ + "/output";
-  ASSERT_EQ(::chmod((dir_ + "/text").c_str(), 0555), 0);
+  const std::string output = dir_.Path("output");
+  ASSERT_EQ(::chmod(dir_.Path("text").c_str(), 0555), 0);
 
   // No bulletin yet: nothing can be created there.
   EXPECT_EQ(RunUnprivileged(Run(), output), 2);
   EXPECT_EQ(ReadFile(output), NotCreatedScreen("TEXT\\TOP15.BBS"));
-  EXPECT_TRUE(fs::is_empty(dir_ + "/text"));
+  EXPECT_TRUE(fs::is_empty(dir_.Path("text")));
 
   // A bulletin anyone may write: no temporary file can be made beside it,
   // so it is written in place.
-  ASSERT_EQ(::chmod((dir_ + "/text").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.Path("text").c_str(), 0755), 0);
   WriteFile(BulletinFile(), kOldBulletin);
   ASSERT_EQ(::chmod(BulletinFile().c_str(), 0666), 0);
-  ASSERT_EQ(::chmod((dir_ + "/text").c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(dir_.Path("text").c_str(), 0555), 0);
   EXPECT_EQ(RunUnprivileged(Run(), output), 0);
   EXPECT_EQ(ReadFile(output), "");
   EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(BulletinFile())), "");
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"TOP15.BBS"});
 }
 
 // A disk of 64 KiB mounted at `dir`, in a mount namespace of this test's
@@ -282,20 +259,20 @@ bool MountSmallDisk(const std::string& dir) {
 }
 
 TEST_F(RunProcessTest, FullDiskIsRuntimeFailure101AndKeepsTheOldBulletin) {
-  if (!MountSmallDisk(dir_ + "/text")) {
+  if (!MountSmallDisk(dir_.Path("text"))) {
     GTEST_SKIP() << "cannot mount a small disk here";
   }
   WriteUsers(UserFileBuilder().Add(kOnlyUser));
   WriteFile(BulletinFile(), kOldBulletin);
   {
-    std::ofstream filler(dir_ + "/text/FILLER", std::ios::binary);
+    std::ofstream filler(dir_.Path("text/FILLER"), std::ios::binary);
     const std::string block(4096, 'x');
     for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
   }
   const ProcessResult result = RunHeadless(Run());
   const std::string left = ReadFile(BulletinFile());
-  const std::vector<std::string> entries = Entries(dir_ + "/text");
-  ::umount2((dir_ + "/text").c_str(), MNT_DETACH);
+  const std::vector<std::string> entries = EntriesOf(dir_.Path("text"));
+  ::umount2(dir_.Path("text").c_str(), MNT_DETACH);
 
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(left, kOldBulletin);
@@ -315,13 +292,14 @@ TEST_F(RunProcessTest, DemoBbsGivesAFullBulletin) {
       fs::path(VANDRELL_BINARY).parent_path().string() +
       "/demo/node1/MWORK/USERS.DAT";
   ASSERT_TRUE(fs::exists(demoUsers)) << "the demo_bbs target makes it";
-  fs::copy_file(demoUsers, dir_ + "/node1/MWORK/USERS.DAT");
+  fs::copy_file(demoUsers, dir_.Path("node1/MWORK/USERS.DAT"));
   fs::copy_file(std::string(VANDRELL_SOURCE_DIR) + "/examples/demo.cfg",
-                dir_ + "/demo.cfg");
-  const ProcessResult result = RunHeadless({VANDRELL_BINARY, {"DEMO"}, dir_});
+                dir_.Path("demo.cfg"));
+  const ProcessResult result =
+      RunHeadless({VANDRELL_BINARY, {"DEMO"}, dir_.path()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
-  const std::string bulletin = ReadFile(dir_ + "/TOP15.BBS");
+  const std::string bulletin = ReadFile(dir_.Path("TOP15.BBS"));
   EXPECT_EQ(bulletin.size(), 4481u);
   for (const std::string left : {"The Sysop", "Guest"}) {
     EXPECT_EQ(bulletin.find(left), std::string::npos) << left;
@@ -471,7 +449,7 @@ TEST_F(RunProcessTest, TerminalShowsFatalErrorFiveOnTheCreatingLine) {
   EXPECT_EQ(t.CursorX(), 1);
   EXPECT_EQ(t.CursorY(), 25);
   EXPECT_EQ(t.Bells(), 1);
-  EXPECT_FALSE(fs::exists(dir_ + "/missing"));
+  EXPECT_FALSE(fs::exists(dir_.Path("missing")));
 }
 
 // Keys typed before the run are taken one per record, in order: every key
@@ -515,7 +493,8 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
   session.Start(Run());
   ASSERT_EQ(session.WaitForExit(), 255);
   EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
-  EXPECT_EQ(Entries(dir_ + "/text"), std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+            std::vector<std::string>{"TOP15.BBS"});
   const TerminalEmulator& t = session.terminal();
   ExpectScreen(
       t, 18,

@@ -6,14 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/model_console.h"
 #include "run/run_end.h"
 #include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -46,16 +45,12 @@ UserRecord User(const std::string& name, std::int16_t level = 0,
 class ExclusionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-exclusion-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     settings_.configPath = "VANDRELL.CFG";
-    settings_.configFile = dir_ + "/VANDRELL.CFG";
+    settings_.configFile = dir_.Path("VANDRELL.CFG");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void WriteConfig(const std::string& content) {
-    std::ofstream(settings_.configFile, std::ios::binary) << content;
+    WriteFile(settings_.configFile, content);
   }
   void WriteList(const std::string& list) {
     WriteConfig(kSettingsLines + list);
@@ -78,7 +73,7 @@ class ExclusionTest : public ::testing::Test {
     return -1;
   }
 
-  std::string dir_;
+  ScratchDir dir_{"exclusion"};
   Settings settings_;
   ModelConsole console_;
 };
@@ -304,7 +299,7 @@ TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
 // The whole program over a small BBS tree: users kept off by level and by
 // name appear nowhere in the bulletin.
 TEST_F(ExclusionTest, TheProgramLeavesExcludedUsersOffTheBulletin) {
-  fs::create_directories(dir_ + "/node1/MWORK");
+  fs::create_directories(dir_.Path("node1/MWORK"));
   WriteConfig(
       "node1\r\n\r\n\r\ntop15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n100\r\n"
       "guest user\r\nJOHN DOE  kept off since May\r\n");
@@ -314,16 +309,14 @@ TEST_F(ExclusionTest, TheProgramLeavesExcludedUsersOffTheBulletin) {
       .Add({.name = "Anna", .securityLevel = 99, .calls = 5, .messages = 1})
       .Add({.name = "John Doe", .securityLevel = 20, .messages = 70})
       .Add({.name = "Cosysop", .securityLevel = 100, .kbUploaded = 9000});
-  ASSERT_TRUE(users.WriteTo(dir_ + "/node1/MWORK/USERS.DAT"));
+  ASSERT_TRUE(users.WriteTo(dir_.Path("node1/MWORK/USERS.DAT")));
   const ProcessResult result =
-      RunHeadless({VANDRELL_BINARY, {"vandrell"}, dir_});
+      RunHeadless({VANDRELL_BINARY, {"vandrell"}, dir_.path()});
   ASSERT_EQ(result.exitCode, 0) << result.standardOutput;
-  std::ifstream in(dir_ + "/TOP15.BBS", std::ios::binary);
-  std::ostringstream bulletin;
-  bulletin << in.rdbuf();
-  EXPECT_NE(bulletin.str().find("Anna"), std::string::npos);
+  const std::string bulletin = dir_.Read("TOP15.BBS");
+  EXPECT_NE(bulletin.find("Anna"), std::string::npos);
   for (const char* name : {"SYSOP", "GUEST USER", "John Doe", "Cosysop"}) {
-    EXPECT_EQ(bulletin.str().find(name), std::string::npos) << name;
+    EXPECT_EQ(bulletin.find(name), std::string::npos) << name;
   }
 }
 

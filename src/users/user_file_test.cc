@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +14,7 @@
 #include "console/model_console.h"
 #include "run/run_end.h"
 #include "testing/lock_holder.h"
+#include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -61,20 +61,16 @@ std::string ScreenLine(const Screen& screen, int y, int count) {
 class UserFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vandrell-users-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    std::filesystem::create_directory(dir_ + "/MWORK");
-    path_ = dir_ + "/MWORK/USERS.DAT";
+    std::filesystem::create_directory(dir_.Path("MWORK"));
+    path_ = dir_.Path("MWORK/USERS.DAT");
     // The way the configuration file gives it: node 1's directory and the
     // DOS name below it.
-    settings_.userFilePath = dir_ + "\\MWORK\\USERS.DAT";
+    settings_.userFilePath = dir_.path() + "\\MWORK\\USERS.DAT";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   UserFile Open(Console& console) { return OpenUserFile(console, settings_); }
 
-  std::string dir_;
+  ScratchDir dir_{"users"};
   std::string path_;
   Settings settings_;
 };
@@ -121,9 +117,9 @@ TEST_F(UserFileTest, ReadsTheRecordItIsAskedFor) {
 // The configuration file names the file the DOS way; Linux has it in any
 // letter case.
 TEST_F(UserFileTest, FindsTheFileInAnyLetterCase) {
-  std::filesystem::remove_all(dir_ + "/MWORK");
-  std::filesystem::create_directory(dir_ + "/mwork");
-  UserFileBuilder().Add({.name = "ANNA"}).WriteTo(dir_ + "/mwork/users.dat");
+  std::filesystem::remove_all(dir_.Path("MWORK"));
+  std::filesystem::create_directory(dir_.Path("mwork"));
+  UserFileBuilder().Add({.name = "ANNA"}).WriteTo(dir_.Path("mwork/users.dat"));
   ModelConsole console;
   EXPECT_EQ(Open(console).recordCount, 1);
 }
@@ -200,7 +196,7 @@ TEST_F(UserFileTest, NoUsableFileIsFatalErrorTwoWithoutWaiting) {
     std::function<void()> arrange;
   };
   const std::string path = path_;
-  const std::string dir = dir_;
+  const std::string dir = dir_.path();
   const Case cases[] = {
       {"missing file", [] {}},
       {"missing directory",
@@ -211,8 +207,8 @@ TEST_F(UserFileTest, NoUsableFileIsFatalErrorTwoWithoutWaiting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(dir_ + "/MWORK");
-    std::filesystem::create_directory(dir_ + "/MWORK");
+    std::filesystem::remove_all(dir_.Path("MWORK"));
+    std::filesystem::create_directory(dir_.Path("MWORK"));
     c.arrange();
     SleepingConsole console;
     EXPECT_EQ(RunEndOf([&] { Open(console); }), 2);
@@ -247,16 +243,16 @@ TEST_F(UserFileTest, FileThatShrinksDuringTheRunIsRuntimeErrorHundred) {
 
 TEST_F(UserFileTest, FailedReadEndsTheRunWithItsNumber) {
   UserFile file;
-  file.file = FileHandle(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY));
-  file.path = dir_;
+  file.file = FileHandle(::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY));
+  file.path = dir_.path();
   file.recordCount = 1;
   ModelConsole console;
   UserRecord record;
   EXPECT_EQ(RunEndOf([&] { ReadUserRecord(console, file, 1, record); }),
             EISDIR);
-  EXPECT_EQ(
-      ScreenLine(console.screen(), 1, 2),
-      "Runtime error 21: reading record 1 of " + dir_ + ": Is a directory.");
+  EXPECT_EQ(ScreenLine(console.screen(), 1, 2),
+            "Runtime error 21: reading record 1 of " + dir_.path() +
+                ": Is a directory.");
 }
 
 }  // namespace
