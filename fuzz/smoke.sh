@@ -63,6 +63,6 @@ for target in "${targets[@]}"; do
   fi
 done
 
-echo "fuzz: $passed passed, $failed failed"
+echo "Fuzz smoke: $passed of ${#targets[@]} targets ok"
 [ "$failed" -eq 0 ] || exit 1
 rm -rf "$scratch"
