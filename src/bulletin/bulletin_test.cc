@@ -280,7 +280,8 @@ class WriteBulletinTest : public ::testing::Test {
     return 0;
   }
 
-  ScratchDir dir_{"writer"};
+  // The screen rows expected below hold the whole path: a short one.
+  ScratchDir dir_{"writer", 0700, kEveryonesTmp};
   Settings settings_;
   ModelConsole console_;
 };

@@ -79,7 +79,7 @@ class RunProcessTest : public ::testing::Test {
   std::string BulletinFile() const { return dir_.Path("text/TOP15.BBS"); }
 
   // Open to every user: some runs drop their privileges.
-  ScratchDir dir_{"bulletin", 0755};
+  ScratchDir dir_{"bulletin", 0755, kEveryonesTmp};
 };
 
 // The one user of the one-record file, and the bulletin that shows it.

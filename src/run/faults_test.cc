@@ -116,7 +116,7 @@ class FaultTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
   }
 
-  ScratchDir dir_{"faults", 0755};
+  ScratchDir dir_{"faults", 0755, kEveryonesTmp};
 };
 
 // --- The user file changes during the walk --------------------------------

@@ -104,7 +104,8 @@ class SettingsProcessTest : public ::testing::Test {
     return {VANDRELL_BINARY, {c.argument}, dir_.path()};
   }
 
-  ScratchDir dir_{"run"};
+  // The reports expected below hold the path on one row: a short one.
+  ScratchDir dir_{"run", 0700, kEveryonesTmp};
 };
 
 TEST_F(SettingsProcessTest, HeadlessRunPrintsTheReportAndEndsWithItsCode) {

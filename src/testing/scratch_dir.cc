@@ -55,9 +55,11 @@ std::error_code RemoveTree(const fs::path& path) {
 
 }  // namespace
 
-ScratchDir::ScratchDir(std::string_view label, mode_t mode) {
+ScratchDir::ScratchDir(std::string_view label, mode_t mode,
+                       std::string_view parent) {
   std::string pattern =
-      TemporaryRoot() + "/vandrell-" + std::string(label) + "-XXXXXX";
+      (parent.empty() ? TemporaryRoot() : std::string(parent)) + "/vandrell-" +
+      std::string(label) + "-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(),
                             "cannot make the scratch directory " + pattern);

@@ -7,22 +7,25 @@
 #include <string_view>
 #include <vector>
 
-/// A fresh directory of one test's own, made on construction below the
-/// system's temporary directory ($TMPDIR when set, else /tmp) as
-/// "vandrell-<label>-XXXXXX", and removed with everything in it on
+/// A fresh directory of one test's own, made on construction as
+/// "vandrell-<label>-XXXXXX" below the system's temporary directory
+/// ($TMPDIR when set, else /tmp), and removed with everything in it on
 /// destruction, read-only subdirectories included.  Its path is absolute,
 /// so a test may change into it.  A directory that cannot be made fails
 /// the current test fatally; one that cannot be removed fails it too.
 ///
-///   ScratchDir dir_{"faults", 0755};  // others may enter: runs as nobody
+///   ScratchDir dir_{"users"};
 ///   const std::string config = dir_.Write("vandrell.cfg", lines);
 ///
-/// A test whose child gives up root needs a temporary directory that
-/// every user may reach; /tmp always is.
+/// A test that needs its own parent names it (kEveryonesTmp): one whose
+/// child gives up root needs a directory every user may reach, and one
+/// whose expected screen rows hold the path needs it short.
 class ScratchDir {
  public:
-  /// Makes the directory with `mode` (0700 keeps it to this user).
-  explicit ScratchDir(std::string_view label = "test", mode_t mode = 0700);
+  /// Makes the directory with `mode` (0700 keeps it to this user) below
+  /// `parent`, or below the system's temporary directory when empty.
+  explicit ScratchDir(std::string_view label = "test", mode_t mode = 0700,
+                      std::string_view parent = {});
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -45,6 +48,10 @@ class ScratchDir {
  private:
   std::string path_;
 };
+
+/// A parent for scratch directories that every user may reach and whose
+/// name is short, whatever $TMPDIR says.
+inline constexpr std::string_view kEveryonesTmp = "/tmp";
 
 /// The bytes of the file at `path`, or "" when it cannot be read.
 std::string ReadFile(const std::string& path);

@@ -88,6 +88,10 @@ TEST(ScratchDirTest, LiesBelowTmpdir) {
                     .string()
                     .starts_with("vandrell-inner-"));
   }
+  {
+    ScratchDir pinned("pinned", 0700, kEveryonesTmp);
+    EXPECT_EQ(fs::path(pinned.path()).parent_path(), "/tmp");
+  }
   EXPECT_TRUE(fs::is_empty(outer.path()));
   if (saved) {
     ::setenv("TMPDIR", saved->c_str(), 1);

@@ -70,7 +70,8 @@ class UserFileTest : public ::testing::Test {
 
   UserFile Open(Console& console) { return OpenUserFile(console, settings_); }
 
-  ScratchDir dir_{"users"};
+  // The runtime errors expected below hold the path in two rows.
+  ScratchDir dir_{"users", 0700, kEveryonesTmp};
   std::string path_;
   Settings settings_;
 };
