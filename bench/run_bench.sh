@@ -78,9 +78,6 @@ done
 measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
 
 med() { printf '%s' "${samples[$1]}" | field "$2" | median; }
-base_us=$(med baseline wall_us)
-head_us=$(med headless wall_us)
-pty_us=$(med pty wall_us)
 bytes_full=$(med pty tty_bytes)
 bytes_small=$(med small_pty tty_bytes)
 
@@ -88,11 +85,16 @@ echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(uname -sr)"
 echo "Runs: $runs of each, medians; vandrell $("$vandrell" --version)"
 echo
-awk -v b="$base_us" -v h="$head_us" -v p="$pty_us" 'BEGIN {
-  printf "%-38s %10.1f ms\n", "baseline (one pread per record)", b / 1000
-  printf "%-38s %10.1f ms  %5.2fx baseline (target 1.5x)\n", "vandrell headless", h / 1000, h / b
-  printf "%-38s %10.1f ms  %5.2fx headless (target 1.5x)\n", "vandrell on a pseudo-terminal", p / 1000, p / h
-}'
+# Wall time is what the targets speak of; CPU time (user + system) shows
+# the same with less of the noise of other work on the machine.
+for kind in wall cpu; do
+  awk -v k="$kind" -v b="$(med baseline ${kind}_us)" -v h="$(med headless ${kind}_us)" \
+      -v p="$(med pty ${kind}_us)" 'BEGIN {
+    printf "%-38s %10.1f ms\n", "baseline (one pread per record), " k, b / 1000
+    printf "%-38s %10.1f ms  %5.2fx baseline (target 1.5x)\n", "vandrell headless, " k, h / 1000, h / b
+    printf "%-38s %10.1f ms  %5.2fx headless (target 1.5x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p / h
+  }'
+done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
   printf "%-38s %10d bytes, %.2f per record (target 16)\n", "terminal output, 32,767 records", f, f / 32767
   printf "%-38s %10d bytes, %.2f per record\n", "terminal output, 1,000 records", s, s / 1000

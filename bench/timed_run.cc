@@ -1,6 +1,6 @@
 // Runs one program once and reports what it cost, on one line:
-//   wall_us=<microseconds> maxrss_kb=<peak resident kB> tty_bytes=<n>
-//   exit=<code>
+//   wall_us=<microseconds> cpu_us=<user + system microseconds>
+//   maxrss_kb=<peak resident kB> tty_bytes=<n> exit=<code>
 //
 //   timed_run [--pty] [--capture FILE] -- program [arguments...]
 //
@@ -173,8 +173,13 @@ int main(int argc, char** argv) {
 
   const int exitCode =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::printf("wall_us=%lld maxrss_kb=%ld tty_bytes=%lld exit=%d\n",
-              static_cast<long long>(wall.count()), usage.ru_maxrss, ttyBytes,
-              exitCode);
+  // CPU time moves less than wall time when other work shares the machine.
+  const auto micros = [](const timeval& t) {
+    return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec;
+  };
+  std::printf("wall_us=%lld cpu_us=%lld maxrss_kb=%ld tty_bytes=%lld exit=%d\n",
+              static_cast<long long>(wall.count()),
+              micros(usage.ru_utime) + micros(usage.ru_stime), usage.ru_maxrss,
+              ttyBytes, exitCode);
   return 0;
 }
