@@ -4,16 +4,13 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "testing/child_process.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -248,31 +246,16 @@ TEST_F(RunProcessTest, ReadOnlyDirectoryTakesNoNewBulletinButAWritableOne) {
             std::vector<std::string>{"TOP15.BBS"});
 }
 
-// A disk of 64 KiB mounted at `dir`, in a mount namespace of this test's
-// own that the program under test inherits.  Needs root.
-bool MountSmallDisk(const std::string& dir) {
-  static const bool isolated =
-      ::unshare(CLONE_NEWNS) == 0 &&
-      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return isolated &&
-         ::mount("vandrell", dir.c_str(), "tmpfs", 0, "size=64k,mode=755") == 0;
-}
-
 TEST_F(RunProcessTest, FullDiskIsRuntimeFailure101AndKeepsTheOldBulletin) {
-  if (!MountSmallDisk(dir_.Path("text"))) {
-    GTEST_SKIP() << "cannot mount a small disk here";
-  }
+  // The bulletin's directory on a full disk, which the program inherits.
+  const SmallDisk disk(dir_.Path("text"), 0755);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small disk here";
   WriteUsers(UserFileBuilder().Add(kOnlyUser));
   WriteFile(BulletinFile(), kOldBulletin);
-  {
-    std::ofstream filler(dir_.Path("text/FILLER"), std::ios::binary);
-    const std::string block(4096, 'x');
-    for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
-  }
+  disk.Fill("FILLER");
   const ProcessResult result = RunHeadless(Run());
   const std::string left = ReadFile(BulletinFile());
   const std::vector<std::string> entries = EntriesOf(dir_.Path("text"));
-  ::umount2(dir_.Path("text").c_str(), MNT_DETACH);
 
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(left, kOldBulletin);

@@ -3,17 +3,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
 
 namespace {
 
@@ -212,33 +210,19 @@ TEST_F(ReplaceFileTest, PipeIsWrittenInPlaceAndNeverWaitedOn) {
   EXPECT_TRUE(S_ISFIFO(StatOf(path).st_mode));
 }
 
-// A disk of 64 KiB of this process's own, in a mount namespace of its own so
-// that nothing outside sees it or is left behind.  Needs root.
-bool MountSmallDisk(const std::string& dir) {
-  static const bool isolated =
-      ::unshare(CLONE_NEWNS) == 0 &&
-      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-  return isolated &&
-         ::mount("vandrell", dir.c_str(), "tmpfs", 0, "size=64k") == 0;
-}
-
 TEST_F(ReplaceFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
   const std::string disk = Path("disk");
   ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
-  if (!MountSmallDisk(disk)) GTEST_SKIP() << "cannot mount a small disk here";
+  const SmallDisk small(disk, 01777);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a small disk here";
   const std::string path = disk + "/TOP15.BBS";
   WriteFile(path, kOld);
-  {
-    std::ofstream filler(disk + "/FILLER", std::ios::binary);
-    const std::string block(4096, 'x');
-    for (int i = 0; i < 64 && filler; ++i) filler << block << std::flush;
-  }
+  small.Fill("FILLER");
   const ReplaceResult result = ReplaceFile(path, kNew);
   EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
   EXPECT_TRUE(result.diskFull);
   EXPECT_EQ(ReadFile(path), kOld);
   EXPECT_EQ(EntriesOf(disk), (std::vector<std::string>{"FILLER", "TOP15.BBS"}));
-  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
