@@ -1,6 +1,6 @@
 #include "ranking/exclusion.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "run/config_lines.h"
@@ -24,13 +24,13 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 
 // The list's lines as match texts, read once by the configuration file's
 // line rules.  The file is read as it stands when the list is first needed.
-std::vector<std::string> ReadMatchTexts(Console& console,
-                                        const Settings& settings) {
+ExclusionList::MatchTexts ReadMatchTexts(Console& console,
+                                         const Settings& settings) {
   ConfigLines lines = ConfigLines::Open(settings.configFile);
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
-  std::vector<std::string> texts;
+  ExclusionList::MatchTexts texts;
   while (!lines.AtEnd()) {
-    texts.push_back(MakeMatchText(lines.ReadLine(kUsedTextChars)));
+    texts.insert(MakeMatchText(lines.ReadLine(kUsedTextChars)));
   }
   if (lines.error() != 0) FailOnList(console, settings, lines.error());
   const int closeError = lines.Close();
@@ -38,16 +38,25 @@ std::vector<std::string> ReadMatchTexts(Console& console,
   return texts;
 }
 
+// MakeMatchText into a buffer of the caller's: one per user, with nothing
+// allocated.
+std::string_view MatchTextInto(std::string_view text,
+                               std::array<char, kUsedTextChars>& into) {
+  text = text.substr(0, kUsedTextChars);
+  text = text.substr(0, text.find("  "));
+  std::size_t length = 0;
+  for (char c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    into[length++] = c;
+  }
+  return std::string_view(into.data(), length);
+}
+
 }  // namespace
 
 std::string MakeMatchText(std::string_view text) {
-  std::string match(text.substr(0, kUsedTextChars));
-  const std::size_t doubleSpace = match.find("  ");
-  if (doubleSpace != std::string::npos) match.resize(doubleSpace);
-  for (char& c : match) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return match;
+  std::array<char, kUsedTextChars> buffer;
+  return std::string(MatchTextInto(text, buffer));
 }
 
 bool ApplyExclusionRules(Console& console, const UserRecord& record,
@@ -56,7 +65,6 @@ bool ApplyExclusionRules(Console& console, const UserRecord& record,
     return true;
   }
   if (!list.matchTexts) list.matchTexts = ReadMatchTexts(console, settings);
-  const std::string name = MakeMatchText(record.name);
-  return std::find(list.matchTexts->begin(), list.matchTexts->end(), name) !=
-         list.matchTexts->end();
+  std::array<char, kUsedTextChars> buffer;
+  return list.matchTexts->contains(MatchTextInto(record.name, buffer));
 }
