@@ -94,13 +94,15 @@ void ReadUserRecord(Console& console, const UserFile& file,
       std::int64_t{recordNumber - 1} * std::int64_t{kUserRecordSize};
   const ReadAtResult read =
       ReadAt(file.file, offset, buffer.data(), buffer.size());
-  const std::string doing =
-      "reading record " + std::to_string(recordNumber) + " of";
-  if (read.error != 0) {
-    FailOnUserFile(console, file.path, doing, read.error,
-                   std::strerror(read.error));
-  }
-  if (read.bytes != buffer.size()) {
+  if (read.error != 0 || read.bytes != buffer.size()) {
+    // The notice is put together only here: the walk reads every record
+    // and should pay nothing for a failure that does not happen.
+    const std::string doing =
+        "reading record " + std::to_string(recordNumber) + " of";
+    if (read.error != 0) {
+      FailOnUserFile(console, file.path, doing, read.error,
+                     std::strerror(read.error));
+    }
     FailOnUserFile(console, file.path, doing, kShortReadFailure,
                    "the file ends before the record does");
   }
