@@ -16,6 +16,14 @@ constexpr auto kCursorQueryWait = std::chrono::milliseconds(400);
 constexpr auto kSequenceWait = std::chrono::milliseconds(2);
 // How often a wait for a key looks for a stop signal.
 constexpr int kKeyWaitSlice = 100;
+// The walk polls for a key once a record, tens of thousands of times a
+// second; the terminal is read at most this often, which no typist can
+// tell from every time.
+constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
+// Operations come microseconds apart and a flush is due only after
+// milliseconds, so while output waits the clock is read at one operation
+// in this many (and at every key poll).
+constexpr int kOperationsPerClockRead = 16;
 
 // The signals are caught first, so that none can end the process while the
 // terminal is in raw mode.
@@ -25,7 +33,8 @@ std::unique_ptr<Tty> OpenTerminal() {
 }
 
 TerminalOutput StartOutput(Tty* tty, KeyDecoder& keys) {
-  if (tty == nullptr) return TerminalOutput(Screen::kRows, TerminalPosition{});
+  // With no terminal to show it, only the screen model is kept.
+  if (tty == nullptr) return TerminalOutput::ScreenOnly();
   std::string typed;
   const std::optional<TerminalPosition> cursor =
       tty->QueryCursor(kCursorQueryWait, typed);
@@ -80,10 +89,18 @@ void TerminalConsole::MoveCursor(int x, int y) {
 
 bool TerminalConsole::KeyWaiting() {
   Operation();
+  if (!tty_ || restored_) {
+    Produced();
+    return false;
+  }
   // Polled once a record, this is where the progress line leaves the
   // buffer during the walk.
-  Produced();
-  if (!tty_ || restored_) return false;
+  const auto now = Clock::now();
+  ProducedAt(now);
+  // A key already decoded is the next one whatever came after it.
+  if (keys_.HasKey()) return true;
+  if (now < nextKeyRead_) return false;
+  nextKeyRead_ = now + kKeyReadInterval;
   TakeTypedBytes();
   return keys_.HasKey();
 }
@@ -136,8 +153,17 @@ void TerminalConsole::Produced() {
     behindSince_.reset();
     return;
   }
-  const auto now = Clock::now();
-  if (!behindSince_) {
+  if (behindSince_ && ++unclockedOperations_ < kOperationsPerClockRead) {
+    return;
+  }
+  ProducedAt(Clock::now());
+}
+
+void TerminalConsole::ProducedAt(std::chrono::steady_clock::time_point now) {
+  unclockedOperations_ = 0;
+  if (!output_.Behind()) {
+    behindSince_.reset();
+  } else if (!behindSince_) {
     behindSince_ = now;
   } else if (now - *behindSince_ >= kFlushDelay) {
     Flush();

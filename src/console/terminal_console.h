@@ -47,6 +47,7 @@ class TerminalConsole : public Console {
  private:
   void Operation();
   void Produced();
+  void ProducedAt(std::chrono::steady_clock::time_point now);
   void Flush();
   void TakeTypedBytes();
   [[noreturn]] void Break();
@@ -56,6 +57,10 @@ class TerminalConsole : public Console {
   KeyDecoder keys_;
   TerminalOutput output_;
   std::optional<std::chrono::steady_clock::time_point> behindSince_;
+  // Operations since the clock was last read while output waits.
+  int unclockedOperations_ = 0;
+  // KeyWaiting reads the terminal again no sooner than this.
+  std::chrono::steady_clock::time_point nextKeyRead_{};
   bool breaking_ = false;
   bool restored_ = false;
 };

@@ -40,6 +40,12 @@ TerminalOutput::TerminalOutput(int rows, std::optional<TerminalPosition> cursor)
   screen_.MoveCursor(std::clamp(cursor->x, 1, Screen::kColumns), y - offset_);
 }
 
+TerminalOutput TerminalOutput::ScreenOnly() {
+  TerminalOutput output(Screen::kRows, TerminalPosition{});
+  output.terminal_ = false;
+  return output;
+}
+
 bool TerminalOutput::Visible(int modelRow) const {
   const int row = TerminalRow(modelRow);
   return row >= 1 && row <= rows_;
@@ -52,6 +58,10 @@ std::optional<Cell>& TerminalOutput::Shown(int x, int y) {
 void TerminalOutput::SetColour(int v) { screen_.SetColour(v); }
 
 void TerminalOutput::Put(unsigned char b) {
+  if (!terminal_) {
+    screen_.Put(b);
+    return;
+  }
   const int x = screen_.CursorX();
   const int y = screen_.CursorY();
   const bool shows = b != 7 && b != 8 && b != 10 && b != 13;
@@ -81,6 +91,10 @@ void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
 }
 
 void TerminalOutput::EndLine() {
+  if (!terminal_) {
+    screen_.EndLine();
+    return;
+  }
   const int y = screen_.CursorY();
   screen_.EndLine();
   if (y == Screen::kRows) Scrolled();
@@ -110,6 +124,10 @@ void TerminalOutput::Scrolled() {
 }
 
 void TerminalOutput::ClearScreen() {
+  if (!terminal_) {
+    screen_.Clear();
+    return;
+  }
   screen_.Clear();
   offset_ = std::min(0, rows_ - Screen::kRows);
   // The erase fills with the background in force, so it must be the
@@ -155,6 +173,7 @@ void TerminalOutput::SendSgr(Sgr sgr) {
 }
 
 bool TerminalOutput::Behind() const {
+  if (!terminal_) return false;
   if (!bytes_.empty()) return true;
   const int y = screen_.CursorY();
   return Visible(y) &&
@@ -162,6 +181,7 @@ bool TerminalOutput::Behind() const {
 }
 
 std::string TerminalOutput::TakeBytes() {
+  if (!terminal_) return std::string();
   const int y = screen_.CursorY();
   if (Visible(y)) Goto({screen_.CursorX(), TerminalRow(y)});
   return std::exchange(bytes_, std::string());

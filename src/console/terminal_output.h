@@ -34,6 +34,10 @@ class TerminalOutput {
   /// Without a known position the cursor is first moved to the start of
   /// the terminal's bottom row.
   TerminalOutput(int rows, std::optional<TerminalPosition> cursor);
+  /// The screen model alone, for a process without a terminal: the
+  /// operations change the model and nothing else, no byte is ever
+  /// produced and the terminal is never behind.
+  static TerminalOutput ScreenOnly();
 
   void SetColour(int v);
   /// One CP437 byte; 7, 8, 10 and 13 act as on the model.
@@ -67,6 +71,8 @@ class TerminalOutput {
   std::optional<Cell>& Shown(int x, int y);
 
   Screen screen_;
+  // False for the screen model alone, which skips all the rest.
+  bool terminal_ = true;
   int rows_;
   // Terminal row = model row + offset_.
   int offset_ = 0;
