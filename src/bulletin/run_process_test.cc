@@ -20,6 +20,7 @@
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
+#include "testing/stalled_terminal.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -493,6 +494,52 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
        {{"User Break Signaled...", 15}, {"User Abort", 13, true}, {".", 15}}});
   EXPECT_EQ(t.CursorX(), 1);
   EXPECT_EQ(t.CursorY(), 22);
+}
+
+// Keys typed while the walk is under way, not before it.  The program is
+// held in the middle of a long walk (its terminal output suspended, so
+// that its next write waits), the key is typed, and the output flows
+// again: the key acts a record or so later.  Row 20 keeps the record whose
+// poll took the SPACE, and the bulletin holds the users up to that record
+// and none after it.
+TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
+  constexpr int kCount = 32767;
+  UserFileBuilder users;
+  users.AddMany(kCount, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = static_cast<std::int16_t>(i)};
+  });
+  WriteUsers(users);
+  for (const std::string key : {" ", "\x1b"}) {
+    SCOPED_TRACE(::testing::PrintToString(key));
+    WriteFile(BulletinFile(), kOldBulletin);
+    PtySession session;
+    session.Start(Run());
+    ASSERT_TRUE(session.WaitForText("Processing User Number"));
+    HeldTerminalOutput held(session.pid());
+    ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
+    session.Type(key);
+    held.Resume();
+    const TerminalEmulator& t = session.terminal();
+    if (key == "\x1b") {
+      EXPECT_EQ(session.WaitForExit(), 255);
+      EXPECT_TRUE(t.Contains("User Break Signaled...User Abort.")) << t.Text();
+      EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
+      continue;
+    }
+    ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
+    const int last = std::stoi(t.RowText(20).substr(23, 5));
+    ASSERT_GE(last, 15);
+    EXPECT_LT(last, kCount);
+    ExpectRow(t, 20, ReadingDoneRow(last, kCount));
+    std::vector<std::string> lines = ExpectedEmptyLines();
+    for (int k = 0; k < 15; ++k) {
+      lines[static_cast<std::size_t>(5 + k)] = ExpectedBoardRow(
+          {"USER " + std::to_string(last - k), Field(last - k)}, {"", "    0"},
+          {"", "    0"});
+    }
+    EXPECT_EQ(HexDiff(Joined(lines), ReadFile(BulletinFile())), "");
+  }
 }
 
 }  // namespace
