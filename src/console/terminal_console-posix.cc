@@ -59,7 +59,7 @@ void TerminalConsole::SetColour(int v) {
 
 void TerminalConsole::WriteText(std::string_view text) {
   Operation();
-  for (char c : text) output_.Put(static_cast<unsigned char>(c));
+  output_.Write(text);
   Produced();
 }
 

@@ -75,6 +75,14 @@ void TerminalOutput::Put(unsigned char b) {
   if (scrolled) Scrolled();
 }
 
+void TerminalOutput::Write(std::string_view text) {
+  if (!terminal_) {
+    for (const char c : text) screen_.Put(static_cast<unsigned char>(c));
+    return;
+  }
+  for (const char c : text) Put(static_cast<unsigned char>(c));
+}
+
 void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
   if (!Visible(y)) return;
   std::optional<Cell>& shown = Shown(x, y);

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -42,6 +43,8 @@ class TerminalOutput {
   void SetColour(int v);
   /// One CP437 byte; 7, 8, 10 and 13 act as on the model.
   void Put(unsigned char b);
+  /// Put for each byte of `text`.
+  void Write(std::string_view text);
   void EndLine();
   void ClearScreen();
   void MoveCursor(int x, int y);
