@@ -184,14 +184,16 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final) {
     return 4;
   }
   std::size_t i = 2;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
-  if (i == bytes.size()) {
-    if (i >= kLongestSequence) {
-      skipping_ = true;
-      return i;
-    }
-    return final ? i : 0;
+  while (i < bytes.size() && i < kLongestSequence && bytes[i] >= 0x20 &&
+         bytes[i] <= 0x3F) {
+    ++i;
   }
+  // Longer than any key, however its bytes arrive: the rest is junk.
+  if (i == kLongestSequence) {
+    skipping_ = true;
+    return i;
+  }
+  if (i == bytes.size()) return final ? i : 0;
   const auto f = static_cast<unsigned char>(bytes[i]);
   // A sequence broken off by another byte is dropped; that byte starts
   // afresh.
@@ -203,15 +205,15 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final) {
 
 std::size_t KeyDecoder::DecodeSs3(std::string_view bytes, bool final) {
   std::size_t i = 2;
-  while (i < bytes.size() &&
+  while (i < bytes.size() && i < kLongestSequence &&
          ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) {
     ++i;
   }
+  if (i == kLongestSequence) {
+    skipping_ = true;
+    return i;
+  }
   if (i == bytes.size()) {
-    if (i >= kLongestSequence) {
-      skipping_ = true;
-      return i;
-    }
     if (!final) return 0;
     if (i == 2) Scan(kLetterScanCodes['o' - 'a']);  // ESC O alone: Alt+O
     return i;

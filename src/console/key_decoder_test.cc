@@ -188,6 +188,19 @@ TEST(KeyDecoderTest, AnOverlongSequenceIsSkippedWithoutBeingHeld) {
   EXPECT_EQ(Drain(d), (Codes{13, 'y'}));
 }
 
+// 33 bytes each, ending in a final byte that would name a key: longer than
+// any key, so junk, whether the bytes come together or one by one.
+TEST(KeyDecoderTest, ASequenceLongerThanAnyKeyIsJunkHoweverItArrives) {
+  const std::string overlong[] = {
+      "\x1b[" + std::string(30, ';') + "A",
+      "\x1bO" + std::string(30, '9') + "B",
+  };
+  for (const std::string& bytes : overlong) {
+    EXPECT_EQ(AllAtOnce(bytes + "x"), (Codes{'x'})) << bytes;
+    EXPECT_EQ(ByteByByte(bytes + "x"), (Codes{'x'})) << bytes;
+  }
+}
+
 TEST(KeyDecoderTest, ClearForgetsHeldBytesAndCodes) {
   KeyDecoder d;
   d.Feed("ab\x1b[");
