@@ -14,12 +14,14 @@ std::string_view NameOnBoards(const UserRecord& record, bool useAliases) {
 // The insertion rule, k from the last row up to the first: wherever the
 // value beats what row k held before this offer, row k moves down one and
 // takes the user.  Row k is not yet written when it is tested, since the
-// step for row k + 1 writes only rows k + 1 and k + 2.
+// step for row k + 1 writes only rows k + 1 and k + 2.  The rows never
+// rise from top to bottom, so once row k is not beaten no row above it
+// is, and most users stop at the last row.
 template <typename Value, typename Greater>
 void Offer(Board<Value>& board, std::string_view name, Value value,
            Greater greater) {
   for (std::size_t k = board.size(); k-- > 0;) {
-    if (!greater(value, board[k].value)) continue;
+    if (!greater(value, board[k].value)) return;
     if (k + 1 < board.size()) board[k + 1] = board[k];
     board[k].name.assign(name);
     board[k].value = value;
