@@ -189,6 +189,7 @@ void TerminalConsole::Break() {
 
 void TerminalConsole::Restore() {
   if (restored_) return;
+  output_.SettleColour();
   Flush();
   restored_ = true;
   if (tty_) tty_->Restore();

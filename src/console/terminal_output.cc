@@ -188,6 +188,12 @@ bool TerminalOutput::Behind() const {
          cursor_ != TerminalPosition{screen_.CursorX(), TerminalRow(y)};
 }
 
+void TerminalOutput::SettleColour() {
+  if (!terminal_ || !sgr_) return;
+  const Sgr current{screen_.Colour(), screen_.Blink()};
+  if (sgr_ != current) SendSgr(current);
+}
+
 std::string TerminalOutput::TakeBytes() {
   if (!terminal_) return std::string();
   const int y = screen_.CursorY();

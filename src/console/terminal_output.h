@@ -55,6 +55,11 @@ class TerminalOutput {
   /// Brings the terminal's cursor to the model's and hands over every byte
   /// produced so far.
   std::string TakeBytes();
+  /// Sends the current colour when the terminal's differs, as the program
+  /// leaves it: a closing blank in light grey shows nothing and so sends
+  /// nothing, yet the shell's prompt after the run must come in light grey,
+  /// not in the colour of the last glyph.  Call it once, at the end.
+  void SettleColour();
 
   const Screen& screen() const { return screen_; }
 

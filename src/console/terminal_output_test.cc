@@ -313,6 +313,38 @@ TEST(TerminalOutputTest, AnUnchangedColourIsNotSentAgain) {
   EXPECT_EQ(both.output().TakeBytes(), "bc ");
 }
 
+TEST(TerminalOutputTest, TheTerminalIsLeftInTheColourTheRunEndsIn) {
+  // Every way out ends with a blank in light grey, which shows nothing;
+  // the terminal must still be left in light grey for the shell.
+  for (const int last : {13, 15, 27}) {
+    SCOPED_TRACE(last);
+    Both both(25, TerminalPosition{1, 1});
+    both.SetColour(last);
+    both.Write("Done.");
+    both.SetColour(7);
+    both.Write(" ");
+    both.EndLine();
+    both.output().SettleColour();
+    both.Send();
+    both.terminal().Write("$");
+    const TerminalCell after = both.terminal().At(1, 2);
+    EXPECT_EQ(after.palette, 7);
+    EXPECT_FALSE(after.blink);
+  }
+  // Nothing is sent when the terminal already shows the colour, nor before
+  // the program has set any.
+  Both grey(25, TerminalPosition{1, 1});
+  grey.SetColour(7);
+  grey.Write("x");
+  grey.Send();
+  grey.output().SettleColour();
+  EXPECT_EQ(grey.output().TakeBytes(), "");
+  Both untouched(25, TerminalPosition{1, 1});
+  untouched.SetColour(12);
+  untouched.output().SettleColour();
+  EXPECT_EQ(untouched.output().TakeBytes(), "");
+}
+
 TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
   // The progress screen's line as each record rewrites it: the record
   // number in width 5, the percentage with one decimal and a percent sign.

@@ -33,6 +33,15 @@ int DosColour(const TerminalCell& cell) {
   return cell.palette < 0 ? -1 : kDos[cell.palette % 16];
 }
 
+// The colour the terminal is left in: that of whatever comes after the
+// program, such as the shell's prompt.
+TerminalCell ColourLeftBehind(TerminalEmulator& screen) {
+  const int x = screen.CursorX();
+  const int y = screen.CursorY();
+  screen.Write("$");
+  return screen.At(x, y);
+}
+
 const std::vector<std::vector<std::string>> kBadArguments = {
     {}, {"one.cfg", "two.cfg"}, {"--help", "--version"}};
 
@@ -68,6 +77,9 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
       EXPECT_EQ(screen.Bells(), 1);
       EXPECT_EQ(screen.CursorX(), 1);
       EXPECT_EQ(screen.CursorY(), 6);
+      const TerminalCell after = ColourLeftBehind(session.terminal());
+      EXPECT_EQ(DosColour(after), 7);
+      EXPECT_FALSE(after.blink);
       EXPECT_EQ(session.standardOutput(), "");
       EXPECT_EQ(session.standardError(), "");
       EXPECT_TRUE(SameModes(session.Modes(), before));
@@ -168,6 +180,11 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
       {"Ctrl-C typed ahead as a key", "\x03", false, 255, "^C"},
       {"timed out", "", true, 1, "Timed Out!"},
   };
+  // Every way out but Ctrl-C ends in light grey, and the terminal is left
+  // in it rather than in the colour of the last text it showed.
+  const auto endsInLightGrey = [](const WayOut& way) {
+    return way.shown != "^C";
+  };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);
     std::filesystem::remove(dir_.Path("TOP15.BBS"));
@@ -188,6 +205,11 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
     EXPECT_TRUE(SameModes(session.Modes(), modes));
     EXPECT_EQ(session.standardError(), "");
     EXPECT_EQ(BulletinWritten(), way.exitCode == 0);
+    if (endsInLightGrey(way)) {
+      const TerminalCell after = ColourLeftBehind(session.terminal());
+      EXPECT_EQ(DosColour(after), 7);
+      EXPECT_FALSE(after.blink);
+    }
   }
 }
 
