@@ -189,6 +189,28 @@ TEST_F(UserFileTest, GivesUpWhenTheFileStaysLocked) {
   EXPECT_EQ(screen.CursorY(), 2);
 }
 
+TEST_F(UserFileTest, AnotherFailureAfterRefusalsIsFatalErrorTwoAtOnce) {
+  UserFileBuilder().Add({.name = "ANNA"}).WriteTo(path_);
+  LockHolder node(path_, LockKind::kFlockExclusive);
+  SleepingConsole console;
+  // After the second refusal the name turns into a directory, so the
+  // third attempt fails for another reason than a lock.
+  const std::string path = path_;
+  console.afterWait = [&node, path](int waits) {
+    if (waits != 2) return;
+    node.Release();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+  };
+  EXPECT_EQ(RunEndOf([&] { Open(console); }), 2);
+  EXPECT_EQ(console.waits(), 2);
+  // The report's banner continues the waiting line.
+  const std::string text = console.screen().Text();
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "Waiting for file access...Vandrell");
+  EXPECT_NE(text.find("Error Code 2."), std::string::npos) << text;
+}
+
 // Whatever is wrong with the name other than a lock ends the run with fatal
 // error 2 at once.
 TEST_F(UserFileTest, NoUsableFileIsFatalErrorTwoWithoutWaiting) {
