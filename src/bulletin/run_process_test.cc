@@ -454,6 +454,7 @@ TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
        "\x1b"
        "d",
        2},
+      {"SPACE on the last record changes nothing", "abcdefg ", 8},
   };
   WriteUsers(CallingUsers(8));
   for (const Case& c : cases) {
@@ -469,31 +470,40 @@ TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
 }
 
 TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
-  WriteUsers(CallingUsers(8));
-  WriteFile(BulletinFile(), kOldBulletin);
-  PtySession session;
-  // Two letters go on records 1 and 2; ESC comes on record 3 of 8.
-  session.Type("ab\x1b");
-  session.Start(Run());
-  ASSERT_EQ(session.WaitForExit(), 255);
-  EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
-  EXPECT_EQ(EntriesOf(dir_.Path("text")),
-            std::vector<std::string>{"TOP15.BBS"});
-  const TerminalEmulator& t = session.terminal();
-  ExpectScreen(
-      t, 18,
-      {kBanner,
-       {},
-       {{"Processing User Number ", 15},
-        {Field(3), 11},
-        {" of ", 15},
-        {Field(8), 11},
-        {" ", 15},
-        {"37.5", 9},
-        {"%", 14}},
-       {{"User Break Signaled...", 15}, {"User Abort", 13, true}, {".", 15}}});
-  EXPECT_EQ(t.CursorX(), 1);
-  EXPECT_EQ(t.CursorY(), 22);
+  // Two letters go on records 1 and 2; ESC comes on record 3, which may be
+  // the last one: the key is taken before the walk ends.
+  struct Case {
+    int count;
+    std::string percent;  // of record 3
+  };
+  for (const Case& c : {Case{8, "37.5"}, Case{3, "100.0"}}) {
+    SCOPED_TRACE("record 3 of " + std::to_string(c.count));
+    WriteUsers(CallingUsers(c.count));
+    WriteFile(BulletinFile(), kOldBulletin);
+    PtySession session;
+    session.Type("ab\x1b");
+    session.Start(Run());
+    ASSERT_EQ(session.WaitForExit(), 255);
+    EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
+    EXPECT_EQ(EntriesOf(dir_.Path("text")),
+              std::vector<std::string>{"TOP15.BBS"});
+    const TerminalEmulator& t = session.terminal();
+    ExpectScreen(t, 18,
+                 {kBanner,
+                  {},
+                  {{"Processing User Number ", 15},
+                   {Field(3), 11},
+                   {" of ", 15},
+                   {Field(c.count), 11},
+                   {" ", 15},
+                   {c.percent, 9},
+                   {"%", 14}},
+                  {{"User Break Signaled...", 15},
+                   {"User Abort", 13, true},
+                   {".", 15}}});
+    EXPECT_EQ(t.CursorX(), 1);
+    EXPECT_EQ(t.CursorY(), 22);
+  }
 }
 
 // Keys typed while the walk is under way, not before it.  The program is
