@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 #include "numbers/real_rounding.h"
 
@@ -11,6 +10,9 @@ namespace {
 constexpr int kDigitCount = 12;
 // At most this many digits are kept when rounding, whatever d asks for.
 constexpr int kMostKeptDigits = 11;
+
+const Real kOne = RealFromInteger(1);
+const Real kTen = RealFromInteger(10);
 
 // Significant decimal digits D1 to D12 (digits[0] is D1) and the decimal
 // exponent of D1.  The default is the digits of zero.
@@ -39,8 +41,8 @@ DecimalDigits TruncatedDigits(Real magnitude) {
   if (result.exponent != 0) {
     s = RealScaleByPowerOfTen(magnitude, -result.exponent);
   }
-  if (RealGreater(RealFromInteger(1), s)) {
-    s = RealMultiply(s, RealFromInteger(10));
+  if (RealGreater(kOne, s)) {
+    s = RealMultiply(s, kTen);
     --result.exponent;
   }
   // s = significand x 2^scale with scale from -39 to -36 for 1 <= s < 10,
@@ -89,50 +91,127 @@ char DigitCharacter(const DecimalDigits& number, int i) {
                            number.digits[static_cast<std::size_t>(i - 1)]);
 }
 
-std::string PadToWidth(std::string text, int w) {
-  if (static_cast<int>(text.size()) < w) {
-    text.insert(0, static_cast<std::size_t>(w) - text.size(), ' ');
+std::size_t Padding(std::size_t length, int w) {
+  const auto width = static_cast<std::size_t>(std::max(w, 0));
+  return length < width ? width - length : 0;
+}
+
+// The field of a text of `length` characters in width w, as a string; fill
+// writes the text at the pointer it is given.
+template <typename Fill>
+std::string FieldString(std::size_t length, int w, Fill fill) {
+  const std::size_t padding = Padding(length, w);
+  std::string field(padding + length, ' ');
+  fill(field.data() + padding);
+  return field;
+}
+
+// The same field made in `buffer`, or nothing when it does not fit there.
+template <typename Fill>
+std::optional<std::string_view> FieldInBuffer(std::size_t length, int w,
+                                              NumberFieldBuffer& buffer,
+                                              Fill fill) {
+  const std::size_t padding = Padding(length, w);
+  if (padding + length > buffer.size()) return std::nullopt;
+  std::fill_n(buffer.data(), padding, ' ');
+  fill(buffer.data() + padding);
+  return std::string_view(buffer.data(), padding + length);
+}
+
+// The decimal text of n, "-" in front when negative.
+class IntegerText {
+ public:
+  explicit IntegerText(std::int64_t n) {
+    // Work on the magnitude as unsigned so that the most negative value has
+    // one.
+    std::uint64_t magnitude = n < 0 ? 0 - static_cast<std::uint64_t>(n)
+                                    : static_cast<std::uint64_t>(n);
+    do {
+      chars_[--first_] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (n < 0) chars_[--first_] = '-';
   }
+
+  std::size_t Length() const { return chars_.size() - first_; }
+  void Fill(char* out) const {
+    std::copy(chars_.begin() + static_cast<std::ptrdiff_t>(first_),
+              chars_.end(), out);
+  }
+
+ private:
+  // The longest text is "-9223372036854775808".
+  std::array<char, 20> chars_;
+  std::size_t first_ = chars_.size();
+};
+
+// A Real's digits rounded for d decimals, and the length of its text.
+struct RealText {
+  DecimalDigits number;
+  bool negative = false;
+  int d = 0;
+
+  std::size_t Length() const {
+    const int integerDigits = number.exponent < 0 ? 1 : number.exponent + 1;
+    const std::size_t decimals = d > 0 ? 1 + static_cast<std::size_t>(d) : 0;
+    return (negative ? 1 : 0) + static_cast<std::size_t>(integerDigits) +
+           decimals;
+  }
+
+  // Writes the Length() characters of the text at out.
+  void Fill(char* out) const {
+    if (negative) *out++ = '-';
+    if (number.exponent < 0) {
+      *out++ = '0';
+    } else {
+      for (int i = 1; i <= number.exponent + 1; ++i) {
+        *out++ = DigitCharacter(number, i);
+      }
+    }
+    if (d > 0) {
+      *out++ = '.';
+      for (int j = 1; j <= d; ++j) {
+        *out++ = DigitCharacter(number, number.exponent + 1 + j);
+      }
+    }
+  }
+};
+
+RealText RoundedRealText(Real r, int d) {
+  RealText text;
+  text.d = d;
+  text.negative = r.negative && !RealIsZero(r);
+  if (!RealIsZero(r)) {
+    r.negative = false;
+    text.number = TruncatedDigits(r);
+  }
+  RoundToKeptDigits(text.number,
+                    std::min(text.number.exponent + 1 + d, kMostKeptDigits));
   return text;
 }
 
 }  // namespace
 
 std::string IntegerFieldText(std::int64_t n, int w) {
-  std::string digits;
-  // Work on the magnitude as unsigned so that the most negative value has one.
-  std::uint64_t magnitude =
-      n < 0 ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-  do {
-    digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (n < 0) digits.insert(digits.begin(), '-');
-  return PadToWidth(std::move(digits), w);
+  const IntegerText text(n);
+  return FieldString(text.Length(), w, [&](char* out) { text.Fill(out); });
+}
+
+std::optional<std::string_view> IntegerFieldTextIn(std::int64_t n, int w,
+                                                   NumberFieldBuffer& buffer) {
+  const IntegerText text(n);
+  return FieldInBuffer(text.Length(), w, buffer,
+                       [&](char* out) { text.Fill(out); });
 }
 
 std::string RealFieldText(Real r, int w, int d) {
-  DecimalDigits number;
-  const bool negative = r.negative && !RealIsZero(r);
-  if (!RealIsZero(r)) {
-    r.negative = false;
-    number = TruncatedDigits(r);
-  }
-  RoundToKeptDigits(number, std::min(number.exponent + 1 + d, kMostKeptDigits));
+  const RealText text = RoundedRealText(r, d);
+  return FieldString(text.Length(), w, [&](char* out) { text.Fill(out); });
+}
 
-  std::string text = negative ? "-" : "";
-  if (number.exponent < 0) {
-    text += '0';
-  } else {
-    for (int i = 1; i <= number.exponent + 1; ++i) {
-      text += DigitCharacter(number, i);
-    }
-  }
-  if (d > 0) {
-    text += '.';
-    for (int j = 1; j <= d; ++j) {
-      text += DigitCharacter(number, number.exponent + 1 + j);
-    }
-  }
-  return PadToWidth(std::move(text), w);
+std::optional<std::string_view> RealFieldTextIn(Real r, int w, int d,
+                                                NumberFieldBuffer& buffer) {
+  const RealText text = RoundedRealText(r, d);
+  return FieldInBuffer(text.Length(), w, buffer,
+                       [&](char* out) { text.Fill(out); });
 }

@@ -1,6 +1,7 @@
 #include "users/user_record.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -33,11 +34,17 @@ std::int32_t Signed32(const unsigned char* p) {
 // record.  Only its first kUsedTextChars bytes are kept.
 void TakeText(const unsigned char* record, std::size_t offset,
               std::string& text) {
-  const std::size_t limit =
-      std::min(offset + kUsedTextChars, std::size_t{kUserRecordSize});
-  std::size_t end = offset;
-  while (end < limit && record[end] != 0) ++end;
-  text.assign(record + offset, record + end);
+  const char* const start = reinterpret_cast<const char*>(record + offset);
+  const std::size_t room =
+      std::min(kUsedTextChars, std::size_t{kUserRecordSize} - offset);
+  const void* const nul = std::memchr(start, 0, room);
+  const std::size_t length =
+      nul == nullptr
+          ? room
+          : static_cast<std::size_t>(static_cast<const char*>(nul) - start);
+  // Assigned from chars: from any other iterator the string first builds a
+  // temporary copy.  Once a long text was taken, the storage holds any other.
+  text.assign(start, length);
 }
 
 }  // namespace
