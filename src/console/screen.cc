@@ -4,11 +4,6 @@
 
 #include "console/cp437.h"
 
-void Screen::SetColour(int v) {
-  colour_ = v % 16;
-  blink_ = v > 15;
-}
-
 void Screen::LineFeed() {
   if (y_ < kRows) {
     ++y_;
@@ -49,6 +44,29 @@ bool Screen::Put(unsigned char b) {
   return true;
 }
 
+void Screen::Write(std::string_view text) {
+  const auto colour = static_cast<std::uint8_t>(colour_);
+  const bool blink = blink_;
+  // The cursor is kept in locals: the compiler cannot tell that writing a
+  // cell leaves it alone, and would load it again for every byte.
+  int x = x_;
+  Cell* row = &cells_[Index(1, y_)];
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    // Most bytes show a glyph before column 80: one cell and one step on.
+    if (x < kColumns && b != 7 && b != 8 && b != 10 && b != 13) {
+      row[x - 1] = Cell{b, colour, blink};
+      ++x;
+    } else {
+      x_ = x;
+      Put(b);
+      x = x_;
+      row = &cells_[Index(1, y_)];
+    }
+  }
+  x_ = x;
+}
+
 void Screen::EndLine() {
   x_ = 1;
   LineFeed();
@@ -58,13 +76,6 @@ void Screen::Clear() {
   cells_.fill(Cell{' ', static_cast<std::uint8_t>(colour_), blink_});
   x_ = 1;
   y_ = 1;
-}
-
-bool Screen::MoveCursor(int x, int y) {
-  if (x < 1 || x > kColumns || y < 1 || y > kRows) return false;
-  x_ = x;
-  y_ = y;
-  return true;
 }
 
 std::string Screen::RowBytes(int y) const {
@@ -86,7 +97,8 @@ std::string Screen::Text() const {
       if (last < 0) first = y - 1;
       last = y - 1;
     }
-    for (char b : row) rows[y - 1] += Cp437ToUtf8(static_cast<unsigned char>(b));
+    for (char b : row)
+      rows[y - 1] += Cp437ToUtf8(static_cast<unsigned char>(b));
   }
   std::string text;
   for (int i = first; i <= last; ++i) text += rows[i] + "\n";

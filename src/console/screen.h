@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// One character cell of the text screen.
 struct Cell {
@@ -21,15 +22,25 @@ class Screen {
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
 
-  void SetColour(int v);
+  void SetColour(int v) {
+    colour_ = v % 16;
+    blink_ = v > 15;
+  }
   /// Writes one CP437 byte at the cursor; 7, 8, 10 and 13 act instead.
   /// Returns true when the byte was shown and the cursor wrapped past
   /// column 80 onto the next row.
   bool Put(unsigned char b);
+  /// Put for each byte of `text`.
+  void Write(std::string_view text);
   void EndLine();
   void Clear();
   /// Returns false (and changes nothing) when (x, y) is off the screen.
-  bool MoveCursor(int x, int y);
+  bool MoveCursor(int x, int y) {
+    if (x < 1 || x > kColumns || y < 1 || y > kRows) return false;
+    x_ = x;
+    y_ = y;
+    return true;
+  }
 
   const Cell& At(int x, int y) const { return cells_[Index(x, y)]; }
   int CursorX() const { return x_; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -53,11 +54,11 @@ TEST(ScreenTest, ControlCharactersActInsteadOfShowing) {
     int x, y, bells;
   };
   const Case cases[] = {
-      {"ab\a", 3, 1, 1},    // bell
-      {"ab\b", 2, 1, 0},    // one column back
-      {"\b\b", 1, 1, 0},    // never past column 1
-      {"ab\n", 3, 2, 0},    // one row down, same column
-      {"ab\r", 1, 1, 0},    // column 1
+      {"ab\a", 3, 1, 1},  // bell
+      {"ab\b", 2, 1, 0},  // one column back
+      {"\b\b", 1, 1, 0},  // never past column 1
+      {"ab\n", 3, 2, 0},  // one row down, same column
+      {"ab\r", 1, 1, 0},  // column 1
   };
   for (const Case& c : cases) {
     Screen s;
@@ -94,6 +95,34 @@ TEST(ScreenTest, TextDumpsTheUsedRowsAsUtf8) {
   s.MoveCursor(5, 5);
   Write(s, "\x01");
   EXPECT_EQ(s.Text(), "a \u2502\n\n    \u263a\n");
+}
+
+// A whole text written at once leaves the screen as its bytes put one by
+// one do: the cells, the cursor, the scrolling and the bells.
+TEST(ScreenTest, WriteActsAsPutForEachByte) {
+  std::mt19937 random(80 * 25);
+  const unsigned char controls[] = {7, 8, 10, 13};
+  Screen written;
+  Screen put;
+  for (int i = 0; i < 3000; ++i) {
+    const int colour = static_cast<int>(random() % 256);
+    written.SetColour(colour);
+    put.SetColour(colour);
+    const int x = static_cast<int>(random() % 82);
+    const int y = static_cast<int>(random() % 27);
+    written.MoveCursor(x, y);
+    put.MoveCursor(x, y);
+    std::string text(random() % 100, ' ');
+    for (char& c : text) {
+      // Mostly glyphs, among them NUL and bytes above 127, some controls.
+      c = static_cast<char>(random() % 8 == 0 ? controls[random() % 4]
+                                              : random() % 256);
+    }
+    written.Write(text);
+    Write(put, text);
+    ASSERT_EQ(written, put) << "after text " << i;
+  }
+  EXPECT_GT(put.Bells(), 0);
 }
 
 }  // namespace

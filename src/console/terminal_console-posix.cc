@@ -149,6 +149,8 @@ void TerminalConsole::Operation() {
 }
 
 void TerminalConsole::Produced() {
+  // The screen model alone is never behind.
+  if (!hasTerminal_) return;
   if (!output_.Behind()) {
     behindSince_.reset();
     return;

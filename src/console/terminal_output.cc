@@ -55,8 +55,6 @@ std::optional<Cell>& TerminalOutput::Shown(int x, int y) {
   return shown_[static_cast<std::size_t>((y - 1) * Screen::kColumns + x - 1)];
 }
 
-void TerminalOutput::SetColour(int v) { screen_.SetColour(v); }
-
 void TerminalOutput::Put(unsigned char b) {
   if (!terminal_) {
     screen_.Put(b);
@@ -77,7 +75,7 @@ void TerminalOutput::Put(unsigned char b) {
 
 void TerminalOutput::Write(std::string_view text) {
   if (!terminal_) {
-    for (const char c : text) screen_.Put(static_cast<unsigned char>(c));
+    screen_.Write(text);
     return;
   }
   for (const char c : text) Put(static_cast<unsigned char>(c));
@@ -150,8 +148,6 @@ void TerminalOutput::ClearScreen() {
     }
   }
 }
-
-void TerminalOutput::MoveCursor(int x, int y) { screen_.MoveCursor(x, y); }
 
 void TerminalOutput::Goto(TerminalPosition to) {
   if (cursor_ == to) return;

@@ -40,14 +40,14 @@ class TerminalOutput {
   /// produced and the terminal is never behind.
   static TerminalOutput ScreenOnly();
 
-  void SetColour(int v);
+  void SetColour(int v) { screen_.SetColour(v); }
   /// One CP437 byte; 7, 8, 10 and 13 act as on the model.
   void Put(unsigned char b);
   /// Put for each byte of `text`.
   void Write(std::string_view text);
   void EndLine();
   void ClearScreen();
-  void MoveCursor(int x, int y);
+  void MoveCursor(int x, int y) { screen_.MoveCursor(x, y); }
 
   /// True when the terminal lags behind the model: bytes wait, or its
   /// cursor is not where the model's is.
