@@ -11,8 +11,11 @@ constexpr int kDigitCount = 12;
 // At most this many digits are kept when rounding, whatever d asks for.
 constexpr int kMostKeptDigits = 11;
 
-const Real kOne = RealFromInteger(1);
-const Real kTen = RealFromInteger(10);
+// 1 and 10 as Reals, 1.0 x 2^0 and 1.25 x 2^3, written out rather than
+// converted for every number.
+constexpr std::uint64_t kLeadingBit = std::uint64_t{1} << 39;
+constexpr Real kOne{false, 129, kLeadingBit};
+constexpr Real kTen{false, 132, kLeadingBit | (kLeadingBit >> 2)};
 
 // Significant decimal digits D1 to D12 (digits[0] is D1) and the decimal
 // exponent of D1.  The default is the digits of zero.
