@@ -55,11 +55,7 @@ std::optional<Cell>& TerminalOutput::Shown(int x, int y) {
   return shown_[static_cast<std::size_t>((y - 1) * Screen::kColumns + x - 1)];
 }
 
-void TerminalOutput::Put(unsigned char b) {
-  if (!terminal_) {
-    screen_.Put(b);
-    return;
-  }
+void TerminalOutput::PutOnTerminal(unsigned char b) {
   const int x = screen_.CursorX();
   const int y = screen_.CursorY();
   const bool shows = b != 7 && b != 8 && b != 10 && b != 13;
@@ -71,14 +67,6 @@ void TerminalOutput::Put(unsigned char b) {
   const bool scrolled =
       y == Screen::kRows && (b == 10 || (shows && x == Screen::kColumns));
   if (scrolled) Scrolled();
-}
-
-void TerminalOutput::Write(std::string_view text) {
-  if (!terminal_) {
-    screen_.Write(text);
-    return;
-  }
-  for (const char c : text) Put(static_cast<unsigned char>(c));
 }
 
 void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {

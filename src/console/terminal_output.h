@@ -42,9 +42,21 @@ class TerminalOutput {
 
   void SetColour(int v) { screen_.SetColour(v); }
   /// One CP437 byte; 7, 8, 10 and 13 act as on the model.
-  void Put(unsigned char b);
+  void Put(unsigned char b) {
+    if (!terminal_) {
+      screen_.Put(b);
+      return;
+    }
+    PutOnTerminal(b);
+  }
   /// Put for each byte of `text`.
-  void Write(std::string_view text);
+  void Write(std::string_view text) {
+    if (!terminal_) {
+      screen_.Write(text);
+      return;
+    }
+    for (const char c : text) PutOnTerminal(static_cast<unsigned char>(c));
+  }
   void EndLine();
   void ClearScreen();
   void MoveCursor(int x, int y) { screen_.MoveCursor(x, y); }
@@ -70,6 +82,7 @@ class TerminalOutput {
     bool operator==(const Sgr&) const = default;
   };
 
+  void PutOnTerminal(unsigned char b);
   int TerminalRow(int modelRow) const { return modelRow + offset_; }
   bool Visible(int modelRow) const;
   void ShowCell(int x, int y, const Cell& cell);
