@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <optional>
 
 #include "console/tty.h"
 
@@ -16,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 volatile std::sig_atomic_t gStopSignal = 0;
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Once the run is being stopped, a terminal that holds output back gets
+// this long to take the rest (the "^C" among it) before it is dropped.
+constexpr auto kStopGrace = std::chrono::seconds(1);
 struct sigaction gEarlier[3];
 bool gCaught[3] = {false, false, false};
 
@@ -112,6 +117,7 @@ std::optional<TerminalPosition> Tty::QueryCursor(std::chrono::milliseconds wait,
 }
 
 void Tty::Write(std::string_view bytes) {
+  std::optional<std::chrono::steady_clock::time_point> dropAt;
   while (!bytes.empty() && !gone_ && fd_ >= 0) {
     const ssize_t n = write(fd_, bytes.data(), bytes.size());
     if (n > 0) {
@@ -120,8 +126,13 @@ void Tty::Write(std::string_view bytes) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // The terminal holds output back; the program waits with it, as
-      // under Ctrl-S, but a run being stopped drops what it cannot show.
-      if (StopSignalled()) return;
+      // under Ctrl-S, but a run being stopped drops what the terminal
+      // has not taken within a moment.
+      if (StopSignalled()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!dropAt) dropAt = now + kStopGrace;
+        if (now >= *dropAt) return;
+      }
       pollfd p{fd_, POLLOUT, 0};
       if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
         gone_ = true;

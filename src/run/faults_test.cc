@@ -318,8 +318,9 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
     ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
 
     // The output flows again first: a run being stopped drops what the
-    // terminal will not take, and the "^C" is to be seen.  The program is
-    // still in its walk, as the terminal's room runs out long before.
+    // terminal will not take within a moment, and the "^C" is to be seen.
+    // The program is still in its walk, as the terminal's room runs out
+    // long before.
     held->Resume();
     session.Signal(sig);
     EXPECT_EQ(session.WaitForExit(), 255);
