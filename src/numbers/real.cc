@@ -1,6 +1,7 @@
 #include "numbers/real.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "numbers/real_rounding.h"
@@ -46,7 +47,11 @@ Real RealFromInteger(std::int32_t n) {
   if (n == 0) return Real{};
   const std::int64_t wide = n;
   const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  return RoundToReal(n < 0, magnitude, 0);
+  // At most 32 bits, so it fits the significand whole: shifting its
+  // leading 1 into place is exact and nothing is left to round.
+  const int width = static_cast<int>(std::bit_width(magnitude));
+  return PackReal(n < 0, Unpacked{magnitude << (kSignificandBits - width),
+                                  width - kSignificandBits});
 }
 
 Real RealMultiply(Real a, Real b) {
