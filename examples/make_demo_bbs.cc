@@ -59,18 +59,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_demo_bbs <USERS.DAT>\n");
     return 1;
   }
-  const char* first[] = {"JOHN", "MARY", "PETER", "ANNA", "BOB", "LINDA",
-                         "KARL", "JOS\x90", "MARTA", "TOM", "ELLEN", "FRANK",
-                         "GRETA", "HANS", "IVY", "JACK", "KIM", "LEA"};
-  const char* last[] = {"SMITH", "M\x9aLLER", "JONES", "BROWN", "NOVAK",
-                        "GARC\xa1" "A", "LARSEN", "WILSON", "BAKER", "DUPONT"};
-  const char* handles[] = {"Night Owl", "Modem Mike", "Zmodem", "Baud Rate",
-                           "Sysop's Pal", "\xaf Phreak \xae", "Door Gamer",
-                           "ANSI Artist", "Lurker", "FidoFan", "Packet",
-                           "Dial Tone"};
+  const char* first[] = {"JOHN",  "MARY",    "PETER", "ANNA", "BOB",   "LINDA",
+                         "KARL",  "JOS\x90", "MARTA", "TOM",  "ELLEN", "FRANK",
+                         "GRETA", "HANS",    "IVY",   "JACK", "KIM",   "LEA"};
+  const char* last[] = {"SMITH",
+                        "M\x9aLLER",
+                        "JONES",
+                        "BROWN",
+                        "NOVAK",
+                        "GARC\xa1"
+                        "A",
+                        "LARSEN",
+                        "WILSON",
+                        "BAKER",
+                        "DUPONT"};
+  const char* handles[] = {"Night Owl",  "Modem Mike",  "Zmodem",
+                           "Baud Rate",  "Sysop's Pal", "\xaf Phreak \xae",
+                           "Door Gamer", "ANSI Artist", "Lurker",
+                           "FidoFan",    "Packet",      "Dial Tone"};
   std::vector<DemoUser> users;
-  users.push_back({"JOHN SYSOP", "The Sysop", 255, 4200, 900, 50, 900000,
-                   20000, 3000});
+  users.push_back(
+      {"JOHN SYSOP", "The Sysop", 255, 4200, 900, 50, 900000, 20000, 3000});
   users.push_back({"GUEST USER", "Guest", 10, 999, 0, 400, 0, 64350, 0});
   for (int i = 0; i < 58; ++i) {
     DemoUser u;

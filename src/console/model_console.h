@@ -16,7 +16,9 @@ class ModelConsole : public Console {
   void WriteText(std::string_view text) override {
     for (char c : text) screen_.Put(static_cast<unsigned char>(c));
   }
-  void WriteChar(char c) override { screen_.Put(static_cast<unsigned char>(c)); }
+  void WriteChar(char c) override {
+    screen_.Put(static_cast<unsigned char>(c));
+  }
   void EndLine() override { screen_.EndLine(); }
   void ClearScreen() override { screen_.Clear(); }
   void MoveCursor(int x, int y) override { screen_.MoveCursor(x, y); }

@@ -18,8 +18,8 @@ void WalkUserFile(Console& console, RunContext& run) {
     run.excluded = false;
     ShowRecordProgress(console, run.recordNumber, run.recordCount);
     ReadUserRecord(console, run.userFile, run.recordNumber, run.currentRecord);
-    run.excluded = ApplyExclusionRules(console, run.currentRecord,
-                                       run.settings, run.exclusionList);
+    run.excluded = ApplyExclusionRules(console, run.currentRecord, run.settings,
+                                       run.exclusionList);
     if (!run.excluded) {
       OfferToBoards(run.boards, run.currentRecord, run.settings.useAliases);
     }
