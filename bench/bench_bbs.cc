@@ -99,22 +99,6 @@ std::int32_t Capped(std::uint32_t v, std::uint32_t cap) {
   return static_cast<std::int32_t>(std::min(v, cap));
 }
 
-void PutLittleEndian(std::array<unsigned char, 256>& r, int offset, int bytes,
-                     std::uint32_t v) {
-  for (int i = 0; i < bytes; ++i) {
-    r[static_cast<std::size_t>(offset + i)] =
-        static_cast<unsigned char>(v >> (8 * i));
-  }
-}
-
-// Copies a text field and its NUL, never past the field's room.
-void PutText(std::array<unsigned char, 256>& r, std::size_t offset,
-             std::size_t room, std::string_view s) {
-  const std::size_t n = std::min(s.size(), room - 1);
-  std::copy_n(s.begin(), n, r.begin() + static_cast<std::ptrdiff_t>(offset));
-  r[offset + n] = 0;
-}
-
 std::string CaseVariant(BenchRandom& random, std::string name) {
   for (char& c : name) {
     if (random.Below(2) == 0) continue;
@@ -143,8 +127,8 @@ std::uint32_t BenchRandom::LongTail(int maxTier) {
   return low + Below(1u << tier);
 }
 
-BenchUser MakeBenchUser(BenchRandom& random, int serial) {
-  BenchUser user;
+TestUser MakeBenchUser(BenchRandom& random, int serial) {
+  TestUser user;
   if (random.Below(100) == 0) return user;  // a deleted slot
   user.name = MakeName(random);
   user.alias = MakeAlias(random, serial);
@@ -164,26 +148,11 @@ BenchUser MakeBenchUser(BenchRandom& random, int serial) {
   return user;
 }
 
-std::array<unsigned char, 256> EncodeBenchUser(const BenchUser& user) {
-  std::array<unsigned char, 256> r{};
-  // The name has the bytes up to the security level; the alias the rest.
-  PutText(r, 0, 133, user.name);
-  PutLittleEndian(r, 133, 2, static_cast<std::uint16_t>(user.securityLevel));
-  PutLittleEndian(r, 135, 2, static_cast<std::uint16_t>(user.calls));
-  PutLittleEndian(r, 165, 4, static_cast<std::uint32_t>(user.uploads));
-  PutLittleEndian(r, 169, 4, static_cast<std::uint32_t>(user.downloads));
-  PutLittleEndian(r, 173, 4, static_cast<std::uint32_t>(user.kbUploaded));
-  PutLittleEndian(r, 177, 4, static_cast<std::uint32_t>(user.kbDownloaded));
-  PutLittleEndian(r, 181, 4, static_cast<std::uint32_t>(user.messages));
-  PutText(r, 200, 56, user.alias);
-  return r;
-}
-
-std::vector<std::string> MakeExclusionLines(const std::vector<BenchUser>& users,
+std::vector<std::string> MakeExclusionLines(const std::vector<TestUser>& users,
                                             int count, BenchRandom& random) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    const BenchUser& user =
+    const TestUser& user =
         users[random.Below(static_cast<std::uint32_t>(users.size()))];
     const std::uint32_t kind = random.Below(100);
     if (kind < 1 && !user.name.empty()) {

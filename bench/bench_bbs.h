@@ -1,10 +1,11 @@
 #ifndef VANDRELL_BENCH_BENCH_BBS_H_
 #define VANDRELL_BENCH_BENCH_BBS_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "testing/user_record_writer.h"
 
 /// A deterministic source of numbers (splitmix64): the same seed gives the
 /// same BBS on every machine, so figures from different runs compare.
@@ -22,34 +23,17 @@ class BenchRandom {
   std::uint64_t state_;
 };
 
-/// One made-up caller, in the fields the program reads from a record.
-struct BenchUser {
-  std::string name;
-  std::string alias;
-  std::int16_t securityLevel = 0;
-  std::int16_t calls = 0;
-  std::int32_t uploads = 0;
-  std::int32_t downloads = 0;
-  std::int32_t kbUploaded = 0;
-  std::int32_t kbDownloaded = 0;
-  std::int32_t messages = 0;
-};
-
 /// The next caller of a full-size BBS: most call a few times and post
 /// little, a long tail calls thousands of times; names and aliases vary in
 /// length (some longer than 30 characters, some aliases empty) and some
 /// hold CP437 letters; one record in a hundred is a blank, deleted slot.
 /// `serial` (from 1) numbers some of the aliases.
-BenchUser MakeBenchUser(BenchRandom& random, int serial);
-
-/// The 256 bytes of a TriBBS user record holding `user`, every byte the
-/// program does not read left zero.
-std::array<unsigned char, 256> EncodeBenchUser(const BenchUser& user);
+TestUser MakeBenchUser(BenchRandom& random, int serial);
 
 /// `count` exclusion-list lines: a few real users' names in other letter
 /// cases or followed by a double-space comment, the rest names that match
 /// nobody, so that most users are compared with every line.
-std::vector<std::string> MakeExclusionLines(const std::vector<BenchUser>& users,
+std::vector<std::string> MakeExclusionLines(const std::vector<TestUser>& users,
                                             int count, BenchRandom& random);
 
 /// A complete configuration file with CR LF line ends: the node-1

@@ -18,8 +18,9 @@ std::vector<UserRecord> FullSizeRecords() {
   BenchRandom random(20261222);
   std::vector<UserRecord> records;
   for (int i = 1; i <= kFullSize; ++i) {
-    const auto bytes = EncodeBenchUser(MakeBenchUser(random, i));
-    records.push_back(DecodeUserRecord(bytes.data()));
+    const std::string bytes = EncodeTestUser(MakeBenchUser(random, i));
+    records.push_back(
+        DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data())));
   }
   return records;
 }
@@ -62,13 +63,14 @@ BENCHMARK(BM_OfferToBoards_EveryUserOnTop)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeUserRecord(benchmark::State& state) {
   BenchRandom random(20261222);
-  std::vector<std::array<unsigned char, 256>> file;
+  std::vector<std::string> file;
   for (int i = 1; i <= 4096; ++i) {
-    file.push_back(EncodeBenchUser(MakeBenchUser(random, i)));
+    file.push_back(EncodeTestUser(MakeBenchUser(random, i)));
   }
   std::size_t next = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(DecodeUserRecord(file[next].data()));
+    benchmark::DoNotOptimize(DecodeUserRecord(
+        reinterpret_cast<const unsigned char*>(file[next].data())));
     next = (next + 1) % file.size();
   }
   state.SetItemsProcessed(state.iterations());

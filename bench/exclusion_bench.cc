@@ -32,10 +32,11 @@ class BenchConfig {
     dir_ = pattern;
     BenchRandom random(20261222);
     for (int i = 1; i <= kFullSize; ++i) {
-      const auto bytes = EncodeBenchUser(MakeBenchUser(random, i));
-      users_.push_back(DecodeUserRecord(bytes.data()));
+      const std::string bytes = EncodeTestUser(MakeBenchUser(random, i));
+      users_.push_back(DecodeUserRecord(
+          reinterpret_cast<const unsigned char*>(bytes.data())));
     }
-    std::vector<BenchUser> named;
+    std::vector<TestUser> named;
     BenchRandom again(20261222);
     for (int i = 1; i <= kFullSize; ++i)
       named.push_back(MakeBenchUser(again, i));

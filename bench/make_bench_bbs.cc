@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
 
   // The same seed for every size, so a small BBS is the start of a big one.
   BenchRandom random(20261222);
-  std::vector<BenchUser> users;
+  std::vector<TestUser> users;
   std::string userFile;
   for (int i = 1; i <= records; ++i) {
     users.push_back(MakeBenchUser(random, i));
-    const auto record = EncodeBenchUser(users.back());
+    const auto record = EncodeTestUser(users.back());
     userFile.append(record.begin(), record.end());
   }
   BenchRandom listRandom(1000);

@@ -5,45 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "testing/user_record_writer.h"
+
 namespace {
-
-constexpr int kRecordSize = 256;
-
-struct DemoUser {
-  std::string name;
-  std::string alias;
-  std::int16_t securityLevel;
-  std::int16_t calls;
-  std::int32_t uploads, downloads, kbUploaded, kbDownloaded, messages;
-};
-
-void PutText(std::vector<unsigned char>& r, int offset, const std::string& s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    r[static_cast<std::size_t>(offset) + i] = static_cast<unsigned char>(s[i]);
-  }
-}
-
-void PutLittleEndian(std::vector<unsigned char>& r, int offset, int bytes,
-                     std::uint32_t v) {
-  for (int i = 0; i < bytes; ++i) {
-    r[static_cast<std::size_t>(offset + i)] =
-        static_cast<unsigned char>(v >> (8 * i));
-  }
-}
-
-std::vector<unsigned char> Encode(const DemoUser& u) {
-  std::vector<unsigned char> r(kRecordSize, 0);
-  PutText(r, 0, u.name);
-  PutLittleEndian(r, 133, 2, static_cast<std::uint16_t>(u.securityLevel));
-  PutLittleEndian(r, 135, 2, static_cast<std::uint16_t>(u.calls));
-  PutLittleEndian(r, 165, 4, static_cast<std::uint32_t>(u.uploads));
-  PutLittleEndian(r, 169, 4, static_cast<std::uint32_t>(u.downloads));
-  PutLittleEndian(r, 173, 4, static_cast<std::uint32_t>(u.kbUploaded));
-  PutLittleEndian(r, 177, 4, static_cast<std::uint32_t>(u.kbDownloaded));
-  PutLittleEndian(r, 181, 4, static_cast<std::uint32_t>(u.messages));
-  PutText(r, 200, u.alias);
-  return r;
-}
 
 // A small linear congruential generator: the same numbers on every machine.
 std::uint32_t seed = 20261222;
@@ -77,12 +41,12 @@ int main(int argc, char** argv) {
                            "Baud Rate",  "Sysop's Pal", "\xaf Phreak \xae",
                            "Door Gamer", "ANSI Artist", "Lurker",
                            "FidoFan",    "Packet",      "Dial Tone"};
-  std::vector<DemoUser> users;
+  std::vector<TestUser> users;
   users.push_back(
       {"JOHN SYSOP", "The Sysop", 255, 4200, 900, 50, 900000, 20000, 3000});
   users.push_back({"GUEST USER", "Guest", 10, 999, 0, 400, 0, 64350, 0});
   for (int i = 0; i < 58; ++i) {
-    DemoUser u;
+    TestUser u;
     u.name = std::string(first[Next(18)]) + " " + last[Next(10)];
     u.alias = std::string(handles[Next(12)]) + " " + std::to_string(i + 1);
     u.securityLevel = static_cast<std::int16_t>(10 + 10 * Next(5));
@@ -102,8 +66,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  for (const DemoUser& u : users) {
-    const std::vector<unsigned char> r = Encode(u);
+  for (const TestUser& u : users) {
+    const std::string r = EncodeTestUser(u);
     std::fwrite(r.data(), 1, r.size(), out);
   }
   return std::fclose(out) == 0 ? 0 : 1;
