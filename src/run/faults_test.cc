@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "bulletin/expected_bulletin.h"
-#include "testing/hang_up_session.h"
 #include "testing/pty_session.h"
 #include "testing/restricted_run.h"
 #include "testing/scratch_dir.h"
@@ -336,7 +335,8 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
 TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
   WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
   WriteFile(BulletinPath(), kOldBulletin);
-  HangUpSession session(Run());
+  PtySession session;
+  session.Start(Run());
   ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
   HeldTerminalOutput held(session.pid());
   ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
