@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/bench_bbs.h"
+#include "config/settings.h"
 #include "console/model_console.h"
 #include "ranking/exclusion.h"
-#include "run/settings.h"
 #include "users/user_record.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "config/config_lines.h"
+#include "config/settings.h"
 #include "console/model_console.h"
+#include "console/run_end.h"
 #include "fuzz/scratch_dir.h"
 #include "ranking/exclusion.h"
-#include "run/config_lines.h"
-#include "run/run_end.h"
-#include "run/settings.h"
 #include "users/user_record.h"
 
 namespace {

@@ -11,14 +11,14 @@
 #include <string_view>
 
 #include "bulletin/bulletin.h"
+#include "config/settings.h"
 #include "console/model_console.h"
+#include "console/run_end.h"
 #include "fuzz/scratch_dir.h"
 #include "numbers/number_text.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
-#include "run/run_end.h"
-#include "run/settings.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 

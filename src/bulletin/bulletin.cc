@@ -4,11 +4,11 @@
 #include <cstring>
 #include <optional>
 
+#include "config/fatal_error.h"
+#include "config/runtime_failure.h"
 #include "numbers/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/replace_file.h"
-#include "run/fatal_error.h"
-#include "run/runtime_failure.h"
 
 namespace {
 

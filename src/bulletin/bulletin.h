@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings.h"
 #include "console/console.h"
 #include "platform/replace_file.h"
 #include "ranking/board.h"
-#include "run/settings.h"
 
 /// The spaces that follow a display name in its 18-column field.
 std::string NameFill(std::string_view name);

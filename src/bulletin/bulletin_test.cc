@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/expected_bulletin.h"
 #include "console/model_console.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
+#include "testing/expected_bulletin.h"
 #include "testing/scratch_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <string>
 
+#include "console/run_end.h"
 #include "console/terminal_console.h"
-#include "run/run_end.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "run/config_lines.h"
-#include "run/runtime_failure.h"
+#include "config/config_lines.h"
+#include "config/runtime_failure.h"
 
 namespace {
 

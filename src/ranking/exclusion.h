@@ -8,8 +8,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "config/settings.h"
 #include "console/console.h"
-#include "run/settings.h"
 #include "users/user_record.h"
 
 /// The configuration file's exclusion list as the set of its match texts,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"

@@ -1,9 +1,9 @@
 #include "run/driver.h"
 
 #include "bulletin/bulletin.h"
-#include "console/progress_screen.h"
+#include "config/fatal_error.h"
 #include "ranking/finishing.h"
-#include "run/fatal_error.h"
+#include "run/progress_screen.h"
 #include "run/run_context.h"
 
 namespace {

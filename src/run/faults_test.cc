@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bulletin/expected_bulletin.h"
+#include "testing/expected_bulletin.h"
 #include "testing/pty_session.h"
 #include "testing/restricted_run.h"
 #include "testing/scratch_dir.h"

@@ -3,9 +3,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/run_end.h"
 #include "console/terminal_console.h"
 #include "run/driver.h"
-#include "run/run_end.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "config/settings.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
-#include "run/settings.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <optional>
 
+#include "config/fatal_error.h"
+#include "config/runtime_failure.h"
+#include "console/run_end.h"
 #include "platform/dos_path.h"
 #include "platform/shared_read.h"
-#include "run/fatal_error.h"
-#include "run/run_end.h"
-#include "run/runtime_failure.h"
 
 namespace {
 

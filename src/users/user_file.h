@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "config/settings.h"
 #include "console/console.h"
 #include "platform/file_handle.h"
-#include "run/settings.h"
 #include "users/user_record.h"
 
 /// USERS.DAT, open for shared reading until the process ends.

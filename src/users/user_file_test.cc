@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "console/model_console.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"

@@ -1,4 +1,4 @@
-#include "run/config_lines.h"
+#include "config/config_lines.h"
 
 #include <utility>
 

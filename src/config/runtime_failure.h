@@ -1,5 +1,5 @@
-#ifndef VANDRELL_RUN_RUNTIME_FAILURE_H_
-#define VANDRELL_RUN_RUNTIME_FAILURE_H_
+#ifndef VANDRELL_CONFIG_RUNTIME_FAILURE_H_
+#define VANDRELL_CONFIG_RUNTIME_FAILURE_H_
 
 #include <string_view>
 
@@ -17,4 +17,4 @@ inline constexpr int kDiskFullFailure = 101;
 [[noreturn]] void ReportRuntimeFailure(Console& console, int number,
                                        std::string_view what);
 
-#endif  // VANDRELL_RUN_RUNTIME_FAILURE_H_
+#endif  // VANDRELL_CONFIG_RUNTIME_FAILURE_H_

@@ -1,5 +1,5 @@
-#ifndef VANDRELL_BULLETIN_EXPECTED_BULLETIN_H_
-#define VANDRELL_BULLETIN_EXPECTED_BULLETIN_H_
+#ifndef VANDRELL_TESTING_EXPECTED_BULLETIN_H_
+#define VANDRELL_TESTING_EXPECTED_BULLETIN_H_
 
 #include <string>
 #include <string_view>
@@ -47,4 +47,4 @@ std::string Joined(const std::vector<std::string>& lines);
 /// and a hex dump of both around that place.
 std::string HexDiff(std::string_view expected, std::string_view actual);
 
-#endif  // VANDRELL_BULLETIN_EXPECTED_BULLETIN_H_
+#endif  // VANDRELL_TESTING_EXPECTED_BULLETIN_H_

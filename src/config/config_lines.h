@@ -1,5 +1,5 @@
-#ifndef VANDRELL_RUN_CONFIG_LINES_H_
-#define VANDRELL_RUN_CONFIG_LINES_H_
+#ifndef VANDRELL_CONFIG_CONFIG_LINES_H_
+#define VANDRELL_CONFIG_CONFIG_LINES_H_
 
 #include <cstddef>
 #include <string>
@@ -81,4 +81,4 @@ class ConfigLines {
   bool ended_ = false;
 };
 
-#endif  // VANDRELL_RUN_CONFIG_LINES_H_
+#endif  // VANDRELL_CONFIG_CONFIG_LINES_H_

@@ -1,4 +1,4 @@
-#include "bulletin/expected_bulletin.h"
+#include "testing/expected_bulletin.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
-#include "run/runtime_failure.h"
+#include "config/runtime_failure.h"
 
-#include "numbers/write_number.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
+#include "numbers/number_text.h"
 
 void ReportRuntimeFailure(Console& console, int number, std::string_view what) {
   console.SetColour(7);
   console.WriteText("Runtime error ");
-  WriteNumber(console, number, 0);
+  console.WriteText(IntegerFieldText(number, 0));
   console.WriteText(": ");
   console.WriteText(what);
   console.WriteText(".");

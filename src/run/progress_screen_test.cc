@@ -1,4 +1,4 @@
-#include "console/progress_screen.h"
+#include "run/progress_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/model_console.h"
+#include "console/run_end.h"
 #include "console/screen.h"
-#include "run/run_end.h"
 
 namespace {
 

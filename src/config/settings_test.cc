@@ -1,4 +1,4 @@
-#include "run/settings.h"
+#include "config/settings.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
 #include "testing/scratch_dir.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "run/settings.h"
+#include "config/settings.h"
 
 #include <cstring>
 #include <optional>
 #include <string_view>
 
+#include "config/fatal_error.h"
+#include "config/runtime_failure.h"
 #include "platform/dos_path.h"
-#include "run/fatal_error.h"
-#include "run/runtime_failure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "numbers/write_number.h"
+#include "run/write_number.h"
 
 #include "numbers/number_text.h"
 

@@ -1,4 +1,4 @@
-#include "run/fatal_error.h"
+#include "config/fatal_error.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#ifndef VANDRELL_RUN_SETTINGS_H_
-#define VANDRELL_RUN_SETTINGS_H_
+#ifndef VANDRELL_CONFIG_SETTINGS_H_
+#define VANDRELL_CONFIG_SETTINGS_H_
 
 #include <cstdint>
 #include <string>
 
+#include "config/config_lines.h"
 #include "console/console.h"
-#include "run/config_lines.h"
 
 /// Everything the configuration file says, and the paths derived from it.
 /// Texts are raw CP437 bytes; those read from a line hold at most 255
@@ -55,4 +55,4 @@ void ValidateColourCodes(Console& console, const Settings& settings);
 /// the paths the run uses, and sets userFilePath.  Call it once.
 void DerivePaths(Settings& settings);
 
-#endif  // VANDRELL_RUN_SETTINGS_H_
+#endif  // VANDRELL_CONFIG_SETTINGS_H_

@@ -1,8 +1,8 @@
-#ifndef VANDRELL_RUN_FATAL_ERROR_H_
-#define VANDRELL_RUN_FATAL_ERROR_H_
+#ifndef VANDRELL_CONFIG_FATAL_ERROR_H_
+#define VANDRELL_CONFIG_FATAL_ERROR_H_
 
+#include "config/settings.h"
 #include "console/console.h"
-#include "run/settings.h"
 
 /// The six conditions that end a run with a report of their own.
 enum class FatalError {
@@ -23,4 +23,4 @@ int FatalExitCode(FatalError code);
 [[noreturn]] void ReportFatalError(Console& console, FatalError code,
                                    const Settings& settings);
 
-#endif  // VANDRELL_RUN_FATAL_ERROR_H_
+#endif  // VANDRELL_CONFIG_FATAL_ERROR_H_

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "bulletin/expected_bulletin.h"
 #include "testing/child_process.h"
+#include "testing/expected_bulletin.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"

@@ -1,11 +1,11 @@
-#include "console/progress_screen.h"
+#include "run/progress_screen.h"
 
 #include <string>
 
 #include "console/program_name.h"
+#include "console/run_end.h"
 #include "numbers/real.h"
-#include "numbers/write_number.h"
-#include "run/run_end.h"
+#include "run/write_number.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef VANDRELL_NUMBERS_WRITE_NUMBER_H_
-#define VANDRELL_NUMBERS_WRITE_NUMBER_H_
+#ifndef VANDRELL_RUN_WRITE_NUMBER_H_
+#define VANDRELL_RUN_WRITE_NUMBER_H_
 
 #include <cstdint>
 
@@ -11,4 +11,4 @@ void WriteNumber(Console& console, std::int64_t n, int w);
 /// RealFieldText(r, w, d) written at the cursor.
 void WriteFixed(Console& console, Real r, int w, int d);
 
-#endif  // VANDRELL_NUMBERS_WRITE_NUMBER_H_
+#endif  // VANDRELL_RUN_WRITE_NUMBER_H_

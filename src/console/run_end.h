@@ -1,5 +1,5 @@
-#ifndef VANDRELL_RUN_RUN_END_H_
-#define VANDRELL_RUN_RUN_END_H_
+#ifndef VANDRELL_CONSOLE_RUN_END_H_
+#define VANDRELL_CONSOLE_RUN_END_H_
 
 /// Thrown wherever a run ends before its normal finish (a fatal report, the
 /// time-out, ESC, Ctrl-C, a runtime failure) and caught only in main, so
@@ -8,4 +8,4 @@ struct RunEnd {
   int exitCode;
 };
 
-#endif  // VANDRELL_RUN_RUN_END_H_
+#endif  // VANDRELL_CONSOLE_RUN_END_H_

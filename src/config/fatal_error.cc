@@ -1,11 +1,11 @@
-#include "run/fatal_error.h"
+#include "config/fatal_error.h"
 
 #include <string>
 #include <vector>
 
 #include "console/program_name.h"
-#include "numbers/write_number.h"
-#include "run/run_end.h"
+#include "console/run_end.h"
+#include "numbers/number_text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void ReportFatalError(Console& console, FatalError code,
   console.EndLine();
   console.SetColour(12);
   console.WriteText("Error Code ");
-  WriteNumber(console, static_cast<int>(code), 0);
+  console.WriteText(IntegerFieldText(static_cast<int>(code), 0));
   console.WriteText(".");
   console.EndLine();
 

@@ -1,5 +1,5 @@
-#ifndef VANDRELL_CONSOLE_PROGRESS_SCREEN_H_
-#define VANDRELL_CONSOLE_PROGRESS_SCREEN_H_
+#ifndef VANDRELL_RUN_PROGRESS_SCREEN_H_
+#define VANDRELL_RUN_PROGRESS_SCREEN_H_
 
 #include <cstdint>
 
@@ -36,4 +36,4 @@ void ShowStatisticsStart(Console& console);
 /// Ends the statistics line with "Done.".
 void ShowStatisticsDone(Console& console);
 
-#endif  // VANDRELL_CONSOLE_PROGRESS_SCREEN_H_
+#endif  // VANDRELL_RUN_PROGRESS_SCREEN_H_
