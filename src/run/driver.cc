@@ -1,50 +1,56 @@
 #include "run/driver.h"
 
+#include <cstdint>
+
 #include "bulletin/bulletin.h"
 #include "config/fatal_error.h"
+#include "config/settings.h"
+#include "ranking/board.h"
+#include "ranking/exclusion.h"
 #include "ranking/finishing.h"
 #include "run/progress_screen.h"
-#include "run/run_context.h"
+#include "users/user_file.h"
+#include "users/user_record.h"
 
 namespace {
 
 // One pass per record, in file order, until the last record or until the
-// operator's SPACE.  A file without a whole record makes no pass.
-void WalkUserFile(Console& console, RunContext& run) {
-  run.recordNumber = 0;
-  if (run.recordCount <= 0) return;
-  for (;;) {
-    ++run.recordNumber;
-    run.excluded = false;
-    ShowRecordProgress(console, run.recordNumber, run.recordCount);
-    ReadUserRecord(console, run.userFile, run.recordNumber, run.currentRecord);
-    run.excluded = ApplyExclusionRules(console, run.currentRecord, run.settings,
-                                       run.exclusionList);
-    if (!run.excluded) {
-      OfferToBoards(run.boards, run.currentRecord, run.settings.useAliases);
+// operator's SPACE: the record is shown, read, judged by the exclusion
+// rules and offered to the boards.  A file without a whole record makes no
+// pass and leaves the boards empty.
+Boards WalkUserFile(Console& console, const Settings& settings,
+                    const UserFile& userFile) {
+  Boards boards;
+  ExclusionList exclusionList;  // read on first use, then kept
+  UserRecord record;            // its texts' storage serves every record
+  // Counted in 64 bits, so that the step past the last record cannot
+  // overflow, however many records there are.
+  for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
+    const auto recordNumber = static_cast<std::int32_t>(n);
+    ShowRecordProgress(console, recordNumber, userFile.recordCount);
+    ReadUserRecord(console, userFile, recordNumber, record);
+    if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
+      OfferToBoards(boards, record, settings.useAliases);
     }
-    const KeyAction action = PollOperatorKey(console);
-    if (run.recordNumber == run.recordCount || action == KeyAction::FinishNow) {
-      return;
-    }
+    // Polled after the last record too: an ESC typed by then still aborts.
+    if (PollOperatorKey(console) == KeyAction::FinishNow) break;
   }
+  return boards;
 }
 
 }  // namespace
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments) {
-  RunContext run;
   if (arguments.size() != 1) {
-    ReportFatalError(console, FatalError::BadCommandLine, run.settings);
+    ReportFatalError(console, FatalError::BadCommandLine, Settings{});
   }
-  run.settings = LoadSettings(console, arguments[0]);
-  run.userFile = OpenUserFile(console, run.settings);
-  run.recordCount = run.userFile.recordCount;
-  DrawProgressScreen(console, run.recordCount);
-  WalkUserFile(console, run);
+  const Settings settings = LoadSettings(console, arguments[0]);
+  const UserFile userFile = OpenUserFile(console, settings);
+  DrawProgressScreen(console, userFile.recordCount);
+  Boards boards = WalkUserFile(console, settings, userFile);
   ShowReadingDone(console);
   ShowStatisticsStart(console);
-  FinishBoards(run.boards);
+  FinishBoards(boards);
   ShowStatisticsDone(console);
-  WriteBulletin(console, run.settings, run.boards);
+  WriteBulletin(console, settings, boards);
 }
