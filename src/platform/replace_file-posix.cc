@@ -135,9 +135,12 @@ ReplaceResult ReplaceByRename(const std::string& path, std::string_view bytes,
   if (!handle.is_open()) return WriteInPlace(path, bytes, write, true);
   ReplaceResult result;
   if (old != nullptr) {
-    // The owner first: changing it may clear the set-id bits.
-    if (::fchown(handle.fd(), old->st_uid, old->st_gid) != 0) {
-      ::fchown(handle.fd(), static_cast<uid_t>(-1), old->st_gid);
+    // The owner first: changing it may clear the set-id bits.  Who may not
+    // give the file away keeps at least its group if they can; failing
+    // both, the new bulletin is theirs, as a new file would be.
+    if (::fchown(handle.fd(), old->st_uid, old->st_gid) != 0 &&
+        ::fchown(handle.fd(), static_cast<uid_t>(-1), old->st_gid) != 0) {
+      // Nothing more to do: the mode below is what the BBS relies on.
     }
     if (::fchmod(handle.fd(), old->st_mode & 07777) != 0) {
       result = Failure(ReplaceOutcome::WriteFailed, errno,
