@@ -21,3 +21,11 @@ vandrell_need_packages() {
     return 1
   fi
 }
+
+# Packages only some tests use, which skip without them (mkfs.ext4 for the
+# small ext4 disks, mounted only by root): installed when run as root, as
+# in CI; nobody else is asked for them.
+vandrell_want_packages() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  vandrell_need_packages "$@" || echo "Going on without $*." >&2
+}

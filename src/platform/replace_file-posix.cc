@@ -4,18 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <random>
-
 #include "platform/file_handle.h"
 #include "platform/replace_file.h"
+#include "platform/temporary_file.h"
 
 namespace {
 
 // A new file is readable by the BBS whatever user it runs as; the umask
 // still has its say.
 constexpr mode_t kNewFileMode = 0644;
-// Attempts at a temporary name that nobody else holds.
-constexpr int kTemporaryNameTries = 100;
 
 ReplaceResult Failure(ReplaceOutcome outcome, int error, std::string step,
                       const std::string& file) {
@@ -67,100 +64,140 @@ ReplaceResult WriteFlushClose(FileHandle& handle, std::string_view bytes,
   return {};
 }
 
-// The old way: truncate the file and write it from empty to complete.  A
-// device or pipe is opened without waiting for a reader.
+// Writing over the file itself, where it has to be done: the room for the
+// new bytes is reserved first, so that a full disk stops the run before
+// anything has changed; the new bytes then go over the old ones from the
+// start, and only then is the file cut to their length.  The file is never
+// empty or shorter than both on the way, but until the last write a reader
+// may see the new bytes followed by the rest of the old ones.
+ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
+                               const WriteCall& write,
+                               const std::string& path) {
+  struct stat before {};
+  if (::fstat(handle.fd(), &before) != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "writing", path);
+  }
+  const off_t size = static_cast<off_t>(bytes.size());
+  if (size > 0) {
+    if (const int error = ::posix_fallocate(handle.fd(), 0, size); error != 0) {
+      // A reservation cut short may have lengthened the file.
+      struct stat after {};
+      if (::fstat(handle.fd(), &after) == 0 && after.st_size > before.st_size &&
+          ::ftruncate(handle.fd(), before.st_size) != 0) {
+        // The failure to reserve is what the run reports.
+      }
+      return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
+                     path);
+    }
+  }
+  ReplaceResult result = WriteAll(handle.fd(), bytes, write, path);
+  if (result.outcome != ReplaceOutcome::Replaced) return result;
+  if (::ftruncate(handle.fd(), size) != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "cutting to length",
+                   path);
+  }
+  if (::fsync(handle.fd()) != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+  }
+  if (const int error = handle.Close(); error != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "closing", path);
+  }
+  return {};
+}
+
+// Writes the file where it stands, creating it if need be.  A device or
+// pipe is opened without waiting for a reader and is simply written.
 ReplaceResult WriteInPlace(const std::string& path, std::string_view bytes,
                            const WriteCall& write, bool regular) {
-  const int flags =
-      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
   FileHandle handle(::open(path.c_str(), flags, kNewFileMode));
   if (!handle.is_open()) {
     return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
   }
-  if (!regular) ::fcntl(handle.fd(), F_SETFL, 0);
+  if (regular) return OverwriteRegular(handle, bytes, write, path);
+  ::fcntl(handle.fd(), F_SETFL, 0);
   return WriteFlushClose(handle, bytes, write, path);
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates ".NAME.xxxxxx" beside the file, hidden from the BBS's listings,
-// with the mode a new file gets.  Sets `temporary` to its path.
-FileHandle CreateTemporary(const std::string& path, std::string& temporary) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-  const std::string directory = DirectoryOf(path);
-  for (int i = 0; i < kTemporaryNameTries; ++i) {
-    // Built by appending: GCC 12 at -O3 warns falsely about overlapping
-    // copies in "." + std::string.
-    temporary = directory == "/" ? "" : directory;
-    temporary += "/.";
-    temporary += BaseNameOf(path);
-    temporary += '.';
-    for (int j = 0; j < 6; ++j) temporary += kLetters[pick(random)];
-    const int fd =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-               kNewFileMode);
-    if (fd >= 0 || errno != EEXIST) return FileHandle(fd);
+// No temporary file could be made beside `path`.  Only a directory that
+// refuses us new names is a reason to write the old file in place; any
+// other failure (no free inodes, the quota, too many open files) leaves
+// the old file alone.
+ReplaceResult NoTemporaryFile(const std::string& path, std::string_view bytes,
+                              const WriteCall& write, const struct stat* old,
+                              int error) {
+  const bool refused = error == EACCES || error == EPERM || error == EROFS;
+  if (refused && old != nullptr) return WriteInPlace(path, bytes, write, true);
+  if (refused || error == ENOENT || error == ENOTDIR) {
+    return Failure(ReplaceOutcome::CannotCreate, error, "creating", path);
   }
-  return FileHandle();
+  return Failure(ReplaceOutcome::WriteFailed, error, "making a new file beside",
+                 path);
 }
 
-// The rename is on the disk only once its directory is flushed.  Some file
-// systems cannot flush a directory (EINVAL); nothing more can be done there.
-int FlushDirectory(const std::string& path) {
-  FileHandle directory(
-      ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.is_open()) return errno;
-  if (::fsync(directory.fd()) != 0 && errno != EINVAL) return errno;
-  return directory.Close();
+// Gives the temporary file the old file's owner and mode bits.
+int TakeOwnerAndMode(int fd, const struct stat& old) {
+  // The owner first: changing it may clear the set-id bits.  Who may not
+  // give the file away keeps at least its group if they can; failing
+  // both, the new bulletin is theirs, as a new file would be.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Nothing more to do: the mode below is what the BBS relies on.
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
-// Writes the temporary file and renames it over `path`.  `old` is the
-// existing file's status, or null for a new file.
-ReplaceResult ReplaceByRename(const std::string& path, std::string_view bytes,
-                              const WriteCall& write, const struct stat* old) {
-  std::string temporary;
-  FileHandle handle = CreateTemporary(path, temporary);
-  if (!handle.is_open()) return WriteInPlace(path, bytes, write, true);
-  ReplaceResult result;
+// Writes a temporary file and renames it over `path`.  `old` is the
+// existing file's status, or null for a new file.  `unnamed` as for
+// TemporaryFile::Create; `cannotName` is set when that has to be undone.
+ReplaceResult WriteAndRename(const std::string& path, std::string_view bytes,
+                             const WriteCall& write, const struct stat* old,
+                             bool unnamed, bool& cannotName) {
+  TemporaryFile::Made made = TemporaryFile::Create(path, kNewFileMode, unnamed);
+  if (made.error != 0) {
+    return NoTemporaryFile(path, bytes, write, old, made.error);
+  }
+  TemporaryFile& temporary = made.file;
   if (old != nullptr) {
-    // The owner first: changing it may clear the set-id bits.  Who may not
-    // give the file away keeps at least its group if they can; failing
-    // both, the new bulletin is theirs, as a new file would be.
-    if (::fchown(handle.fd(), old->st_uid, old->st_gid) != 0 &&
-        ::fchown(handle.fd(), static_cast<uid_t>(-1), old->st_gid) != 0) {
-      // Nothing more to do: the mode below is what the BBS relies on.
-    }
-    if (::fchmod(handle.fd(), old->st_mode & 07777) != 0) {
-      result = Failure(ReplaceOutcome::WriteFailed, errno,
-                       "setting the mode of", path);
+    if (const int error = TakeOwnerAndMode(temporary.fd(), *old); error != 0) {
+      return Failure(ReplaceOutcome::WriteFailed, error, "setting the mode of",
+                     path);
     }
   }
-  if (result.outcome == ReplaceOutcome::Replaced) {
-    result = WriteFlushClose(handle, bytes, write, path);
+  ReplaceResult result = WriteAll(temporary.fd(), bytes, write, path);
+  if (result.outcome != ReplaceOutcome::Replaced) return result;
+  if (::fsync(temporary.fd()) != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
-  if (result.outcome == ReplaceOutcome::Replaced &&
-      ::rename(temporary.c_str(), path.c_str()) != 0) {
-    result = Failure(ReplaceOutcome::WriteFailed, errno, "renaming", path);
+  if (const int error = temporary.Name(); error != 0) {
+    cannotName = error == TemporaryFile::kCannotName;
+    return Failure(ReplaceOutcome::WriteFailed, cannotName ? EPERM : error,
+                   "naming a new file beside", path);
   }
-  if (result.outcome != ReplaceOutcome::Replaced) {
-    ::unlink(temporary.c_str());
-    return result;
+  if (const int error = temporary.Rename(); error != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "renaming", path);
   }
-  if (const int error = FlushDirectory(path); error != 0) {
+  // The file keeps its lock up to the rename, so it is never taken for a
+  // leftover; closing it now cannot lose what fsync has put on the disk.
+  if (const int error = FlushDirectoryOf(path); error != 0) {
     return Failure(ReplaceOutcome::WriteFailed, error,
                    "flushing the directory of", path);
+  }
+  if (const int error = temporary.Close(); error != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "closing", path);
+  }
+  return result;
+}
+
+ReplaceResult ReplaceByRename(const std::string& path, std::string_view bytes,
+                              const WriteCall& write, const struct stat* old) {
+  RemoveLeftovers(path);
+  bool cannotName = false;
+  ReplaceResult result =
+      WriteAndRename(path, bytes, write, old, true, cannotName);
+  // Unnamed files that cannot be given a name here: once more, named.
+  if (cannotName) {
+    result = WriteAndRename(path, bytes, write, old, false, cannotName);
   }
   return result;
 }

@@ -16,10 +16,11 @@ enum class ReplaceOutcome {
   /// directory, or an existing file has no write permission at all.  Nothing
   /// on the disk has changed.
   CannotCreate,
-  /// Writing, flushing or putting the new file in place failed.  When the
-  /// new bytes went to a temporary file the old file is untouched and the
-  /// temporary file is gone; when they went in place the file keeps what
-  /// reached the disk.
+  /// Making the temporary file, writing, flushing or putting the new file
+  /// in place failed.  When the new bytes went to a temporary file the old
+  /// file is untouched and the temporary file is gone; when they went in
+  /// place the file is untouched if no room could be reserved, and keeps
+  /// what reached the disk over its old bytes otherwise.
   WriteFailed,
 };
 
@@ -51,14 +52,21 @@ WriteCall SystemWrite();
 /// Replaces the file at `path` (a Linux path whose directory exists) with
 /// `bytes`, so that readers see the old file or the complete new one and a
 /// failure leaves the old one as it was.  The bytes go to a temporary file
-/// in the same directory, which is flushed and renamed over the old file;
-/// the directory is flushed after the rename.  A new file gets mode 0644
-/// less the umask; an existing one keeps its mode bits (and its owner and
-/// group where the process may set them).  A symbolic link is followed and
-/// its target replaced.  The bytes are written in place instead, truncating
-/// the file, when no temporary file can be made in the directory, when the
-/// file is not a regular file (a device, a pipe), or when it has more than
-/// one name (hard links), so that every name sees the new content.
+/// in the same directory (unnamed while it is written, where the file
+/// system allows), which is flushed and renamed over the old file; the
+/// directory is flushed after the rename.  Hidden temporary files that
+/// earlier runs left when they died are removed first.  A new file gets
+/// mode 0644 less the umask; an existing one keeps its mode bits (and its
+/// owner and group where the process may set them).  A symbolic link is
+/// followed and its target replaced.
+///
+/// The bytes are written over the file in place instead where no new file
+/// can be made beside it by design: the directory refuses us new names, the
+/// file is not a regular file (a device, a pipe), or it has more than one
+/// name (hard links), so that every name sees the new content.  Room for
+/// the new bytes is then reserved first, and a failure to get it leaves the
+/// file as it was; a write that fails after that leaves the new bytes
+/// written so far over the start of the old ones.
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
                           const WriteCall& write = SystemWrite());
 

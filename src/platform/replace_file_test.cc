@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/lock_holder.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
 
@@ -153,22 +156,200 @@ TEST_F(ReplaceFileTest, WhatCannotBeCreatedIsLeftAlone) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"TEXT", "TOP15.BBS"}));
 }
 
-TEST_F(ReplaceFileTest, WithoutRoomForATemporaryNameTheFileIsWrittenInPlace) {
-  // The temporary name is longer than the file's: at the longest name the
-  // directory takes, it cannot be made.
-  const std::string name(250, 'B');
-  const std::string path = Path(name);
-  WriteFile(path, kOld, 0600);
-  const ino_t inode = StatOf(path).st_ino;
-  ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
-  EXPECT_EQ(ReadFile(path), kNew);
-  EXPECT_EQ(StatOf(path).st_ino, inode);
-  EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
-  EXPECT_EQ(Entries(), std::vector<std::string>{name});
-
+TEST_F(ReplaceFileTest, ALongNameIsStillReplacedByRename) {
+  // The hidden name is longer than the file's, so near the longest name a
+  // directory takes it is made from the name's first 247 characters.
+  for (const std::size_t length : {std::size_t{250}, std::size_t{255}}) {
+    const std::string name(length, 'B');
+    const std::string path = Path(name);
+    WriteFile(path, kOld, 0600);
+    const std::string leftover = "." + name.substr(0, 247) + ".Xy12Zq";
+    WriteFile(Path(leftover), "left by a run that died");
+    const ino_t inode = StatOf(path).st_ino;
+    ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+    EXPECT_EQ(ReadFile(path), kNew);
+    EXPECT_NE(StatOf(path).st_ino, inode) << "written in place";
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{name});
+    ::unlink(path.c_str());
+  }
   const std::string fresh(251, 'C');
   ASSERT_EQ(ReplaceFile(Path(fresh), kOld).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(Path(fresh)), kOld);
+}
+
+TEST_F(ReplaceFileTest, LeftoversOfDeadRunsGoAndThoseOfLiveOnesStay) {
+  const std::string path = Path("TOP15.BBS");
+  WriteFile(path, kOld);
+  // A run that died left the first; a run still writing holds the second.
+  WriteFile(Path(".TOP15.BBS.a1B2c3"), "dead");
+  WriteFile(Path(".TOP15.BBS.LiveOn"), "being written");
+  const LockHolder writer(Path(".TOP15.BBS.LiveOn"), LockKind::kFlockExclusive);
+  // Not leftovers of this file: another file's, other names, and entries
+  // that are not regular files.
+  const std::vector<std::string> others = {
+      ".OTHER.BBS.a1B2c3", ".TOP15.BBS.a1B2",  ".TOP15.BBS.a1B2c3d",
+      ".TOP15.BBS.a1-2c3", "TOP15.BBS.a1B2c3", ".TOP15.BBS.dirdir",
+      ".TOP15.BBS.linkit"};
+  for (const std::string& name : others) {
+    if (name.ends_with("dirdir")) {
+      ASSERT_EQ(::mkdir(Path(name).c_str(), 0755), 0);
+    } else if (name.ends_with("linkit")) {
+      ASSERT_EQ(::symlink(".TOP15.BBS.a1B2c3", Path(name).c_str()), 0);
+    } else {
+      WriteFile(Path(name), "someone else's");
+    }
+  }
+
+  ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(path), kNew);
+  std::vector<std::string> expected = others;
+  expected.push_back(".TOP15.BBS.LiveOn");
+  expected.push_back("TOP15.BBS");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+  EXPECT_EQ(ReadFile(Path(".TOP15.BBS.LiveOn")), "being written");
+}
+
+TEST_F(ReplaceFileTest, WhileItIsWrittenTheNewFileHasNoName) {
+  const std::string path = Path("TOP15.BBS");
+  WriteFile(path, kOld);
+  const int probe = ::open(dir_.path().c_str(), O_WRONLY | O_TMPFILE, 0600);
+  if (probe < 0) GTEST_SKIP() << "no unnamed files on " << dir_.path();
+  ::close(probe);
+  std::vector<std::vector<std::string>> seen;
+  const WriteCall looking = [&](int fd, const void* data, std::size_t size) {
+    seen.push_back(Entries());
+    return ::write(fd, data, std::min<std::size_t>(size, 1000));
+  };
+  ASSERT_EQ(ReplaceFile(path, kNew, looking).outcome, ReplaceOutcome::Replaced);
+  ASSERT_FALSE(seen.empty());
+  for (const std::vector<std::string>& entries : seen) {
+    EXPECT_EQ(entries, std::vector<std::string>{"TOP15.BBS"});
+  }
+}
+
+// Disks that run out of files (inodes) or of both files and room, as
+// tmpfs and as ext4.
+struct FullDisk {
+  const char* what;
+  DiskShape shape;
+  bool noRoom;  // the blocks are used up too
+};
+const FullDisk kFullDisks[] = {
+    {"tmpfs, no free inodes", {DiskKind::kTmpfs, 64, 16}, false},
+    {"tmpfs, no free inodes nor room", {DiskKind::kTmpfs, 64, 16}, true},
+    {"ext4, no free inodes", {DiskKind::kExt4, 1024, 16}, false},
+    {"ext4, no free inodes nor room", {DiskKind::kExt4, 1024, 16}, true},
+};
+
+TEST_F(ReplaceFileTest, NoFreeInodesLeavesTheOldFileByteForByte) {
+  for (const FullDisk& c : kFullDisks) {
+    SCOPED_TRACE(c.what);
+    const std::string disk = Path("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    {
+      const SmallDisk small(disk, 0755, c.shape);
+      if (!small.mounted()) GTEST_SKIP() << "no small disk: " << small.why();
+      const std::string path = disk + "/TOP15.BBS";
+      WriteFile(path, kOld, 0640);
+      if (c.noRoom) small.Fill("FILLER");
+      ASSERT_GT(small.UseUpInodes("F"), 0);
+      const std::vector<std::string> before = EntriesOf(disk);
+
+      const ReplaceResult result = ReplaceFile(path, kNew);
+      EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
+      EXPECT_EQ(result.error, ENOSPC);
+      EXPECT_TRUE(result.diskFull);
+      EXPECT_EQ(ReadFile(path), kOld);
+      EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+      EXPECT_EQ(EntriesOf(disk), before);
+    }
+    ASSERT_EQ(::rmdir(disk.c_str()), 0);
+  }
+}
+
+// A file with a second name is written in place; so is one whose
+// directory refuses new names.  The room is reserved before a byte of it
+// changes.
+TEST_F(ReplaceFileTest, InPlaceOnAFullDiskChangesNothingUnlessTheNewFileFits) {
+  struct Case {
+    const char* what;
+    DiskKind kind;
+    std::string old;  // the file's content before
+    bool fits;        // the new bytes fit in the room the old ones take
+  };
+  const Case cases[] = {
+      {"tmpfs, longer new file", DiskKind::kTmpfs, kOld, false},
+      {"tmpfs, shorter new file", DiskKind::kTmpfs, kNew + kNew, true},
+      {"ext4, longer new file", DiskKind::kExt4, kOld, false},
+      {"ext4, shorter new file", DiskKind::kExt4, kNew + kNew, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string disk = Path("disk");
+    ASSERT_EQ(::mkdir(disk.c_str(), 0755), 0);
+    {
+      const SmallDisk small(disk, 0755, {c.kind, 1024, 0});
+      if (!small.mounted()) GTEST_SKIP() << "no small disk: " << small.why();
+      const std::string path = disk + "/TOP15.BBS";
+      WriteFile(path, c.old);
+      ASSERT_EQ(::link(path.c_str(), (disk + "/COPY.BBS").c_str()), 0);
+      small.Fill("FILLER");
+
+      const ReplaceResult result = ReplaceFile(path, kNew);
+      const std::string expected = c.fits ? kNew : c.old;
+      EXPECT_EQ(result.outcome, c.fits ? ReplaceOutcome::Replaced
+                                       : ReplaceOutcome::WriteFailed);
+      EXPECT_EQ(result.diskFull, !c.fits);
+      EXPECT_EQ(ReadFile(path), expected);
+      EXPECT_EQ(ReadFile(disk + "/COPY.BBS"), expected);
+      EXPECT_EQ(EntriesOf(disk),
+                (std::vector<std::string>{"COPY.BBS", "FILLER", "TOP15.BBS"}));
+    }
+    ASSERT_EQ(::rmdir(disk.c_str()), 0);
+  }
+}
+
+TEST_F(ReplaceFileTest, InPlaceTheFileIsNeverCutBeforeItIsWritten) {
+  // A write failing half-way leaves the new bytes over the old ones, the
+  // file as long as the longer of the two (zeros where neither reached);
+  // up to then it never got shorter than that.
+  struct Case {
+    const char* what;
+    std::string old;
+    std::string left;  // what the file holds after the failed write
+  };
+  const std::string longOld(6000, 'o');
+  const std::string shortOld(3000, 'o');
+  const Case cases[] = {
+      {"old file longer", longOld, kNew.substr(0, 2000) + longOld.substr(2000)},
+      {"old file shorter", shortOld,
+       kNew.substr(0, 2000) + shortOld.substr(2000) +
+           std::string(kNew.size() - shortOld.size(), '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Path("TOP15.BBS");
+    WriteFile(path, c.old);
+    ASSERT_EQ(::link(path.c_str(), Path("COPY.BBS").c_str()), 0);
+    const off_t floor = static_cast<off_t>(std::max(c.old.size(), kNew.size()));
+    const WriteCall failing = FailingWrite(2000, EIO);
+    const WriteCall watching = [&](int fd, const void* data, std::size_t size) {
+      EXPECT_GE(StatOf(path).st_size, floor);
+      return failing(fd, data, size);
+    };
+    const ReplaceResult result = ReplaceFile(path, kNew, watching);
+    EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
+    EXPECT_EQ(result.error, EIO);
+    EXPECT_EQ(ReadFile(path), c.left);
+    EXPECT_EQ(ReadFile(Path("COPY.BBS")), c.left);
+
+    // And once the writes go through, it is cut to the new length.
+    ASSERT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::Replaced);
+    EXPECT_EQ(ReadFile(Path("COPY.BBS")), kOld);
+    dir_.Clear();
+  }
 }
 
 TEST_F(ReplaceFileTest, LinksKeepPointingAtTheNewContent) {

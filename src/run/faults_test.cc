@@ -1,7 +1,8 @@
 // Faults from outside, each through the real program: the user file or the
 // configuration file changing under it during the walk, a disk that fills
-// while the bulletin is written, a directory it may not write, signals and
-// a terminal that hangs up.  Each run must end the way the program
+// or runs out of files while the bulletin is written, a run killed in the
+// middle of it, a directory it may not write, signals and a terminal that
+// hangs up.  Each run must end the way the program
 // promises, and never at the cost of the bulletin an earlier run left.
 //
 // "During the walk" is made exact, not timed: the program runs under a
@@ -27,9 +28,11 @@
 #include <vector>
 
 #include "testing/expected_bulletin.h"
+#include "testing/fault_injection.h"
 #include "testing/pty_session.h"
 #include "testing/restricted_run.h"
 #include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
 #include "testing/stalled_terminal.h"
 #include "testing/user_file_builder.h"
 
@@ -58,6 +61,18 @@ std::string BulletinWithCalls(const std::vector<ExpectedCell>& calls) {
     lines[5 + k] = ExpectedBoardRow(calls[k], {"", "    0"}, {"", "    0"});
   }
   return Joined(lines);
+}
+
+// A line of text from column 1 as the final screen shows it: in rows of
+// 80 columns, each without its trailing blanks and ended by LF.
+std::string ScreenRows(const std::string& line) {
+  std::string rows;
+  for (std::size_t at = 0; at < line.size(); at += 80) {
+    std::string row = line.substr(at, 80);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows += row + "\n";
+  }
+  return rows;
 }
 
 // A BBS tree in a fresh directory: node1/MWORK/USERS.DAT, the bulletin at
@@ -301,6 +316,154 @@ TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
                 "");
       EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
     }
+  }
+}
+
+// --- Nothing lost, nothing left behind -----------------------------------
+
+TEST_F(FaultTest, DiskWithoutFreeInodesIs101AndKeepsTheOldBulletinByteForByte) {
+  struct Case {
+    const char* what;
+    DiskShape shape;
+    bool noRoom;    // the blocks are used up as well
+    bool twoNames;  // the bulletin has a second name: written in place
+    const char* doing;
+  };
+  const Case cases[] = {
+      {"tmpfs, no free inodes",
+       {DiskKind::kTmpfs, 64, 16},
+       false,
+       false,
+       "making a new file beside"},
+      {"tmpfs, no free inodes nor room",
+       {DiskKind::kTmpfs, 64, 16},
+       true,
+       false,
+       "making a new file beside"},
+      {"ext4, no free inodes",
+       {DiskKind::kExt4, 1024, 16},
+       false,
+       false,
+       "making a new file beside"},
+      {"ext4, no free inodes nor room",
+       {DiskKind::kExt4, 1024, 16},
+       true,
+       false,
+       "making a new file beside"},
+      {"tmpfs full, written in place",
+       {DiskKind::kTmpfs, 64, 0},
+       true,
+       true,
+       "making room for"},
+      {"ext4 full, written in place",
+       {DiskKind::kExt4, 1024, 0},
+       true,
+       true,
+       "making room for"},
+  };
+  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SmallDisk disk(TextDir(), 0755, c.shape);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk: " << disk.why();
+    WriteFile(BulletinPath(), kOldBulletin);
+    if (c.twoNames) {
+      ASSERT_EQ(::link(BulletinPath().c_str(), (TextDir() + "/COPY").c_str()),
+                0);
+    }
+    if (c.noRoom) disk.Fill("FILLER");
+    if (c.shape.inodes > 0) {
+      ASSERT_GT(disk.UseUpInodes("F"), 0);
+    }
+    const std::vector<std::string> before = TextEntries();
+
+    const ProcessResult result = RunHeadlessRestricted(Run(), [] {});
+    EXPECT_EQ(result.exitCode, 101);
+    EXPECT_TRUE(result.standardOutput.ends_with(ScreenRows(
+        std::string("Creating TEXT\\TOP15.BBS...Runtime error 101: ") +
+        c.doing + " text/TOP15.BBS: No space left on device.")))
+        << result.standardOutput;
+    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(TextEntries(), before);
+  }
+}
+
+TEST_F(FaultTest, RunKilledWhileWritingLeavesNothingOnceAnotherRunHasRun) {
+  struct Case {
+    const char* what;
+    bool noUnnamedFiles;
+    std::size_t leftBehind;  // files the killed run leaves
+  };
+  const Case cases[] = {
+      {"the new bulletin unnamed while written", false, 0},
+      {"the new bulletin named from the start", true, 1},
+  };
+  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(BulletinPath(), kOldBulletin);
+    FaultInjection faults({.pause = PausePoint::kFirstFileWrite,
+                           .noUnnamedFiles = c.noUnnamedFiles});
+    HeadlessRun killed(Run(), faults.Restriction());
+    ASSERT_TRUE(faults.WaitUntilPaused());
+    killed.Signal(SIGKILL);
+    EXPECT_EQ(killed.Wait().exitCode, 128 + SIGKILL);
+    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(TextEntries().size(), 1 + c.leftBehind);
+
+    const ProcessResult next = RunHeadlessRestricted(Run(), [] {});
+    EXPECT_EQ(next.exitCode, 0) << next.standardOutput;
+    EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+                      ReadFile(BulletinPath())),
+              "");
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+  }
+}
+
+TEST_F(FaultTest, TemporaryFileOfARunStillWritingIsLeftToIt) {
+  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(BulletinPath(), kOldBulletin);
+  // The first run's file has its name while it is written.
+  FaultInjection faults(
+      {.pause = PausePoint::kFirstFileWrite, .noUnnamedFiles = true});
+  HeadlessRun first(Run(), faults.Restriction());
+  ASSERT_TRUE(faults.WaitUntilPaused());
+  const std::vector<std::string> writing = TextEntries();
+  ASSERT_EQ(writing.size(), 2u);
+
+  const ProcessResult second = RunHeadlessRestricted(Run(), [] {});
+  EXPECT_EQ(second.exitCode, 0) << second.standardOutput;
+  EXPECT_EQ(TextEntries(), writing);
+
+  faults.Resume();
+  EXPECT_EQ(first.Wait().exitCode, 0);
+  EXPECT_EQ(
+      HexDiff(BulletinWithCalls({{"ANNA", "   12"}}), ReadFile(BulletinPath())),
+      "");
+  EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+}
+
+TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
+  struct Case {
+    const char* what;
+    Faults faults;
+  };
+  const Case cases[] = {
+      {"no unnamed files", {.noUnnamedFiles = true}},
+      {"unnamed files that cannot be named", {.noLinking = true}},
+  };
+  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(BulletinPath(), kOldBulletin);
+    FaultInjection faults(c.faults);
+    const ProcessResult result =
+        RunHeadlessRestricted(Run(), faults.Restriction());
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+                      ReadFile(BulletinPath())),
+              "");
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
   }
 }
 

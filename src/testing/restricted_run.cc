@@ -38,17 +38,16 @@ ChildRestriction RunAsUser(uid_t uid, gid_t gid) {
   };
 }
 
-ProcessResult RunHeadlessRestricted(const ProgramRun& run,
-                                    const ChildRestriction& restriction,
-                                    std::chrono::milliseconds timeout) {
-  ProcessResult result;
+HeadlessRun::HeadlessRun(const ProgramRun& run,
+                         const ChildRestriction& restriction)
+    : program_(run.program) {
   int out[2];
   int err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) {
     ADD_FAILURE() << "pipe failed";
-    return result;
+    return;
   }
-  const pid_t pid = SpawnProgram(run, [&] {
+  pid_ = SpawnProgram(run, [&] {
     ::setsid();
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, 0);
@@ -58,38 +57,62 @@ ProcessResult RunHeadlessRestricted(const ProgramRun& run,
   });
   ::close(out[1]);
   ::close(err[1]);
-  PrepareParentEnd(out[0]);
-  PrepareParentEnd(err[0]);
+  out_ = out[0];
+  err_ = err[0];
+  PrepareParentEnd(out_);
+  PrepareParentEnd(err_);
+}
 
+HeadlessRun::~HeadlessRun() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+void HeadlessRun::Signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+ProcessResult HeadlessRun::Wait(std::chrono::milliseconds timeout) {
+  ProcessResult result;
   // Both pipes to their end and the child's exit, whichever comes last.
   const auto end = Clock::now() + timeout;
-  bool outOpen = true;
-  bool errOpen = true;
-  bool exited = pid <= 0;
+  bool outOpen = out_ >= 0;
+  bool errOpen = err_ >= 0;
+  bool exited = pid_ <= 0;
   while ((outOpen || errOpen || !exited) && Clock::now() < end) {
-    std::array<pollfd, 2> fds{{{outOpen ? out[0] : -1, POLLIN, 0},
-                               {errOpen ? err[0] : -1, POLLIN, 0}}};
+    std::array<pollfd, 2> fds{
+        {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}}};
     ::poll(fds.data(), fds.size(), 10);
-    if (outOpen) outOpen = ReadWhatWaits(out[0], result.standardOutput);
-    if (errOpen) errOpen = ReadWhatWaits(err[0], result.standardError);
+    if (outOpen) outOpen = ReadWhatWaits(out_, result.standardOutput);
+    if (errOpen) errOpen = ReadWhatWaits(err_, result.standardError);
     int status = 0;
-    if (!exited && ::waitpid(pid, &status, WNOHANG) == pid) {
+    if (!exited && ::waitpid(pid_, &status, WNOHANG) == pid_) {
       exited = true;
+      pid_ = -1;
       result.exitCode = ExitCodeOf(status);
     }
   }
   if (!exited) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
     result.timedOut = true;
     result.exitCode = -1;
-    ADD_FAILURE() << run.program << " did not end within " << timeout.count()
+    ADD_FAILURE() << program_ << " did not end within " << timeout.count()
                   << " ms";
   }
-  ::close(out[0]);
-  ::close(err[0]);
   if (result.exitCode == kRestrictionFailed) {
     ADD_FAILURE() << "the child could not restrict itself";
   }
   return result;
+}
+
+ProcessResult RunHeadlessRestricted(const ProgramRun& run,
+                                    const ChildRestriction& restriction,
+                                    std::chrono::milliseconds timeout) {
+  return HeadlessRun(run, restriction).Wait(timeout);
 }

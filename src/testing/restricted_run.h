@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "testing/pty_session.h"
 
@@ -30,6 +31,32 @@ ChildRestriction RunAsUser(uid_t uid, gid_t gid);
 
 /// The id of the unprivileged user 'nobody'.
 inline constexpr uid_t kNobody = 65534;
+
+/// A headless run in the background, for a test that acts on the program
+/// while it runs (a signal, a kill, a second run beside it): no controlling
+/// terminal, standard input from /dev/null, standard output and error
+/// captured apart, `restriction` applied in the child before the exec.
+/// A run still going at destruction is killed.
+class HeadlessRun {
+ public:
+  HeadlessRun(const ProgramRun& run, const ChildRestriction& restriction);
+  ~HeadlessRun();
+  HeadlessRun(const HeadlessRun&) = delete;
+  HeadlessRun& operator=(const HeadlessRun&) = delete;
+
+  pid_t pid() const { return pid_; }
+  void Signal(int sig) const;
+  /// Waits for the end of the run and takes in all it wrote.  A run that
+  /// outlives `timeout` is killed and fails the current test.
+  ProcessResult Wait(
+      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+ private:
+  std::string program_;
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+};
 
 /// RunHeadless with `restriction` applied in the child just before the
 /// exec: no controlling terminal, standard input from /dev/null, standard

@@ -1,0 +1,228 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "platform/temporary_file.h"
+
+namespace {
+
+// Attempts at a hidden name that nobody else holds.
+constexpr int kNameTries = 100;
+// The random tail of a hidden name: ".TARGET." and this many letters.
+constexpr std::size_t kTailLength = 6;
+constexpr char kTailLetters[] =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".TARGET.": the hidden name without its random tail.  A target whose name
+// is nearly as long as a name may be is cut, so that the hidden name still
+// fits in the directory and the file is still replaced by rename.
+std::string HiddenPrefix(const std::string& target) {
+  std::string base = BaseNameOf(target);
+  const std::size_t room = NAME_MAX - kTailLength - 2;
+  if (base.size() > room) base.resize(room);
+  // Built by appending: GCC 12 at -O3 warns falsely about overlapping
+  // copies in "." + std::string.
+  std::string prefix = ".";
+  prefix += base;
+  prefix += '.';
+  return prefix;
+}
+
+// A fresh hidden name for `target`, with its directory.
+std::string HiddenName(const std::string& target) {
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kTailLetters - 2);
+  const std::string directory = DirectoryOf(target);
+  std::string name = directory == "/" ? "" : directory;
+  name += '/';
+  name += HiddenPrefix(target);
+  for (std::size_t i = 0; i < kTailLength; ++i) {
+    name += kTailLetters[pick(random)];
+  }
+  return name;
+}
+
+bool IsHiddenNameOf(const std::string& entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + kTailLength ||
+      entry.compare(0, prefix.size(), prefix) != 0) {
+    return false;
+  }
+  for (std::size_t i = prefix.size(); i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+          (c >= '0' && c <= '9'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `name` (relative to `dirFd`) still names the open file `fd`.
+bool StillNamed(int dirFd, const char* name, int fd) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 &&
+         ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// The lock that marks a temporary file as its writer's.  Where locks are
+// not to be had at all (ENOLCK), nobody can take one to remove the file
+// either.
+bool Lock(int fd) {
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+}  // namespace
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : handle_(std::move(other.handle_)),
+      target_(std::move(other.target_)),
+      name_(std::exchange(other.name_, {})),
+      placed_(other.placed_) {}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    handle_ = std::move(other.handle_);
+    target_ = std::move(other.target_);
+    name_ = std::exchange(other.name_, {});
+    placed_ = other.placed_;
+  }
+  return *this;
+}
+
+TemporaryFile::Made TemporaryFile::Create(const std::string& target,
+                                          mode_t mode, bool unnamed) {
+  Made made;
+  made.file.target_ = target;
+  if (unnamed) {
+    const int fd = ::open(DirectoryOf(target).c_str(),
+                          O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      made.file.handle_ = FileHandle(fd);
+      // Nobody else can reach the file yet, so the lock is always had.
+      Lock(fd);
+      return made;
+    }
+    // Kernels and file systems without unnamed files say so in one of
+    // these ways; any other answer holds for a named file too.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      made.error = errno;
+      return made;
+    }
+  }
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string name = HiddenName(target);
+    FileHandle handle(
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    if (!handle.is_open()) {
+      if (errno == EEXIST) continue;
+      made.error = errno;
+      return made;
+    }
+    // Between the open and the lock another run's RemoveLeftovers may take
+    // the new file for a leftover: it then holds it, or has removed it.
+    if (!Lock(handle.fd()) ||
+        !StillNamed(AT_FDCWD, name.c_str(), handle.fd())) {
+      continue;
+    }
+    made.file.handle_ = std::move(handle);
+    made.file.name_ = name;
+    return made;
+  }
+  made.error = EEXIST;
+  return made;
+}
+
+int TemporaryFile::Name() {
+  if (!name_.empty()) return 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd());
+  for (int i = 0; i < kNameTries; ++i) {
+    const std::string name = HiddenName(target_);
+    // Through /proc anyone may link a file of their own; AT_EMPTY_PATH
+    // serves where /proc is missing, for those with the privilege.
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT &&
+         ::linkat(fd(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+      name_ = name;
+      return 0;
+    }
+    if (errno == EEXIST) continue;
+    return errno == ENOENT || errno == EPERM ? kCannotName : errno;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::Rename() {
+  if (::rename(name_.c_str(), target_.c_str()) != 0) return errno;
+  placed_ = true;
+  return 0;
+}
+
+int TemporaryFile::Close() {
+  if (!placed_ && !name_.empty()) ::unlink(name_.c_str());
+  name_.clear();
+  return handle_.Close();
+}
+
+void TemporaryFile::Discard() { Close(); }
+
+int FlushDirectoryOf(const std::string& path) {
+  FileHandle directory(
+      ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.is_open()) return errno;
+  if (::fsync(directory.fd()) != 0 && errno != EINVAL) return errno;
+  return directory.Close();
+}
+
+void RemoveLeftovers(const std::string& target) {
+  DIR* directory = ::opendir(DirectoryOf(target).c_str());
+  if (directory == nullptr) return;
+  const std::string prefix = HiddenPrefix(target);
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (IsHiddenNameOf(entry->d_name, prefix)) {
+      leftovers.emplace_back(entry->d_name);
+    }
+  }
+  const int dirFd = ::dirfd(directory);
+  for (const std::string& name : leftovers) {
+    FileHandle file(
+        ::openat(dirFd, name.c_str(),
+                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file.is_open() || ::fstat(file.fd(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    // A run still writing holds its file; one that died holds nothing.
+    // The name is looked at again under the lock: it may have been renamed
+    // into place, or removed and made anew, since it was listed.
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) == 0 &&
+        StillNamed(dirFd, name.c_str(), file.fd())) {
+      ::unlinkat(dirFd, name.c_str(), 0);
+    }
+  }
+  ::closedir(directory);
+}

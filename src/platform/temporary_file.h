@@ -1,0 +1,76 @@
+#ifndef VANDRELL_PLATFORM_TEMPORARY_FILE_H_
+#define VANDRELL_PLATFORM_TEMPORARY_FILE_H_
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/file_handle.h"
+
+/// A new file being written beside the file at `target`, to be renamed over
+/// it once complete.  Where the file system allows (O_TMPFILE) it has no
+/// name while it is written, so a run killed then leaves nothing behind;
+/// Name() gives it the hidden name ".TARGET.xxxxxx" just before the rename.
+/// Elsewhere it has that name from the start.  Either way it carries an
+/// exclusive flock for as long as it is open, which is how
+/// RemoveLeftovers() tells it from the leftover of a run that died.
+///
+/// The handle owns the file: going out of scope, or Discard(), removes it
+/// again unless Rename() has put it in place.
+class TemporaryFile {
+ public:
+  /// How Create went: `error` is 0 and `file` open, or the errno of the
+  /// failure to make any new file in the directory.
+  struct Made;
+  /// Makes the file in the directory of `target` with `mode` (less the
+  /// umask).  `unnamed` false skips O_TMPFILE, for a second attempt after
+  /// Name() has found that unnamed files cannot be given a name here.
+  static Made Create(const std::string& target, mode_t mode, bool unnamed);
+
+  TemporaryFile() = default;
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+  ~TemporaryFile() { Discard(); }
+
+  int fd() const { return handle_.fd(); }
+  /// Gives an unnamed file its hidden name; nothing for a named one.
+  /// Returns 0, the errno of the failure, or kCannotName when this system
+  /// gives unnamed files no name at all (no /proc, no privilege).
+  int Name();
+  /// Renames the named file over `target_`; returns 0 or the errno.  Once
+  /// it has succeeded the file is no longer removed.
+  int Rename();
+  /// Closes the file, removing it unless it has been renamed into place;
+  /// returns the errno of a failed close, else 0.
+  int Close();
+  /// Removes the file (whatever its state) and closes it.
+  void Discard();
+
+  /// Name() cannot name unnamed files on this system.
+  static constexpr int kCannotName = -1;
+
+ private:
+  FileHandle handle_;
+  std::string target_;
+  std::string name_;  // empty while the file has no name
+  bool placed_ = false;
+};
+
+struct TemporaryFile::Made {
+  TemporaryFile file;
+  int error = 0;
+};
+
+/// Flushes the directory that holds `path` to the disk, which makes a
+/// rename there lasting.  Returns 0 or the errno; a file system that cannot
+/// flush a directory (EINVAL) counts as done.
+int FlushDirectoryOf(const std::string& path);
+
+/// Removes the hidden temporary files that runs which died while writing
+/// (killed, out of power) left beside the file at `target`: the names
+/// ".TARGET.xxxxxx" of regular files that no process holds locked.  The
+/// file of a run still writing is held and stays.  Best effort: what
+/// cannot be removed is left.
+void RemoveLeftovers(const std::string& target);
+
+#endif  // VANDRELL_PLATFORM_TEMPORARY_FILE_H_

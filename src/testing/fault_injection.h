@@ -1,0 +1,58 @@
+#ifndef VANDRELL_TESTING_FAULT_INJECTION_H_
+#define VANDRELL_TESTING_FAULT_INJECTION_H_
+
+#include <chrono>
+
+#include "testing/restricted_run.h"
+#include "testing/scratch_dir.h"
+
+/// Where a run under FaultInjection stops and waits for the test.
+enum class PausePoint {
+  kNowhere,
+  kFirstFileWrite,  // before the first write to a regular file (the bulletin)
+  kAfterRename,     // right after a rename has succeeded (the commit)
+};
+
+/// The faults a run is to meet; the defaults meet none.
+struct Faults {
+  PausePoint pause = PausePoint::kNowhere;
+  /// The file system makes no unnamed files (O_TMPFILE: EOPNOTSUPP).
+  bool noUnnamedFiles = false;
+  /// Unnamed files cannot be linked to a name (no /proc, no privilege).
+  bool noLinking = false;
+  /// fsync of a directory fails with this errno; 0 lets it succeed.
+  int directoryFlushError = 0;
+};
+
+/// The program under test with the fault shim preloaded (fault_shim.cc):
+/// a few system calls fail or wait as `faults` asks.  A paused run waits
+/// on a FIFO, so the test acts at an exact point of the run, not after a
+/// guessed time, and then lets it go on.
+///
+///   FaultInjection faults({.pause = PausePoint::kFirstFileWrite});
+///   HeadlessRun run(Run(), faults.Restriction());
+///   ASSERT_TRUE(faults.WaitUntilPaused());
+///   run.Signal(SIGKILL);
+class FaultInjection {
+ public:
+  explicit FaultInjection(const Faults& faults);
+  ~FaultInjection();
+  FaultInjection(const FaultInjection&) = delete;
+  FaultInjection& operator=(const FaultInjection&) = delete;
+
+  /// Sets the child's environment for the shim; to be given to the run.
+  ChildRestriction Restriction() const;
+  /// Waits until the run has reached its pause point.  False when that
+  /// does not happen within `timeout` (the test has failed then).
+  bool WaitUntilPaused(
+      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  /// Lets the paused run go on.
+  void Resume();
+
+ private:
+  Faults faults_;
+  ScratchDir fifos_{"faults-fifos"};
+  int paused_ = -1;  // the read end of the FIFO the shim says "paused" on
+};
+
+#endif  // VANDRELL_TESTING_FAULT_INJECTION_H_

@@ -1,0 +1,177 @@
+// A library preloaded (LD_PRELOAD) into the program under test to put it in
+// the situations a test cannot make with real disks alone.  It stands
+// between the program and a few C library calls and changes their
+// behaviour as the environment asks:
+//
+//   FAULT_SHIM_PAUSE=write      the first write(2) to a regular file waits
+//   FAULT_SHIM_PAUSE=rename     the first rename(2) that succeeds waits
+//                               afterwards
+//   FAULT_SHIM_FIFOS=DIR        where the waiting is arranged: the shim
+//                               writes a byte to the FIFO DIR/paused, then
+//                               waits for one on DIR/go
+//   FAULT_SHIM_NO_TMPFILE=1     open(2) with O_TMPFILE fails: EOPNOTSUPP,
+//                               as on a file system without unnamed files
+//   FAULT_SHIM_NO_LINK=1        linkat(2) fails: ENOENT through /proc and
+//                               EPERM by AT_EMPTY_PATH, as without /proc
+//   FAULT_SHIM_DIR_FSYNC=N      fsync(2) of a directory fails with errno N
+//
+// Waiting on a FIFO instead of sleeping lets a test act at an exact point
+// of the run (send a signal, kill the program, run a second one) and then
+// let it go on.  Built without the sanitizers; it only forwards calls.
+// The C library's checking wrappers would stand in for the calls defined
+// here.
+#undef _FORTIFY_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename F>
+F Real(const char* name) {
+  return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using OpenAtFn = int (*)(int, const char*, int, ...);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using RenameFn = int (*)(const char*, const char*);
+using FsyncFn = int (*)(int);
+using LinkAtFn = int (*)(int, const char*, int, const char*, int);
+
+bool Asked(const char* variable, const char* value) {
+  const char* set = ::getenv(variable);
+  return set != nullptr && ::strcmp(set, value) == 0;
+}
+
+// Says "paused" on DIR/paused and waits for a byte on DIR/go.  The go FIFO
+// is opened for reading and writing, so the open never waits and the read
+// waits for the test's byte even before the test has opened it.
+void Pause() {
+  const char* dir = ::getenv("FAULT_SHIM_FIFOS");
+  if (dir == nullptr) return;
+  static const OpenFn open = Real<OpenFn>("open");
+  static const WriteFn write = Real<WriteFn>("write");
+  char path[4096];
+  ::snprintf(path, sizeof path, "%s/go", dir);
+  const int go = open(path, O_RDWR | O_CLOEXEC);
+  ::snprintf(path, sizeof path, "%s/paused", dir);
+  const int paused = open(path, O_WRONLY | O_CLOEXEC);
+  if (go < 0 || paused < 0) ::abort();
+  while (write(paused, "p", 1) < 0 && errno == EINTR) {
+  }
+  ::close(paused);
+  char byte;
+  while (::read(go, &byte, 1) < 0 && errno == EINTR) {
+  }
+  ::close(go);
+}
+
+bool IsRegular(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsDirectory(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool RefusedUnnamed(int flags) {
+  if ((flags & O_TMPFILE) != O_TMPFILE ||
+      !Asked("FAULT_SHIM_NO_TMPFILE", "1")) {
+    return false;
+  }
+  errno = EOPNOTSUPP;
+  return true;
+}
+
+mode_t ModeOf(int flags, va_list args) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE
+             ? static_cast<mode_t>(va_arg(args, int))
+             : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  if (RefusedUnnamed(flags)) return -1;
+  static const OpenFn real = Real<OpenFn>("open");
+  return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  // Every file is large on a 64-bit system: open serves.
+  return open(path, flags, mode);
+}
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  if (RefusedUnnamed(flags)) return -1;
+  static const OpenAtFn real = Real<OpenAtFn>("openat");
+  return real(dir, path, flags, mode);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static bool paused = false;
+  if (!paused && Asked("FAULT_SHIM_PAUSE", "write") && IsRegular(fd)) {
+    paused = true;
+    Pause();
+  }
+  static const WriteFn real = Real<WriteFn>("write");
+  return real(fd, data, size);
+}
+
+int rename(const char* from, const char* to) {
+  static const RenameFn real = Real<RenameFn>("rename");
+  const int result = real(from, to);
+  const int error = errno;
+  static bool paused = false;
+  if (result == 0 && !paused && Asked("FAULT_SHIM_PAUSE", "rename")) {
+    paused = true;
+    Pause();
+  }
+  errno = error;
+  return result;
+}
+
+int fsync(int fd) {
+  const char* error = ::getenv("FAULT_SHIM_DIR_FSYNC");
+  if (error != nullptr && IsDirectory(fd)) {
+    errno = ::atoi(error);
+    return -1;
+  }
+  static const FsyncFn real = Real<FsyncFn>("fsync");
+  return real(fd);
+}
+
+int linkat(int fromDir, const char* from, int toDir, const char* to,
+           int flags) {
+  if (Asked("FAULT_SHIM_NO_LINK", "1")) {
+    errno = (flags & AT_EMPTY_PATH) != 0 ? EPERM : ENOENT;
+    return -1;
+  }
+  static const LinkAtFn real = Real<LinkAtFn>("linkat");
+  return real(fromDir, from, toDir, to, flags);
+}
+
+}  // extern "C"
