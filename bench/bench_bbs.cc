@@ -4,6 +4,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "testing/config_text.h"
+
 namespace {
 
 // Plain ASCII names, and a few with CP437 letters (0x81 u-umlaut, 0x82
@@ -170,21 +172,11 @@ std::vector<std::string> MakeExclusionLines(const std::vector<TestUser>& users,
 }
 
 std::string MakeBenchConfig(const std::vector<std::string>& exclusionLines) {
-  const std::string_view settings[] = {"node1",
-                                       "Vandrell benchmark configuration",
-                                       "Benchmark BBS",
-                                       "top15",
-                                       "A",
-                                       "@X0B",
-                                       "@X0F",
-                                       "@X0A",
-                                       "@X0E",
-                                       "200"};
-  std::string text;
-  for (std::string_view line : settings) {
-    text += line;
-    text += "\r\n";
-  }
-  for (const std::string& line : exclusionLines) text += line + "\r\n";
-  return text;
+  return ConfigText{.line2 = "Vandrell benchmark configuration",
+                    .line3 = "Benchmark BBS",
+                    .bulletin = "top15",
+                    .nameMode = "A",
+                    .threshold = "200",
+                    .list = ConfigText::ListOf(exclusionLines)}
+      .Text();
 }

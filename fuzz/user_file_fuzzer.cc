@@ -19,6 +19,7 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
+#include "testing/config_text.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
@@ -34,8 +35,12 @@ void Require(bool condition, const char* what) {
 Settings FixedSettings(bool useAliases) {
   static const std::string configFile = WriteScratchFile(
       "LIST.CFG",
-      "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n100\r\n"
-      "JOHN DOE\r\n\r\nA\r\nSYSOP  the sysop\r\n\xff\xfe\r\n \r\n");
+      ConfigText{
+          .bulletin = "top15",
+          .nameMode = "A",
+          .threshold = "100",
+          .list = "JOHN DOE\r\n\r\nA\r\nSYSOP  the sysop\r\n\xff\xfe\r\n \r\n"}
+          .Text());
   Settings settings;
   settings.configPath = "LIST.CFG";
   settings.configFile = configFile;

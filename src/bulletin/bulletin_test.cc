@@ -5,15 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
 #include "testing/expected_bulletin.h"
+#include "testing/real_reference.h"
+#include "testing/run_end_of.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 
 namespace {
 
@@ -55,27 +58,6 @@ std::string Visible(std::string line) {
   return shown;
 }
 
-// The Real nearest to num / den (both positive), half-way away from zero,
-// worked out with plain integers: the megabytes a board holds for a number
-// of kilobytes once finished.
-Real NearestReal(std::uint64_t num, std::uint64_t den) {
-  __extension__ typedef unsigned __int128 Wide;
-  int k = 40;
-  // Find k with 2^k <= num / den < 2^(k + 1).
-  while ((static_cast<Wide>(num) << (k < 0 ? -k : 0)) <
-         (static_cast<Wide>(den) << (k > 0 ? k : 0))) {
-    --k;
-  }
-  const Wide scaled = static_cast<Wide>(num) << (39 - k);
-  Wide significand = scaled / den;
-  if (2 * (scaled % den) >= den) ++significand;
-  if (significand >> 40) {
-    significand >>= 1;
-    ++k;
-  }
-  return Real{false, k + 129, static_cast<std::uint64_t>(significand)};
-}
-
 TEST(BulletinTest, EmptyBoardsGiveTheExampleFileByteForByte) {
   const std::string expected = Joined(ExpectedEmptyLines());
   ASSERT_EQ(expected.size(), 4481u);
@@ -96,7 +78,7 @@ TEST(BulletinTest, EmptyBoardsGiveTheExampleFileByteForByte) {
 TEST(BulletinTest, FileHasItsShapeWhateverTheBoardsHold) {
   Boards boards;
   boards.calls[0] = {"SOMEONE", 12};
-  boards.megsDownloaded[14] = {"LAST ONE", NearestReal(2500, 1000)};
+  boards.megsDownloaded[14] = {"LAST ONE", NearestMegabytes(2500)};
   const std::string bytes = BuildBulletin(ExampleSettings(), boards);
   const std::vector<std::string> lines = Lines(bytes);
   ASSERT_EQ(lines.size(), 44u);
@@ -205,8 +187,7 @@ TEST(BulletinTest, MegabytesWithOneDecimal) {
       {123456, "123.5"}, {999950, "1000.0"}, {2147483647, "2147483.6"},
   };
   for (const Case& c : cases) {
-    const Real megs =
-        c.kilobytes == 0 ? Real{} : NearestReal(c.kilobytes, 1000);
+    const Real megs = NearestMegabytes(static_cast<std::int64_t>(c.kilobytes));
     Boards boards;
     boards.megsUploaded[0] = {"UP", megs};
     boards.megsDownloaded[0] = {"DOWN", megs};
@@ -246,20 +227,6 @@ WriteCall FailingWrite(std::size_t allowed, int error) {
   };
 }
 
-// Expects row y to hold `pieces` from column x on, each in its colour.
-void ExpectPieces(const Screen& s, int x, int y,
-                  const std::vector<std::pair<std::string, int>>& pieces) {
-  for (const auto& [text, colour] : pieces) {
-    for (char c : text) {
-      ASSERT_LE(x, 80) << text;
-      EXPECT_EQ(s.At(x, y).ch, static_cast<unsigned char>(c))
-          << "column " << x << " of \"" << text << "\"";
-      EXPECT_EQ(s.At(x, y).colour, colour) << "column " << x;
-      ++x;
-    }
-  }
-}
-
 class WriteBulletinTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,12 +239,9 @@ class WriteBulletinTest : public ::testing::Test {
   int Write(const std::string& bulletinPath,
             const WriteCall& write = SystemWrite()) {
     settings_.bulletinPath = bulletinPath;
-    try {
-      WriteBulletin(console_, settings_, Boards{}, write);
-    } catch (const RunEnd& end) {
-      return end.exitCode;
-    }
-    return 0;
+    return std::max(0, RunEndOf([&] {
+                      WriteBulletin(console_, settings_, Boards{}, write);
+                    }));
   }
 
   // The screen rows expected below hold the whole path: a short one.

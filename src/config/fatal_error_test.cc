@@ -6,46 +6,17 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
+#include "testing/run_end_of.h"
+#include "testing/screen_rows.h"
 
 namespace {
 
-// One piece of a report as the operator sees it: text and its colour.
-struct Piece {
-  std::string text;
-  int colour;
-};
-
-// Expected rows of a report written from (1,1), as text with the colour of
-// every character, built from the report's pieces.
-struct ExpectedRow {
-  std::vector<Piece> pieces;
-};
-
-void ExpectRow(const Screen& s, int y, const ExpectedRow& row) {
-  int x = 1;
-  for (const Piece& p : row.pieces) {
-    for (char c : p.text) {
-      ASSERT_LE(x, 80);
-      EXPECT_EQ(s.At(x, y).ch, static_cast<unsigned char>(c))
-          << "row " << y << " col " << x;
-      EXPECT_EQ(s.At(x, y).colour, p.colour) << "row " << y << " col " << x;
-      ++x;
-    }
-  }
-  for (; x <= 80; ++x) EXPECT_EQ(s.At(x, y).ch, ' ') << "row " << y;
-}
-
-const ExpectedRow kBanner{{{"V", 1}, {"a", 9}, {"ndrell ", 8}}};
-
+// The report's exit code.
 int Report(ModelConsole& console, FatalError code, const Settings& settings) {
-  try {
-    ReportFatalError(console, code, settings);
-  } catch (const RunEnd& end) {
-    return end.exitCode;
-  }
-  ADD_FAILURE() << "the report returned";
-  return -1;
+  const int exitCode =
+      RunEndOf([&] { ReportFatalError(console, code, settings); });
+  EXPECT_NE(exitCode, -1) << "the report returned";
+  return exitCode;
 }
 
 TEST(FatalErrorTest, EveryReportAsTheOperatorSeesIt) {
@@ -55,53 +26,53 @@ TEST(FatalErrorTest, EveryReportAsTheOperatorSeesIt) {
   struct Case {
     FatalError code;
     int exitCode;
-    std::vector<ExpectedRow> rows;  // after the banner and the code line
+    std::vector<Row> rows;  // after the banner and the code line
   };
   const std::vector<Case> cases = {
       {FatalError::BadCommandLine,
        1,
-       {{{{"Incorrect Syntax.", 12}}},
-        {{{"Syntax: VANDRELL ", 7}, {"<CFG File>", 15}}},
-        {{{"Ex.  VANDRELL VANDRELL.CFG", 15}}}}},
+       {{{"Incorrect Syntax.", 12}},
+        {{"Syntax: VANDRELL ", 7}, {"<CFG File>", 15}},
+        {{"Ex.  VANDRELL VANDRELL.CFG", 15}}}},
       {FatalError::UserFileError,
        2,
-       {{{{"Error reading USERS.DAT file", 12}}},
-        {{{"Please make sure that Line 1 of your configuration file", 15}}},
-        {{{"specifies the correct path to your NODE 1 subdirectory", 15}}},
-        {{{"of TriBBS.", 15}}}}},
+       {{{"Error reading USERS.DAT file", 12}},
+        {{"Please make sure that Line 1 of your configuration file", 15}},
+        {{"specifies the correct path to your NODE 1 subdirectory", 15}},
+        {{"of TriBBS.", 15}}}},
       {FatalError::ConfigNotFound,
        3,
-       {{{{"Could not locate /BBS/VANDRELL.CFG.", 12}}},
-        {{{"Make sure that you specify the complete path to your "
-           "configuration",
-           15}}},
-        {{{"file if it does not reside in the correct directory.", 15}}}}},
+       {{{"Could not locate /BBS/VANDRELL.CFG.", 12}},
+        {{"Make sure that you specify the complete path to your "
+          "configuration",
+          15}},
+        {{"file if it does not reside in the correct directory.", 15}}}},
       {FatalError::ConfigUnreadable,
        4,
-       {{{{"Could not read /BBS/VANDRELL.CFG.", 12}}},
-        {{{"Please read the documentation for the correct syntax of the", 15}}},
-        {{{"configuration file.", 15}}}}},
+       {{{"Could not read /BBS/VANDRELL.CFG.", 12}},
+        {{"Please read the documentation for the correct syntax of the", 15}},
+        {{"configuration file.", 15}}}},
       {FatalError::BulletinNotCreated,
        2,
-       {{{{"Error creating /BBS/TOP15.BBS.", 12}}},
-        {{{"Please make sure that Line 4 of your configuration file", 15}}},
-        {{{"specifies the correct path to the bullet you would like", 15}}},
-        {{{"to make.", 15}}}}},
+       {{{"Error creating /BBS/TOP15.BBS.", 12}},
+        {{"Please make sure that Line 4 of your configuration file", 15}},
+        {{"specifies the correct path to the bullet you would like", 15}},
+        {{"to make.", 15}}}},
       {FatalError::BadColourCode,
        6,
-       {{{{"Could not read /BBS/VANDRELL.CFG.", 12}}},
-        {{{"Please read the documentation for the correct syntax of the", 15}}},
-        {{{"Vandrell color codes.", 15}}}}},
+       {{{"Could not read /BBS/VANDRELL.CFG.", 12}},
+        {{"Please read the documentation for the correct syntax of the", 15}},
+        {{"Vandrell color codes.", 15}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     ModelConsole console;
     EXPECT_EQ(Report(console, c.code, settings), c.exitCode);
     const Screen& s = console.screen();
-    ExpectRow(s, 1, kBanner);
-    ExpectRow(s, 2,
-              {{{"Error Code " + std::to_string(static_cast<int>(c.code)) + ".",
-                 12}}});
+    ExpectRow(s, 1, kProgramName);
+    ExpectRow(
+        s, 2,
+        {{"Error Code " + std::to_string(static_cast<int>(c.code)) + ".", 12}});
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
       ExpectRow(s, static_cast<int>(i) + 3, c.rows[i]);
     }

@@ -8,27 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "testing/pty_session.h"
+#include "testing/config_text.h"
+#include "testing/headless_run.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 
 namespace {
 
-const std::string kGoodLines =
-    "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n";
-
-// A report as the operator reads it: one piece of text per colour, and the
-// rows the pieces make.  Colours are console colours 0-15.
-struct Piece {
-  std::string text;
-  int colour;
-};
-using Row = std::vector<Piece>;
-
-const Row kBanner = {{"V", 1}, {"a", 9}, {"ndrell ", 8}};
-
+// A report as the operator reads it, row by row.
 std::vector<Row> Report(int code, const std::string& first,
                         const std::string& second, const std::string& third) {
-  return {kBanner,
+  return {kProgramName,
           {{"Error Code " + std::to_string(code) + ".", 12}},
           {{first, 12}},
           {{second, 15}},
@@ -52,16 +42,6 @@ std::vector<Row> BadColour(const std::string& configPath) {
                 "Vandrell color codes.");
 }
 
-std::string PlainText(const std::vector<Row>& rows) {
-  std::string text;
-  for (const Row& row : rows) {
-    for (const Piece& piece : row) text += piece.text;
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    text += '\n';
-  }
-  return text;
-}
-
 struct Case {
   std::string name;
   std::string argument;
@@ -79,13 +59,13 @@ std::vector<Case> Cases() {
        NotFound("FOO.TXT.CFG")},
       {"a directory", "bbs", "bbs.cfg", "", true, 4, Unreadable("BBS.CFG")},
       {"line 10 not a number", "Vandrell.Cfg", "vandrell.cfg",
-       kGoodLines + "250,\r\n", false, 4, Unreadable("VANDRELL.CFG")},
+       ConfigText{.threshold = "250,"}.Text(), false, 4,
+       Unreadable("VANDRELL.CFG")},
       {"bad colour code", "vandrell", "vandrell.cfg",
-       "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@x0F\r\n@X0A\r\n@X0E\r\n0\r\n",
-       false, 6, BadColour("VANDRELL.CFG")},
-      {"eight lines", "vandrell", "VANDRELL.CFG",
-       "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n", false, 6,
+       ConfigText{.headingColour = "@x0F"}.Text(), false, 6,
        BadColour("VANDRELL.CFG")},
+      {"eight lines", "vandrell", "VANDRELL.CFG", ConfigText{}.FirstLines(8),
+       false, 6, BadColour("VANDRELL.CFG")},
   };
 }
 

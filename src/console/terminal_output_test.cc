@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "testing/pty_session.h"
+#include "testing/terminal_emulator.h"
 
 namespace {
 

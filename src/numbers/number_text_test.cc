@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "numbers/real.h"
+#include "testing/real_reference.h"
 
 namespace {
 
@@ -45,13 +46,6 @@ Real Percentage(std::int32_t record, std::int32_t count) {
   return RealMultiply(Quotient(record, count), RealFromInteger(100));
 }
 
-// A transfer board's kilobytes as megabytes: x 1000, then / 1,000,000.
-Real Megabytes(std::int32_t kilobytes) {
-  return RealDivide(
-      RealMultiply(RealFromInteger(kilobytes), RealFromInteger(1000)),
-      RealFromInteger(1000000));
-}
-
 struct FieldCase {
   const char* value;  // how the Real was made
   Real r;
@@ -83,21 +77,22 @@ TEST(RealFieldTextTest, ScreenAndBulletinValues) {
       {"4/100", Quotient(4, 100), 5, 1, "  0.0"},
       {"99996/100", Quotient(99996, 100), 5, 1, "1000.0"},
       {"-1/100", Quotient(-1, 100), 5, 1, " -0.0"},
-      {"0 KB", Megabytes(0), 5, 1, "  0.0"},
-      {"1 KB", Megabytes(1), 5, 1, "  0.0"},
-      {"50 KB", Megabytes(50), 5, 1, "  0.1"},
-      {"999 KB", Megabytes(999), 5, 1, "  1.0"},
-      {"1,050 KB", Megabytes(1050), 5, 1, "  1.0"},
-      {"1,250 KB", Megabytes(1250), 5, 1, "  1.3"},
-      {"2,500 KB", Megabytes(2500), 5, 1, "  2.5"},
-      {"10,150 KB", Megabytes(10150), 5, 1, " 10.1"},
-      {"12,250 KB", Megabytes(12250), 5, 1, " 12.3"},
-      {"64,350 KB", Megabytes(64350), 5, 1, " 64.4"},
-      {"99,950 KB", Megabytes(99950), 5, 1, " 99.9"},
-      {"100,000 KB", Megabytes(100000), 5, 1, "100.0"},
-      {"123,456 KB", Megabytes(123456), 5, 1, "123.5"},
-      {"999,950 KB", Megabytes(999950), 5, 1, "1000.0"},
-      {"2,147,483,647 KB", Megabytes(2147483647), 5, 1, "2147483.6"},
+      // A transfer board's megabytes: the Real nearest to kilobytes / 1000.
+      {"0 KB", NearestMegabytes(0), 5, 1, "  0.0"},
+      {"1 KB", NearestMegabytes(1), 5, 1, "  0.0"},
+      {"50 KB", NearestMegabytes(50), 5, 1, "  0.1"},
+      {"999 KB", NearestMegabytes(999), 5, 1, "  1.0"},
+      {"1,050 KB", NearestMegabytes(1050), 5, 1, "  1.0"},
+      {"1,250 KB", NearestMegabytes(1250), 5, 1, "  1.3"},
+      {"2,500 KB", NearestMegabytes(2500), 5, 1, "  2.5"},
+      {"10,150 KB", NearestMegabytes(10150), 5, 1, " 10.1"},
+      {"12,250 KB", NearestMegabytes(12250), 5, 1, " 12.3"},
+      {"64,350 KB", NearestMegabytes(64350), 5, 1, " 64.4"},
+      {"99,950 KB", NearestMegabytes(99950), 5, 1, " 99.9"},
+      {"100,000 KB", NearestMegabytes(100000), 5, 1, "100.0"},
+      {"123,456 KB", NearestMegabytes(123456), 5, 1, "123.5"},
+      {"999,950 KB", NearestMegabytes(999950), 5, 1, "1000.0"},
+      {"2,147,483,647 KB", NearestMegabytes(2147483647), 5, 1, "2147483.6"},
   });
 }
 

@@ -7,47 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "testing/real_reference.h"
+
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
+using U128 = ExactUnsigned;
 
 constexpr std::uint64_t kTopBit = std::uint64_t{1} << 39;
 constexpr std::uint64_t kAllOnes = (std::uint64_t{1} << 40) - 1;
-
-int BitLength(U128 n) {
-  int length = 0;
-  for (; n != 0; n >>= 1) ++length;
-  return length;
-}
-
-// The reference rounding, by long division and remainder: the Real nearest
-// to num / den x 2^pow2 (num, den > 0), a remainder of exactly half the
-// divisor rounding up.  The exponent is not limited to 1..255.
-Real NearestReal(bool negative, U128 num, U128 den, int pow2) {
-  // Choose t with 2^39 <= num x 2^t / den < 2^40.
-  int t = 39 - (BitLength(num) - BitLength(den));
-  for (;;) {
-    const U128 n = t >= 0 ? num << t : num;
-    const U128 m = t >= 0 ? den : den << -t;
-    U128 q = n / m;
-    const U128 r = n % m;
-    if (q < kTopBit) {
-      ++t;
-      continue;
-    }
-    if (q > kAllOnes) {
-      --t;
-      continue;
-    }
-    if (2 * r >= m) ++q;
-    if (q > kAllOnes) {
-      q >>= 1;
-      --t;
-    }
-    // value = q x 2^(pow2 - t) = 1.f x 2^(e - 129) with q counting 2^-39.
-    return Real{negative, pow2 - t + 168, static_cast<std::uint64_t>(q)};
-  }
-}
 
 Real Positive(int exponent, std::uint64_t significand) {
   return Real{false, exponent, significand};
@@ -299,49 +266,6 @@ TEST(RealArithmeticTest, QuotientsCloseToHalfWayRoundToTheNearer) {
               ExactQuotientRounded(dividend, divisor))
         << Describe(dividend, divisor);
   }
-}
-
-// Kilobytes to megabytes as the bulletin's transfer boards compute them.
-Real Megabytes(std::int32_t kilobytes) {
-  return RealDivide(
-      RealMultiply(RealFromInteger(kilobytes), RealFromInteger(1000)),
-      RealFromInteger(1000000));
-}
-
-TEST(MegabytesTest, StoredValuesLieWhereTheBulletinNeedsThem) {
-  enum class Side { kBelow, kExact, kAbove };
-  struct Case {
-    std::int32_t kilobytes;
-    Side side;  // of the stored value relative to kilobytes / 1000
-  };
-  const Case cases[] = {
-      {1, Side::kBelow},      {50, Side::kAbove},
-      {999, Side::kBelow},    {1050, Side::kBelow},
-      {1250, Side::kExact},   {2500, Side::kExact},
-      {10150, Side::kBelow},  {12250, Side::kExact},
-      {64350, Side::kBelow},  {99950, Side::kBelow},
-      {100000, Side::kExact}, {123456, Side::kAbove},
-      {999950, Side::kAbove}, {2147483647, Side::kBelow},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kilobytes);
-    const Real stored = Megabytes(c.kilobytes);
-    EXPECT_EQ(stored,
-              NearestReal(false, static_cast<U128>(c.kilobytes), 1000, 0));
-    // stored = significand x 2^-shift against kilobytes / 1000.
-    const int shift = 168 - stored.exponent;
-    ASSERT_GT(shift, 0);
-    const U128 scaled_stored = U128{stored.significand} * 1000;
-    const U128 scaled_exact = static_cast<U128>(c.kilobytes) << shift;
-    const Side side = scaled_stored < scaled_exact    ? Side::kBelow
-                      : scaled_stored == scaled_exact ? Side::kExact
-                                                      : Side::kAbove;
-    EXPECT_EQ(side, c.side);
-  }
-  // 1.05 x 2^39 = 577243604582.4, so 1,050 KB is stored as 577243604582
-  // x 2^-39 = 1.0499999999992724...
-  EXPECT_EQ(Megabytes(1050), Positive(129, 577243604582));
-  EXPECT_EQ(Megabytes(0), Real{});
 }
 
 }  // namespace

@@ -10,28 +10,21 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
-#include "testing/pty_session.h"
+#include "testing/bbs_tree.h"
+#include "testing/config_text.h"
+#include "testing/headless_run.h"
+#include "testing/run_end_of.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 #include "testing/user_file_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Lines 1 to 10 of a configuration file; the list follows them.  Line 3
-// holds a name to show that the settings lines are never list lines.
-const std::string kSettingsLines =
-    "node1\r\nJOHN DOE\r\nJOHN DOE\r\ntop15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n"
-    "@X0E\r\n0\r\n";
-
-// Rows y to y + count - 1 of the screen as one text, as a line longer than
-// 80 columns wraps onto them.
-std::string ScreenLine(const Screen& screen, int y, int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += screen.RowBytes(y + i);
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
+// Lines 1 to 10 of a configuration file; the list follows them.  Lines 2
+// and 3 hold a name to show that the settings lines are never list lines.
+const ConfigText kSettings{.line2 = "JOHN DOE", .line3 = "JOHN DOE"};
 
 UserRecord User(const std::string& name, std::int16_t level = 0,
                 const std::string& alias = "") {
@@ -53,7 +46,9 @@ class ExclusionTest : public ::testing::Test {
     WriteFile(settings_.configFile, content);
   }
   void WriteList(const std::string& list) {
-    WriteConfig(kSettingsLines + list);
+    ConfigText config = kSettings;
+    config.list = list;
+    WriteConfig(config.Text());
   }
   // The decision for one user, with a list of its own.
   bool Excluded(const UserRecord& record) {
@@ -64,13 +59,8 @@ class ExclusionTest : public ::testing::Test {
     return ApplyExclusionRules(console_, record, settings_, list);
   }
   // The exit code the decision ends the run with, or -1 when it does not.
-  int RunEndOf(const UserRecord& record, ExclusionList& list) {
-    try {
-      Decide(record, list);
-    } catch (const RunEnd& end) {
-      return end.exitCode;
-    }
-    return -1;
+  int RunEndOfDeciding(const UserRecord& record, ExclusionList& list) {
+    return RunEndOf([&] { Decide(record, list); });
   }
 
   ScratchDir dir_{"exclusion"};
@@ -146,7 +136,7 @@ TEST_F(ExclusionTest, SecurityLevelRuleComesFirstAndNeedsNoList) {
                  << "threshold " << c.threshold << ", level " << c.level);
     settings_.securityThreshold = c.threshold;
     ExclusionList list;
-    const int end = RunEndOf(User("JOHN DOE", c.level), list);
+    const int end = RunEndOfDeciding(User("JOHN DOE", c.level), list);
     EXPECT_EQ(end, c.outcome == kExcludedByLevel ? -1 : ENOENT);
   }
 }
@@ -207,7 +197,7 @@ TEST_F(ExclusionTest, TheSettingsLinesAreNotPartOfTheList) {
   // A file of exactly ten lines, and one of nine: the list is empty and
   // excludes nobody, not even a user whose name is empty.
   for (const std::string& content :
-       {kSettingsLines, kSettingsLines.substr(0, kSettingsLines.size() - 3)}) {
+       {kSettings.FirstLines(10), kSettings.FirstLines(9)}) {
     WriteConfig(content);
     for (const char* name : {"JOHN DOE", "node1", "@X0B", "0", ""}) {
       EXPECT_FALSE(Excluded(User(name))) << name;
@@ -249,10 +239,10 @@ TEST_F(ExclusionTest, TheListIsReadWhenTheFirstUserReachesIt) {
   ExclusionList list;
   for (const std::int16_t level :
        {std::int16_t{10}, std::int16_t{255}, std::int16_t{32767}}) {
-    EXPECT_EQ(RunEndOf(User("SYSOP", level), list), -1);
+    EXPECT_EQ(RunEndOfDeciding(User("SYSOP", level), list), -1);
   }
   EXPECT_EQ(console_.screen().Text(), "");
-  EXPECT_EQ(RunEndOf(User("ANNA", 9), list), ENOENT);
+  EXPECT_EQ(RunEndOfDeciding(User("ANNA", 9), list), ENOENT);
 }
 
 TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
@@ -269,12 +259,8 @@ TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
     fs::remove_all(settings_.configFile);
     if (c.directory) fs::create_directory(settings_.configFile);
     ExclusionList list;
-    int end = -1;
-    try {
-      ApplyExclusionRules(console, User("ANNA"), settings_, list);
-    } catch (const RunEnd& e) {
-      end = e.exitCode;
-    }
+    const int end = RunEndOf(
+        [&] { ApplyExclusionRules(console, User("ANNA"), settings_, list); });
     EXPECT_EQ(end, c.number);
     // One light-grey line that names the failure, the work and the file,
     // and the cursor on the line after it.
@@ -299,21 +285,19 @@ TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
 // The whole program over a small BBS tree: users kept off by level and by
 // name appear nowhere in the bulletin.
 TEST_F(ExclusionTest, TheProgramLeavesExcludedUsersOffTheBulletin) {
-  fs::create_directories(dir_.Path("node1/MWORK"));
-  WriteConfig(
-      "node1\r\n\r\n\r\ntop15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n100\r\n"
-      "guest user\r\nJOHN DOE  kept off since May\r\n");
+  BbsTree bbs{"exclusion"};
+  bbs.WriteConfig({.threshold = "100",
+                   .list = "guest user\r\nJOHN DOE  kept off since May\r\n"});
   UserFileBuilder users;
   users.Add({.name = "SYSOP", .securityLevel = 255, .calls = 900})
       .Add({.name = "GUEST USER", .securityLevel = 10, .calls = 800})
       .Add({.name = "Anna", .securityLevel = 99, .calls = 5, .messages = 1})
       .Add({.name = "John Doe", .securityLevel = 20, .messages = 70})
       .Add({.name = "Cosysop", .securityLevel = 100, .kbUploaded = 9000});
-  ASSERT_TRUE(users.WriteTo(dir_.Path("node1/MWORK/USERS.DAT")));
-  const ProcessResult result =
-      RunHeadless({VANDRELL_BINARY, {"vandrell"}, dir_.path()});
+  bbs.WriteUsers(users);
+  const ProcessResult result = RunHeadless(bbs.Run());
   ASSERT_EQ(result.exitCode, 0) << result.standardOutput;
-  const std::string bulletin = dir_.Read("TOP15.BBS");
+  const std::string bulletin = ReadFile(bbs.BulletinPath());
   EXPECT_NE(bulletin.find("Anna"), std::string::npos);
   for (const char* name : {"SYSOP", "GUEST USER", "John Doe", "Cosysop"}) {
     EXPECT_EQ(bulletin.find(name), std::string::npos) << name;

@@ -5,13 +5,9 @@ namespace {
 // The bulletin's name column is this wide.
 constexpr std::size_t kFinishedNameChars = 17;
 
-// Kilobytes to megabytes of 1000 KB, by way of bytes: two rounded steps,
-// of which the first is always exact for a whole number of kilobytes.
 void ToMegabytes(Board<Real>& board) {
-  const Real thousand = RealFromInteger(1000);
-  const Real million = RealFromInteger(1000000);
   for (BoardEntry<Real>& entry : board) {
-    entry.value = RealDivide(RealMultiply(entry.value, thousand), million);
+    entry.value = KilobytesToMegabytes(entry.value);
   }
 }
 
@@ -35,4 +31,9 @@ void FinishBoards(Boards& boards) {
   CutNames(boards.messages);
   CutNames(boards.megsUploaded);
   CutNames(boards.megsDownloaded);
+}
+
+Real KilobytesToMegabytes(Real kilobytes) {
+  return RealDivide(RealMultiply(kilobytes, RealFromInteger(1000)),
+                    RealFromInteger(1000000));
 }

@@ -3,9 +3,14 @@
 
 #include "ranking/board.h"
 
-/// Once the walk is over: kilobytes become megabytes (x 1000, then
-/// / 1,000,000, each rounded) on both transfer boards, and every name on
-/// every board is cut to 17 characters.
+/// Once the walk is over: kilobytes become megabytes on both transfer
+/// boards (KilobytesToMegabytes), and every name on every board is cut to
+/// 17 characters.
 void FinishBoards(Boards& boards);
+
+/// Kilobytes as megabytes of 1000 KB, by way of bytes: x 1000, then
+/// / 1,000,000, each step rounded.  The first step is always exact for a
+/// whole number of kilobytes.
+Real KilobytesToMegabytes(Real kilobytes);
 
 #endif  // VANDRELL_RANKING_FINISHING_H_

@@ -7,27 +7,9 @@
 #include <vector>
 
 #include "numbers/number_text.h"
+#include "testing/real_reference.h"
 
 namespace {
-
-// kb / 1000 rounded once to the nearest Real (40-bit significand, ties
-// away from zero), worked out by integer long division: what a megabyte
-// value must hold.  kb is 0 or positive, as on a board.
-Real NearestMegabytes(std::int32_t kb) {
-  if (kb == 0) return Real{};
-  const auto x = static_cast<std::uint64_t>(kb);
-  // k with 2^k <= kb / 1000 < 2^(k + 1); from -10 (1 KB) to 21.
-  int k = 21;
-  while (k >= 0 ? (std::uint64_t{1000} << k) > x : 1000 > (x << -k)) --k;
-  const std::uint64_t scaled = x << (39 - k);
-  std::uint64_t significand = scaled / 1000;
-  if (2 * (scaled % 1000) >= 1000) ++significand;
-  if (significand == std::uint64_t{1} << 40) {
-    significand >>= 1;
-    ++k;
-  }
-  return Real{false, k + 129, significand};
-}
 
 // Fifteen kilobyte totals and the texts the bulletin shows for them.
 struct MegsCase {
@@ -154,6 +136,46 @@ TEST(FinishBoardsTest, EveryNameIsCutToSeventeenCharacters) {
   check(boards.downloads, "Downloads");
   check(boards.megsUploaded, "Megs Uploaded");
   check(boards.megsDownloaded, "Megs Downloaded");
+}
+
+TEST(MegabytesTest, StoredValuesLieWhereTheBulletinNeedsThem) {
+  enum class Side { kBelow, kExact, kAbove };
+  struct Case {
+    std::int32_t kilobytes;
+    Side side;  // of the stored value relative to kilobytes / 1000
+  };
+  const Case cases[] = {
+      {1, Side::kBelow},      {50, Side::kAbove},
+      {999, Side::kBelow},    {1050, Side::kBelow},
+      {1250, Side::kExact},   {2500, Side::kExact},
+      {10150, Side::kBelow},  {12250, Side::kExact},
+      {64350, Side::kBelow},  {99950, Side::kBelow},
+      {100000, Side::kExact}, {123456, Side::kAbove},
+      {999950, Side::kAbove}, {2147483647, Side::kBelow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kilobytes);
+    const Real stored = KilobytesToMegabytes(RealFromInteger(c.kilobytes));
+    EXPECT_EQ(
+        stored,
+        NearestReal(false, static_cast<ExactUnsigned>(c.kilobytes), 1000, 0));
+    // stored = significand x 2^-shift against kilobytes / 1000.
+    const int shift = 168 - stored.exponent;
+    ASSERT_GT(shift, 0);
+    const ExactUnsigned scaled_stored =
+        ExactUnsigned{stored.significand} * 1000;
+    const ExactUnsigned scaled_exact = static_cast<ExactUnsigned>(c.kilobytes)
+                                       << shift;
+    const Side side = scaled_stored < scaled_exact    ? Side::kBelow
+                      : scaled_stored == scaled_exact ? Side::kExact
+                                                      : Side::kAbove;
+    EXPECT_EQ(side, c.side);
+  }
+  // 1.05 x 2^39 = 577243604582.4, so 1,050 KB is stored as 577243604582
+  // x 2^-39 = 1.0499999999992724...
+  EXPECT_EQ(KilobytesToMegabytes(RealFromInteger(1050)),
+            (Real{false, 129, 577243604582}));
+  EXPECT_EQ(KilobytesToMegabytes(RealFromInteger(0)), Real{});
 }
 
 }  // namespace

@@ -27,13 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "testing/bbs_tree.h"
 #include "testing/expected_bulletin.h"
 #include "testing/fault_injection.h"
+#include "testing/headless_run.h"
+#include "testing/held_terminal_output.h"
 #include "testing/pty_session.h"
-#include "testing/restricted_run.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 #include "testing/small_disk.h"
-#include "testing/stalled_terminal.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -63,40 +65,10 @@ std::string BulletinWithCalls(const std::vector<ExpectedCell>& calls) {
   return Joined(lines);
 }
 
-// A line of text from column 1 as the final screen shows it: in rows of
-// 80 columns, each without its trailing blanks and ended by LF.
-std::string ScreenRows(const std::string& line) {
-  std::string rows;
-  for (std::size_t at = 0; at < line.size(); at += 80) {
-    std::string row = line.substr(at, 80);
-    row.erase(row.find_last_not_of(' ') + 1);
-    rows += row + "\n";
-  }
-  return rows;
-}
-
-// A BBS tree in a fresh directory: node1/MWORK/USERS.DAT, the bulletin at
-// text/TOP15.BBS and the configuration file vandrell.cfg beside them.  The
-// tree is readable by every user, so a run may give up root.
+// A BBS tree in a fresh directory, readable by every user, so a run may
+// give up root.
 class FaultTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir_.Path("node1/MWORK"));
-    fs::create_directories(TextDir());
-    WriteConfig(0);
-  }
-
-  // Real names on the boards; users at or above `threshold` left out.
-  void WriteConfig(int threshold) {
-    WriteFile(ConfigPath(),
-              "node1\r\n\r\n\r\ntext\\top15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n"
-              "@X0E\r\n" +
-                  std::to_string(threshold) + "\r\n");
-  }
-  void WriteUsers(const UserFileBuilder& users) {
-    ASSERT_TRUE(users.WriteTo(UsersPath()));
-    ASSERT_EQ(::chmod(UsersPath().c_str(), 0644), 0);
-  }
   // kManyRecords users with nothing to show, but for those `place` sets.
   void WriteManyUsers(const std::function<void(int, TestUser&)>& place = {}) {
     UserFileBuilder users;
@@ -105,32 +77,26 @@ class FaultTest : public ::testing::Test {
       if (place) place(i, user);
       return user;
     });
-    WriteUsers(users);
-  }
-
-  std::string TextDir() const { return dir_.Path("text"); }
-  std::string BulletinPath() const { return TextDir() + "/TOP15.BBS"; }
-  std::string UsersPath() const { return dir_.Path("node1/MWORK/USERS.DAT"); }
-  std::string ConfigPath() const { return dir_.Path("vandrell.cfg"); }
-  ProgramRun Run() const {
-    return {VANDRELL_BINARY, {"vandrell.cfg"}, dir_.path()};
+    bbs_.WriteUsers(users);
   }
 
   // The names in the bulletin's directory, hidden ones included.
-  std::vector<std::string> TextEntries() const { return EntriesOf(TextDir()); }
+  std::vector<std::string> TextEntries() const {
+    return EntriesOf(bbs_.TextDir());
+  }
 
   // Starts the program under `session` and stops it in its walk: the
   // output is held once the progress screen shows, and the program's next
   // write to the terminal blocks.
   void StopInTheWalk(PtySession& session,
                      std::unique_ptr<HeldTerminalOutput>& held) {
-    session.Start(Run());
+    session.Start(bbs_.Run());
     ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
     held = std::make_unique<HeldTerminalOutput>(session.pid());
     ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
   }
 
-  ScratchDir dir_{"faults", 0755, kEveryonesTmp};
+  BbsTree bbs_{"faults", 0755, kEveryonesTmp};
 };
 
 // --- The user file changes during the walk --------------------------------
@@ -148,18 +114,18 @@ TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
-    WriteFile(BulletinPath(), kOldBulletin);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
     std::unique_ptr<HeldTerminalOutput> held;
     ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
 
-    ASSERT_EQ(::truncate(UsersPath().c_str(), c.length), 0);
+    ASSERT_EQ(::truncate(bbs_.UsersPath().c_str(), c.length), 0);
     held->Resume();
     EXPECT_EQ(session.WaitForExit(), 100);
     EXPECT_TRUE(session.terminal().Contains("Runtime error 100"))
         << session.terminal().Text();
     EXPECT_FALSE(session.terminal().Contains(kWalkDone));
-    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
   }
 }
@@ -175,7 +141,7 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
   // The last record, not read yet, is rewritten and is read as it now
   // stands; the records added after it would top the board if read.
   {
-    std::fstream users(UsersPath(),
+    std::fstream users(bbs_.UsersPath(),
                        std::ios::binary | std::ios::in | std::ios::out);
     users.seekp(std::streamoff{kManyRecords - 1} *
                 std::streamoff{kRecordBytes});
@@ -193,7 +159,7 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
       << session.terminal().Text();
   const std::string expected =
       BulletinWithCalls({{"LAST CALLER", "    9"}, {"FIRST CALLER", "    7"}});
-  EXPECT_EQ(HexDiff(expected, ReadFile(BulletinPath())), "");
+  EXPECT_EQ(HexDiff(expected, ReadFile(bbs_.BulletinPath())), "");
 }
 
 // --- The configuration file goes before the exclusion list is read -------
@@ -201,17 +167,17 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
 TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
   // Every user but the last is left out by level, so the walk reaches the
   // exclusion list only at its last record.
-  WriteConfig(100);
+  bbs_.WriteConfig({.threshold = "100"});
   WriteManyUsers([](int i, TestUser& user) {
     user.calls = 5;
     user.securityLevel = i < kManyRecords ? 200 : 10;
   });
-  WriteFile(BulletinPath(), kOldBulletin);
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
   PtySession session;
   std::unique_ptr<HeldTerminalOutput> held;
   ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
 
-  ASSERT_EQ(::unlink(ConfigPath().c_str()), 0);
+  ASSERT_EQ(::unlink(bbs_.ConfigPath().c_str()), 0);
   held->Resume();
   // The exit code is the system's error number, ENOENT; it happens to be
   // fatal error 5's code too, so the screen tells them apart.
@@ -220,7 +186,7 @@ TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
       << session.terminal().Text();
   EXPECT_FALSE(session.terminal().Contains("Error Code"));
   EXPECT_FALSE(session.terminal().Contains(kWalkDone));
-  EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
 // --- Writing the bulletin ------------------------------------------------
@@ -238,14 +204,14 @@ TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove(BulletinPath());
+    fs::remove(bbs_.BulletinPath());
     UserFileBuilder users;
     users.Add({.name = "ANNA", .calls = 12}).Add({.name = "BOB", .calls = 4});
-    WriteUsers(users);
-    if (c.oldBulletin) WriteFile(BulletinPath(), kOldBulletin);
+    bbs_.WriteUsers(users);
+    if (c.oldBulletin) WriteFile(bbs_.BulletinPath(), kOldBulletin);
 
     const ProcessResult result =
-        RunHeadlessRestricted(Run(), LimitFileSize(c.room));
+        RunHeadlessRestricted(bbs_.Run(), LimitFileSize(c.room));
     EXPECT_EQ(result.exitCode, 101);
     EXPECT_NE(result.standardOutput.find(
                   "Creating TEXT\\TOP15.BBS...Runtime error 101: "),
@@ -253,7 +219,7 @@ TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
         << result.standardOutput;
     EXPECT_EQ(result.standardError, "");
     if (c.oldBulletin) {
-      EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
       EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
     } else {
       EXPECT_EQ(TextEntries(), std::vector<std::string>{});
@@ -264,8 +230,6 @@ TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
 TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
   // Root may write anywhere, so as root the program runs as 'nobody'.
   const bool root = ::geteuid() == 0;
-  const ChildRestriction restriction =
-      root ? RunAsUser(kNobody, kNobody) : ChildRestriction([] {});
   const std::string report =
       "Creating TEXT\\TOP15.BBS...Vandrell\n"
       "Error Code 5.\n"
@@ -286,20 +250,21 @@ TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
       // temporary file can be made beside it.
       {"a writable bulletin", true, 0644, 0},
   };
-  WriteUsers(UserFileBuilder().Add({.name = "ANNA"}));
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA"}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(::chmod(TextDir().c_str(), 0755), 0);
-    fs::remove(BulletinPath());
+    ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0755), 0);
+    fs::remove(bbs_.BulletinPath());
     if (c.oldBulletin) {
-      WriteFile(BulletinPath(), kOldBulletin, c.mode);
+      WriteFile(bbs_.BulletinPath(), kOldBulletin, c.mode);
       if (root) {
-        ASSERT_EQ(::chown(BulletinPath().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(bbs_.BulletinPath().c_str(), kNobody, kNobody), 0);
       }
     }
-    ASSERT_EQ(::chmod(TextDir().c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0555), 0);
 
-    const ProcessResult result = RunHeadlessRestricted(Run(), restriction);
+    const ProcessResult result =
+        RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.standardError, "");
     if (c.exitCode == 2) {
@@ -309,11 +274,12 @@ TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
     if (!c.oldBulletin) {
       EXPECT_EQ(TextEntries(), std::vector<std::string>{});
     } else if (c.exitCode == 2) {
-      EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
       EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
     } else {
-      EXPECT_EQ(HexDiff(Joined(ExpectedEmptyLines()), ReadFile(BulletinPath())),
-                "");
+      EXPECT_EQ(
+          HexDiff(Joined(ExpectedEmptyLines()), ReadFile(bbs_.BulletinPath())),
+          "");
       EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
     }
   }
@@ -361,14 +327,15 @@ TEST_F(FaultTest, DiskWithoutFreeInodesIs101AndKeepsTheOldBulletinByteForByte) {
        true,
        "making room for"},
   };
-  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const SmallDisk disk(TextDir(), 0755, c.shape);
+    const SmallDisk disk(bbs_.TextDir(), 0755, c.shape);
     if (!disk.mounted()) GTEST_SKIP() << "no small disk: " << disk.why();
-    WriteFile(BulletinPath(), kOldBulletin);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     if (c.twoNames) {
-      ASSERT_EQ(::link(BulletinPath().c_str(), (TextDir() + "/COPY").c_str()),
+      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
+                       (bbs_.TextDir() + "/COPY").c_str()),
                 0);
     }
     if (c.noRoom) disk.Fill("FILLER");
@@ -377,13 +344,13 @@ TEST_F(FaultTest, DiskWithoutFreeInodesIs101AndKeepsTheOldBulletinByteForByte) {
     }
     const std::vector<std::string> before = TextEntries();
 
-    const ProcessResult result = RunHeadlessRestricted(Run(), [] {});
+    const ProcessResult result = RunHeadlessRestricted(bbs_.Run(), [] {});
     EXPECT_EQ(result.exitCode, 101);
-    EXPECT_TRUE(result.standardOutput.ends_with(ScreenRows(
+    EXPECT_TRUE(result.standardOutput.ends_with(WrappedRows(
         std::string("Creating TEXT\\TOP15.BBS...Runtime error 101: ") +
         c.doing + " text/TOP15.BBS: No space left on device.")))
         << result.standardOutput;
-    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), before);
   }
 }
@@ -398,48 +365,48 @@ TEST_F(FaultTest, RunKilledWhileWritingLeavesNothingOnceAnotherRunHasRun) {
       {"the new bulletin unnamed while written", false, 0},
       {"the new bulletin named from the start", true, 1},
   };
-  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(BulletinPath(), kOldBulletin);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     FaultInjection faults({.pause = PausePoint::kFirstFileWrite,
                            .noUnnamedFiles = c.noUnnamedFiles});
-    HeadlessRun killed(Run(), faults.Restriction());
+    HeadlessRun killed(bbs_.Run(), faults.Restriction());
     ASSERT_TRUE(faults.WaitUntilPaused());
     killed.Signal(SIGKILL);
     EXPECT_EQ(killed.Wait().exitCode, 128 + SIGKILL);
-    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries().size(), 1 + c.leftBehind);
 
-    const ProcessResult next = RunHeadlessRestricted(Run(), [] {});
+    const ProcessResult next = RunHeadlessRestricted(bbs_.Run(), [] {});
     EXPECT_EQ(next.exitCode, 0) << next.standardOutput;
     EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
-                      ReadFile(BulletinPath())),
+                      ReadFile(bbs_.BulletinPath())),
               "");
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
   }
 }
 
 TEST_F(FaultTest, TemporaryFileOfARunStillWritingIsLeftToIt) {
-  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
-  WriteFile(BulletinPath(), kOldBulletin);
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
   // The first run's file has its name while it is written.
   FaultInjection faults(
       {.pause = PausePoint::kFirstFileWrite, .noUnnamedFiles = true});
-  HeadlessRun first(Run(), faults.Restriction());
+  HeadlessRun first(bbs_.Run(), faults.Restriction());
   ASSERT_TRUE(faults.WaitUntilPaused());
   const std::vector<std::string> writing = TextEntries();
   ASSERT_EQ(writing.size(), 2u);
 
-  const ProcessResult second = RunHeadlessRestricted(Run(), [] {});
+  const ProcessResult second = RunHeadlessRestricted(bbs_.Run(), [] {});
   EXPECT_EQ(second.exitCode, 0) << second.standardOutput;
   EXPECT_EQ(TextEntries(), writing);
 
   faults.Resume();
   EXPECT_EQ(first.Wait().exitCode, 0);
-  EXPECT_EQ(
-      HexDiff(BulletinWithCalls({{"ANNA", "   12"}}), ReadFile(BulletinPath())),
-      "");
+  EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+                    ReadFile(bbs_.BulletinPath())),
+            "");
   EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
 }
 
@@ -452,16 +419,16 @@ TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
       {"no unnamed files", {.noUnnamedFiles = true}},
       {"unnamed files that cannot be named", {.noLinking = true}},
   };
-  WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(BulletinPath(), kOldBulletin);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     FaultInjection faults(c.faults);
     const ProcessResult result =
-        RunHeadlessRestricted(Run(), faults.Restriction());
+        RunHeadlessRestricted(bbs_.Run(), faults.Restriction());
     EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
     EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
-                      ReadFile(BulletinPath())),
+                      ReadFile(bbs_.BulletinPath())),
               "");
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
   }
@@ -473,7 +440,7 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
   for (const int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
     WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
-    WriteFile(BulletinPath(), kOldBulletin);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
     const termios before = session.Modes();
     std::unique_ptr<HeldTerminalOutput> held;
@@ -489,7 +456,7 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
     EXPECT_TRUE(session.terminal().Contains("^C")) << session.terminal().Text();
     EXPECT_FALSE(session.terminal().Contains(kWalkDone));
     EXPECT_TRUE(SameModes(session.Modes(), before));
-    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
     EXPECT_EQ(session.standardError(), "");
   }
@@ -497,9 +464,9 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
 
 TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
   WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
-  WriteFile(BulletinPath(), kOldBulletin);
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
   PtySession session;
-  session.Start(Run());
+  session.Start(bbs_.Run());
   ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
   HeldTerminalOutput held(session.pid());
   ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
@@ -512,9 +479,9 @@ TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
   EXPECT_TRUE(exitCode == 255 || exitCode == 0) << exitCode;
   EXPECT_EQ(session.standardError(), "");
   if (exitCode == 255) {
-    EXPECT_EQ(ReadFile(BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   } else {
-    EXPECT_TRUE(ReadFile(BulletinPath()).ends_with("@MOREON@"));
+    EXPECT_TRUE(ReadFile(bbs_.BulletinPath()).ends_with("@MOREON@"));
   }
   EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
 }

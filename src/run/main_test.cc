@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "testing/bbs_tree.h"
+#include "testing/headless_run.h"
 #include "testing/lock_holder.h"
 #include "testing/pty_session.h"
-#include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -24,14 +25,6 @@ const std::string kBadCommandLineReport =
     "Incorrect Syntax.\n"
     "Syntax: VANDRELL <CFG File>\n"
     "Ex.  VANDRELL VANDRELL.CFG\n";
-
-// Console colour of a terminal cell: the emulator gives the ANSI palette
-// index, whose order puts red before blue.
-int DosColour(const TerminalCell& cell) {
-  constexpr int kDos[16] = {0, 4,  2,  6,  1, 5,  3,  7,
-                            8, 12, 10, 14, 9, 13, 11, 15};
-  return cell.palette < 0 ? -1 : kDos[cell.palette % 16];
-}
 
 // The colour the terminal is left in: that of whatever comes after the
 // program, such as the shell's prompt.
@@ -69,16 +62,16 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
       // terminal, and ends at the start of the next row.
       EXPECT_EQ(screen.Text(), kBadCommandLineReport);
       EXPECT_EQ(screen.RowText(1), "Vandrell");
-      EXPECT_EQ(DosColour(screen.At(1, 1)), 1);
-      EXPECT_EQ(DosColour(screen.At(2, 1)), 9);
-      EXPECT_EQ(DosColour(screen.At(1, 2)), 12);
-      EXPECT_EQ(DosColour(screen.At(1, 4)), 7);
-      EXPECT_EQ(DosColour(screen.At(18, 4)), 15);
+      EXPECT_EQ(ConsoleColourOf(screen.At(1, 1)), 1);
+      EXPECT_EQ(ConsoleColourOf(screen.At(2, 1)), 9);
+      EXPECT_EQ(ConsoleColourOf(screen.At(1, 2)), 12);
+      EXPECT_EQ(ConsoleColourOf(screen.At(1, 4)), 7);
+      EXPECT_EQ(ConsoleColourOf(screen.At(18, 4)), 15);
       EXPECT_EQ(screen.Bells(), 1);
       EXPECT_EQ(screen.CursorX(), 1);
       EXPECT_EQ(screen.CursorY(), 6);
       const TerminalCell after = ColourLeftBehind(session.terminal());
-      EXPECT_EQ(DosColour(after), 7);
+      EXPECT_EQ(ConsoleColourOf(after), 7);
       EXPECT_FALSE(after.blink);
       EXPECT_EQ(session.standardOutput(), "");
       EXPECT_EQ(session.standardError(), "");
@@ -103,45 +96,36 @@ TEST(MainTest, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(result.standardError, "");
 }
 
-// A small BBS in a directory of its own: a configuration file and a user
+// A small BBS in a directory of its own: the configuration and a user
 // file of a few records.
 class BbsRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directories(dir_.Path("node1/MWORK"));
-    dir_.Write("VANDRELL.CFG",
-               "node1\r\n\r\n\r\ntop15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n"
-               "0\r\n");
+    bbs_.WriteConfig({.nameMode = "A"});
     UserFileBuilder users;
     users.AddMany(3, [](int i) {
       return TestUser{.name = "USER " + std::to_string(i),
                       .alias = "ALIAS " + std::to_string(i),
                       .calls = static_cast<std::int16_t>(i)};
     });
-    ASSERT_TRUE(users.WriteTo(UserFilePath()));
+    bbs_.WriteUsers(users);
   }
 
-  std::string UserFilePath() const {
-    return dir_.Path("node1/MWORK/USERS.DAT");
-  }
-  ProgramRun Run() const {
-    return {VANDRELL_BINARY, {"vandrell"}, dir_.path()};
-  }
   bool BulletinWritten() const {
-    return std::filesystem::exists(dir_.Path("TOP15.BBS"));
+    return std::filesystem::exists(bbs_.BulletinPath());
   }
 
-  ScratchDir dir_{"main"};
+  BbsTree bbs_{"main"};
 };
 
 TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     // A BBS node holds the user file, so the run sits waiting for it.
-    LockHolder node(UserFilePath(), LockKind::kWholeFileWrite);
+    LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
     PtySession session;
     const termios before = session.Modes();
-    session.Start(Run());
+    session.Start(bbs_.Run());
     ASSERT_TRUE(session.WaitForText("Waiting for file access..."));
     session.Signal(sig);
     EXPECT_EQ(session.WaitForExit(seconds(10)), 255);
@@ -155,9 +139,9 @@ TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
 }
 
 TEST_F(BbsRun, ATerminalThatHangsUpDoesNotHoldTheRun) {
-  LockHolder node(UserFilePath(), LockKind::kWholeFileWrite);
+  LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
   PtySession session;
-  session.Start(Run());
+  session.Start(bbs_.Run());
   ASSERT_TRUE(session.WaitForText("Waiting for file access..."));
   session.HangUp();
   // The hang-up is the end of the run, as Ctrl-C is.
@@ -187,9 +171,9 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);
-    std::filesystem::remove(dir_.Path("TOP15.BBS"));
+    std::filesystem::remove(bbs_.BulletinPath());
     std::optional<LockHolder> node;
-    if (way.locked) node.emplace(UserFilePath(), LockKind::kWholeFileWrite);
+    if (way.locked) node.emplace(bbs_.UsersPath(), LockKind::kWholeFileWrite);
     PtySession session;
     termios modes = session.Modes();
     if (way.typedAhead == "\x03") {
@@ -198,7 +182,7 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
       session.SetModes(modes);
     }
     session.Type(way.typedAhead);
-    session.Start(Run());
+    session.Start(bbs_.Run());
     EXPECT_EQ(session.WaitForExit(seconds(20)), way.exitCode);
     EXPECT_TRUE(session.terminal().Contains(way.shown))
         << session.terminal().Text();
@@ -207,7 +191,7 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
     EXPECT_EQ(BulletinWritten(), way.exitCode == 0);
     if (endsInLightGrey(way)) {
       const TerminalCell after = ColourLeftBehind(session.terminal());
-      EXPECT_EQ(DosColour(after), 7);
+      EXPECT_EQ(ConsoleColourOf(after), 7);
       EXPECT_FALSE(after.blink);
     }
   }

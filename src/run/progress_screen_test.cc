@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
 #include "console/screen.h"
+#include "testing/run_end_of.h"
 
 namespace {
 
@@ -285,12 +285,7 @@ TEST(ProgressScreenTest, EscapeShowsTheAbortAndEndsWith255) {
     for (int i = 0; i < c.pollsBeforeEscape; ++i) {
       EXPECT_EQ(PollOperatorKey(console), KeyAction::Continue) << c.name;
     }
-    int exitCode = -1;
-    try {
-      PollOperatorKey(console);
-    } catch (const RunEnd& end) {
-      exitCode = end.exitCode;
-    }
+    const int exitCode = RunEndOf([&] { PollOperatorKey(console); });
     EXPECT_EQ(exitCode, 255) << c.name;
     EXPECT_EQ(ScreenDifferences(console.screen(), AbortScreen()), "") << c.name;
     // The run's last character is light grey and the line is ended.

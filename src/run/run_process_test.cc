@@ -1,41 +1,27 @@
 // Whole runs of the real program over small BBS trees: the bulletin it
 // leaves, the exit code, and what the operator is shown.  Headless runs
 // show their final screen on standard output when they fail.
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "testing/child_process.h"
+#include "testing/bbs_tree.h"
 #include "testing/expected_bulletin.h"
+#include "testing/headless_run.h"
+#include "testing/held_terminal_output.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 #include "testing/small_disk.h"
-#include "testing/stalled_terminal.h"
 #include "testing/user_file_builder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The console rows of text, each ended by LF, as the screen shows them:
-// `text` cut into rows of 80 columns.
-std::string Wrapped(const std::string& text) {
-  std::string rows;
-  for (std::size_t at = 0; at < text.size(); at += 80) {
-    rows += text.substr(at, 80) + "\n";
-  }
-  return rows;
-}
 
 // The progress screen after a walk over `count` records that ended
 // normally, as plain text from its banner to the statistics line.
@@ -49,36 +35,12 @@ std::string FinishedProgressText(int count) {
 
 const std::string kOldBulletin = "@X0Fyesterday's bulletin\r\n@MOREON@";
 
-// A BBS tree of its own for each test: the configuration file VANDRELL.CFG,
-// the user file node1/MWORK/USERS.DAT and the bulletin text/TOP15.BBS, all
-// below one temporary directory that the program runs in.
+// A BBS tree of its own for each test, with its bulletin at
+// text/TOP15.BBS.
 class RunProcessTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fs::create_directories(dir_.Path("node1/MWORK"));
-    fs::create_directories(dir_.Path("text"));
-    WriteConfig();
-  }
-
-  // Lines 1 to 10 as a sysop would write them; the bulletin's line 4 is
-  // given DOS-style, the directory "text" in capitals.
-  void WriteConfig(const std::string& bulletinLine = "TEXT\\top15",
-                   const std::string& exclusions = "") {
-    WriteFile(dir_.Path("VANDRELL.CFG"),
-              "node1\r\nskipped\r\nTest BBS\r\n" + bulletinLine +
-                  "\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n0\r\n" +
-                  exclusions);
-  }
-  void WriteUsers(const UserFileBuilder& users) {
-    ASSERT_TRUE(users.WriteTo(dir_.Path("node1/MWORK/USERS.DAT")));
-  }
-  ProgramRun Run() const {
-    return {VANDRELL_BINARY, {"vandrell"}, dir_.path()};
-  }
-  std::string BulletinFile() const { return dir_.Path("text/TOP15.BBS"); }
-
   // Open to every user: some runs drop their privileges.
-  ScratchDir dir_{"bulletin", 0755, kEveryonesTmp};
+  BbsTree bbs_{"bulletin", 0755, kEveryonesTmp};
 };
 
 // The one user of the one-record file, and the bulletin that shows it.
@@ -104,29 +66,27 @@ std::string OnlyUserBulletin() {
 }
 
 TEST_F(RunProcessTest, OneRecordGivesTheExactBulletinAndNothingOnTheOutput) {
-  WriteUsers(UserFileBuilder().Add(kOnlyUser));
-  const ProcessResult result = RunHeadless(Run());
+  bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser));
+  const ProcessResult result = RunHeadless(bbs_.Run());
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, "");
-  EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(BulletinFile())), "");
-  EXPECT_EQ(EntriesOf(dir_.Path("text")),
-            std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(bbs_.BulletinPath())), "");
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST_F(RunProcessTest, OldBulletinIsReplacedWholeAndKeepsItsMode) {
-  WriteUsers(UserFileBuilder().Add(kOnlyUser));
+  bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser));
   // Longer than the new one, so that nothing of it may be left at the end.
-  WriteFile(BulletinFile(), std::string(9000, 'x'));
-  ASSERT_EQ(::chmod(BulletinFile().c_str(), 0640), 0);
-  const ProcessResult result = RunHeadless(Run());
+  WriteFile(bbs_.BulletinPath(), std::string(9000, 'x'));
+  ASSERT_EQ(::chmod(bbs_.BulletinPath().c_str(), 0640), 0);
+  const ProcessResult result = RunHeadless(bbs_.Run());
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(BulletinFile())), "");
+  EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(bbs_.BulletinPath())), "");
   struct stat info {};
-  ASSERT_EQ(::stat(BulletinFile().c_str(), &info), 0);
+  ASSERT_EQ(::stat(bbs_.BulletinPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(EntriesOf(dir_.Path("text")),
-            std::vector<std::string>{"TOP15.BBS"});
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
 
 // The final screen after fatal error 5 for the bulletin path `shown`: the
@@ -154,23 +114,23 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
       {"a read-only bulletin, even to root", "text\\top15", "TEXT\\TOP15.BBS"},
       {"a directory of that name", "text\\old", "TEXT\\OLD.BBS"},
   };
-  WriteUsers(UserFileBuilder().Add(kOnlyUser));
-  WriteFile(BulletinFile(), kOldBulletin);
-  ASSERT_EQ(::chmod(BulletinFile().c_str(), 0444), 0);
-  fs::create_directory(dir_.Path("text/OLD.BBS"));
+  bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  ASSERT_EQ(::chmod(bbs_.BulletinPath().c_str(), 0444), 0);
+  fs::create_directory(bbs_.dir().Path("text/OLD.BBS"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteConfig(c.bulletinLine);
-    const ProcessResult result = RunHeadless(Run());
+    bbs_.WriteConfig({.bulletin = c.bulletinLine});
+    const ProcessResult result = RunHeadless(bbs_.Run());
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.standardOutput, NotCreatedScreen(c.shown));
     EXPECT_EQ(result.standardError, "");
   }
-  EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
-  EXPECT_EQ(EntriesOf(dir_.Path("text")),
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()),
             (std::vector<std::string>{"OLD.BBS", "TOP15.BBS"}));
-  EXPECT_TRUE(fs::is_empty(dir_.Path("text/OLD.BBS")));
-  EXPECT_EQ(EntriesOf(dir_.path()),
+  EXPECT_TRUE(fs::is_empty(bbs_.dir().Path("text/OLD.BBS")));
+  EXPECT_EQ(EntriesOf(bbs_.dir().path()),
             (std::vector<std::string>{"VANDRELL.CFG", "node1", "text"}));
 }
 
@@ -186,85 +146,55 @@ bool OthersMayRun(const fs::path& program) {
   return true;
 }
 
-// Runs the program headless as a user without privileges: as root it
-// drops to nobody first, since root may write where the mode bits say no.
-// Standard output goes to `output`.
-int RunUnprivileged(const ProgramRun& run, const std::string& output) {
-  const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (out < 0) return -1;
-  const bool root = ::geteuid() == 0;
-  const pid_t pid = SpawnProgram(run, [&] {
-    ::setsid();
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devNull, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    constexpr uid_t kNobody = 65534;
-    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                 ::setuid(kNobody) != 0)) {
-      ::_exit(125);
-    }
-  });
-  ::close(out);
-  if (pid < 0) return -1;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      ADD_FAILURE() << "the program did not end in time";
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return ExitCodeOf(status);
-}
-
 TEST_F(RunProcessTest, ReadOnlyDirectoryTakesNoNewBulletinButAWritableOne) {
   if (::geteuid() == 0 && !OthersMayRun(VANDRELL_BINARY)) {
     GTEST_SKIP() << "nobody may not run " << VANDRELL_BINARY;
   }
-  WriteUsers(UserFileBuilder().Add(kOnlyUser));
-  const std::string output = dir_.Path("output");
-  ASSERT_EQ(::chmod(dir_.Path("text").c_str(), 0555), 0);
+  bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser));
+  ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0555), 0);
 
   // No bulletin yet: nothing can be created there.
-  EXPECT_EQ(RunUnprivileged(Run(), output), 2);
-  EXPECT_EQ(ReadFile(output), NotCreatedScreen("TEXT\\TOP15.BBS"));
-  EXPECT_TRUE(fs::is_empty(dir_.Path("text")));
+  const ProcessResult refused =
+      RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.standardOutput, NotCreatedScreen("TEXT\\TOP15.BBS"));
+  EXPECT_EQ(refused.standardError, "");
+  EXPECT_TRUE(fs::is_empty(bbs_.TextDir()));
 
   // A bulletin anyone may write: no temporary file can be made beside it,
   // so it is written in place.
-  ASSERT_EQ(::chmod(dir_.Path("text").c_str(), 0755), 0);
-  WriteFile(BulletinFile(), kOldBulletin);
-  ASSERT_EQ(::chmod(BulletinFile().c_str(), 0666), 0);
-  ASSERT_EQ(::chmod(dir_.Path("text").c_str(), 0555), 0);
-  EXPECT_EQ(RunUnprivileged(Run(), output), 0);
-  EXPECT_EQ(ReadFile(output), "");
-  EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(BulletinFile())), "");
-  EXPECT_EQ(EntriesOf(dir_.Path("text")),
-            std::vector<std::string>{"TOP15.BBS"});
+  ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0755), 0);
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  ASSERT_EQ(::chmod(bbs_.BulletinPath().c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0555), 0);
+  const ProcessResult replaced =
+      RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
+  EXPECT_EQ(replaced.exitCode, 0);
+  EXPECT_EQ(replaced.standardOutput, "");
+  EXPECT_EQ(replaced.standardError, "");
+  EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(bbs_.BulletinPath())), "");
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST_F(RunProcessTest, FullDiskIsRuntimeFailure101AndKeepsTheOldBulletin) {
   // The bulletin's directory on a full disk, which the program inherits.
-  const SmallDisk disk(dir_.Path("text"), 0755);
+  const SmallDisk disk(bbs_.TextDir(), 0755);
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small disk here";
-  WriteUsers(UserFileBuilder().Add(kOnlyUser));
-  WriteFile(BulletinFile(), kOldBulletin);
+  bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
   disk.Fill("FILLER");
-  const ProcessResult result = RunHeadless(Run());
-  const std::string left = ReadFile(BulletinFile());
-  const std::vector<std::string> entries = EntriesOf(dir_.Path("text"));
+  const ProcessResult result = RunHeadless(bbs_.Run());
+  const std::string left = ReadFile(bbs_.BulletinPath());
+  const std::vector<std::string> entries = EntriesOf(bbs_.TextDir());
 
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_EQ(left, kOldBulletin);
   EXPECT_EQ(entries, (std::vector<std::string>{"FILLER", "TOP15.BBS"}));
-  EXPECT_EQ(result.standardOutput,
-            FinishedProgressText(1) +
-                Wrapped("Creating TEXT\\TOP15.BBS...Runtime error 101: "
-                        "writing text/TOP15.BBS: No space left on device."));
+  EXPECT_EQ(
+      result.standardOutput,
+      FinishedProgressText(1) +
+          WrappedRows("Creating TEXT\\TOP15.BBS...Runtime error 101: "
+                      "writing text/TOP15.BBS: No space left on device."));
   EXPECT_EQ(result.standardError, "");
 }
 
@@ -276,14 +206,14 @@ TEST_F(RunProcessTest, DemoBbsGivesAFullBulletin) {
       fs::path(VANDRELL_BINARY).parent_path().string() +
       "/demo/node1/MWORK/USERS.DAT";
   ASSERT_TRUE(fs::exists(demoUsers)) << "the demo_bbs target makes it";
-  fs::copy_file(demoUsers, dir_.Path("node1/MWORK/USERS.DAT"));
+  fs::copy_file(demoUsers, bbs_.UsersPath());
   fs::copy_file(std::string(VANDRELL_SOURCE_DIR) + "/examples/demo.cfg",
-                dir_.Path("demo.cfg"));
+                bbs_.dir().Path("demo.cfg"));
   const ProcessResult result =
-      RunHeadless({VANDRELL_BINARY, {"DEMO"}, dir_.path()});
+      RunHeadless({VANDRELL_BINARY, {"DEMO"}, bbs_.dir().path()});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "");
-  const std::string bulletin = ReadFile(dir_.Path("TOP15.BBS"));
+  const std::string bulletin = ReadFile(bbs_.dir().Path("TOP15.BBS"));
   EXPECT_EQ(bulletin.size(), 4481u);
   for (const std::string left : {"The Sysop", "Guest"}) {
     EXPECT_EQ(bulletin.find(left), std::string::npos) << left;
@@ -291,58 +221,6 @@ TEST_F(RunProcessTest, DemoBbsGivesAFullBulletin) {
 }
 
 // ---- Runs on a terminal -------------------------------------------------
-
-// Console colours as the terminal's palette numbers (ANSI order).
-constexpr int kPaletteOf[16] = {0, 4,  2,  6,  1, 5,  3,  7,
-                                8, 12, 10, 14, 9, 13, 11, 15};
-
-// A piece of a screen row: text in a console colour, maybe blinking.
-struct Piece {
-  std::string text;
-  int colour;
-  bool blink = false;
-};
-using Row = std::vector<Piece>;
-
-// Expects row y of the terminal to read `pieces` from column 1, every cell
-// after them blank.  A blank's colour never shows and is not compared;
-// light grey may also be the terminal's own default colour.
-void ExpectRow(const TerminalEmulator& t, int y, const Row& pieces) {
-  SCOPED_TRACE("row " + std::to_string(y));
-  int x = 1;
-  for (const Piece& piece : pieces) {
-    for (char c : piece.text) {
-      const TerminalCell cell = t.At(x, y);
-      EXPECT_EQ(cell.ch, static_cast<char32_t>(c))
-          << "column " << x << " of \"" << piece.text << "\"";
-      if (c != ' ') {
-        const int palette = kPaletteOf[piece.colour];
-        EXPECT_TRUE(cell.palette == palette ||
-                    (piece.colour == 7 && cell.palette == -1))
-            << "column " << x << ": palette " << cell.palette << ", not "
-            << palette;
-        EXPECT_EQ(cell.blink, piece.blink) << "column " << x;
-      }
-      ++x;
-    }
-  }
-  for (; x <= 80; ++x) EXPECT_EQ(t.At(x, y).ch, U' ') << "column " << x;
-}
-
-// Expects the whole terminal: the rows listed, from row `first` on, and
-// every other row blank.
-void ExpectScreen(const TerminalEmulator& t, int first,
-                  const std::vector<Row>& rows) {
-  for (int y = 1; y <= 25; ++y) {
-    const int i = y - first;
-    ExpectRow(t, y,
-              i >= 0 && i < static_cast<int>(rows.size())
-                  ? rows[static_cast<std::size_t>(i)]
-                  : Row{});
-  }
-}
-
-const Row kBanner = {{"V", 1}, {"a", 9}, {"ndrell ", 8}, {"v2.0", 7}};
 
 std::string Field(int n) {
   char text[16];
@@ -386,9 +264,9 @@ std::string CallsBulletin(int k) {
 }
 
 TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
-  WriteUsers(CallingUsers(3));
+  bbs_.WriteUsers(CallingUsers(3));
   PtySession session;
-  session.Start(Run());
+  session.Start(bbs_.Run());
   ASSERT_EQ(session.WaitForExit(), 0);
   const TerminalEmulator& t = session.terminal();
   ExpectScreen(
@@ -402,14 +280,14 @@ TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
   EXPECT_EQ(t.CursorX(), 1);
   EXPECT_EQ(t.CursorY(), 24);
   EXPECT_EQ(t.Bells(), 0);
-  EXPECT_EQ(HexDiff(CallsBulletin(3), ReadFile(BulletinFile())), "");
+  EXPECT_EQ(HexDiff(CallsBulletin(3), ReadFile(bbs_.BulletinPath())), "");
 }
 
 TEST_F(RunProcessTest, TerminalShowsFatalErrorFiveOnTheCreatingLine) {
-  WriteUsers(CallingUsers(3));
-  WriteConfig("missing\\top15");
+  bbs_.WriteUsers(CallingUsers(3));
+  bbs_.WriteConfig({.bulletin = "missing\\top15"});
   PtySession session;
-  session.Start(Run());
+  session.Start(bbs_.Run());
   ASSERT_EQ(session.WaitForExit(), 2);
   const TerminalEmulator& t = session.terminal();
   // The report's five lines scroll the screen up by three rows.
@@ -433,7 +311,7 @@ TEST_F(RunProcessTest, TerminalShowsFatalErrorFiveOnTheCreatingLine) {
   EXPECT_EQ(t.CursorX(), 1);
   EXPECT_EQ(t.CursorY(), 25);
   EXPECT_EQ(t.Bells(), 1);
-  EXPECT_FALSE(fs::exists(dir_.Path("missing")));
+  EXPECT_FALSE(fs::exists(bbs_.dir().Path("missing")));
 }
 
 // Keys typed before the run are taken one per record, in order: every key
@@ -456,15 +334,16 @@ TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
        2},
       {"SPACE on the last record changes nothing", "abcdefg ", 8},
   };
-  WriteUsers(CallingUsers(8));
+  bbs_.WriteUsers(CallingUsers(8));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(BulletinFile());
+    std::filesystem::remove(bbs_.BulletinPath());
     PtySession session;
     session.Type(c.keys);
-    session.Start(Run());
+    session.Start(bbs_.Run());
     ASSERT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(HexDiff(CallsBulletin(c.last), ReadFile(BulletinFile())), "");
+    EXPECT_EQ(HexDiff(CallsBulletin(c.last), ReadFile(bbs_.BulletinPath())),
+              "");
     ExpectRow(session.terminal(), 20, ReadingDoneRow(c.last, 8));
   }
 }
@@ -478,15 +357,14 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
   };
   for (const Case& c : {Case{8, "37.5"}, Case{3, "100.0"}}) {
     SCOPED_TRACE("record 3 of " + std::to_string(c.count));
-    WriteUsers(CallingUsers(c.count));
-    WriteFile(BulletinFile(), kOldBulletin);
+    bbs_.WriteUsers(CallingUsers(c.count));
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
     session.Type("ab\x1b");
-    session.Start(Run());
+    session.Start(bbs_.Run());
     ASSERT_EQ(session.WaitForExit(), 255);
-    EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
-    EXPECT_EQ(EntriesOf(dir_.Path("text")),
-              std::vector<std::string>{"TOP15.BBS"});
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
     const TerminalEmulator& t = session.terminal();
     ExpectScreen(t, 18,
                  {kBanner,
@@ -519,12 +397,12 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     return TestUser{.name = "USER " + std::to_string(i),
                     .calls = static_cast<std::int16_t>(i)};
   });
-  WriteUsers(users);
+  bbs_.WriteUsers(users);
   for (const std::string key : {" ", "\x1b"}) {
     SCOPED_TRACE(::testing::PrintToString(key));
-    WriteFile(BulletinFile(), kOldBulletin);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
-    session.Start(Run());
+    session.Start(bbs_.Run());
     ASSERT_TRUE(session.WaitForText("Processing User Number"));
     HeldTerminalOutput held(session.pid());
     ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
@@ -534,7 +412,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     if (key == "\x1b") {
       EXPECT_EQ(session.WaitForExit(), 255);
       EXPECT_TRUE(t.Contains("User Break Signaled...User Abort.")) << t.Text();
-      EXPECT_EQ(ReadFile(BulletinFile()), kOldBulletin);
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
       continue;
     }
     ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
@@ -548,7 +426,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
           {"USER " + std::to_string(last - k), Field(last - k)}, {"", "    0"},
           {"", "    0"});
     }
-    EXPECT_EQ(HexDiff(Joined(lines), ReadFile(BulletinFile())), "");
+    EXPECT_EQ(HexDiff(Joined(lines), ReadFile(bbs_.BulletinPath())), "");
   }
 }
 

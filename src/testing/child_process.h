@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "testing/pty_session.h"
+#include "testing/program_run.h"
 
 /// Starts run.program in a child process.  `setUp` runs in the child after
 /// the fork and before the exec; it arranges the new session and the

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "testing/restricted_run.h"
+#include "testing/headless_run.h"
 #include "testing/scratch_dir.h"
 
 /// Where a run under FaultInjection stops and waits for the test.

@@ -1,4 +1,7 @@
+#include "testing/headless_run.h"
+
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,68 +11,119 @@
 #include <array>
 
 #include "testing/child_process.h"
-#include "testing/pty_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits for the child and both pipes, whichever takes longer; false when
-// the deadline passes first.
-bool CollectUntilExit(pid_t pid, int outFd, int errFd, Clock::time_point end,
-                      ProcessResult& result) {
-  bool outOpen = true;
-  bool errOpen = true;
-  bool exited = false;
-  while (outOpen || errOpen || !exited) {
-    if (Clock::now() > end) return false;
+}  // namespace
+
+HeadlessRun::HeadlessRun(const ProgramRun& run,
+                         const ChildRestriction& restriction)
+    : program_(run.program), restricted_(static_cast<bool>(restriction)) {
+  int out[2];
+  int err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return;
+  }
+  pid_ = SpawnProgram(run, [&] {
+    // A new session has no controlling terminal, as under cron.
+    ::setsid();
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    ::dup2(devNull, 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    if (restriction) restriction();
+  });
+  ::close(out[1]);
+  ::close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+  PrepareParentEnd(out_);
+  PrepareParentEnd(err_);
+}
+
+HeadlessRun::~HeadlessRun() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) ::close(out_);
+  if (err_ >= 0) ::close(err_);
+}
+
+void HeadlessRun::Signal(int sig) const {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+ProcessResult HeadlessRun::Wait(std::chrono::milliseconds timeout) {
+  ProcessResult result;
+  // Both pipes to their end and the child's exit, whichever comes last.
+  const auto end = Clock::now() + timeout;
+  bool outOpen = out_ >= 0;
+  bool errOpen = err_ >= 0;
+  bool exited = pid_ <= 0;
+  while ((outOpen || errOpen || !exited) && Clock::now() < end) {
     std::array<pollfd, 2> fds{
-        {{outOpen ? outFd : -1, POLLIN, 0}, {errOpen ? errFd : -1, POLLIN, 0}}};
-    poll(fds.data(), fds.size(), 10);
-    if (outOpen) outOpen = ReadWhatWaits(outFd, result.standardOutput);
-    if (errOpen) errOpen = ReadWhatWaits(errFd, result.standardError);
+        {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}}};
+    ::poll(fds.data(), fds.size(), 10);
+    if (outOpen) outOpen = ReadWhatWaits(out_, result.standardOutput);
+    if (errOpen) errOpen = ReadWhatWaits(err_, result.standardError);
     int status = 0;
-    if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
+    if (!exited && ::waitpid(pid_, &status, WNOHANG) == pid_) {
       exited = true;
+      pid_ = -1;
       result.exitCode = ExitCodeOf(status);
     }
   }
-  return true;
+  if (!exited) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    result.timedOut = true;
+    result.exitCode = -1;
+    ADD_FAILURE() << program_ << " did not end within " << timeout.count()
+                  << " ms";
+  }
+  if (restricted_ && result.exitCode == kRestrictionFailed) {
+    ADD_FAILURE() << "the child could not restrict itself";
+  }
+  return result;
 }
-
-}  // namespace
 
 ProcessResult RunHeadless(const ProgramRun& run,
                           std::chrono::milliseconds timeout) {
-  ProcessResult result;
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return result;
-  }
-  const pid_t pid = SpawnProgram(run, [&] {
-    // A new session has no controlling terminal, as under cron.
-    setsid();
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-  });
-  close(out[1]);
-  close(err[1]);
-  PrepareParentEnd(out[0]);
-  PrepareParentEnd(err[0]);
-  if (pid > 0 &&
-      !CollectUntilExit(pid, out[0], err[0], Clock::now() + timeout, result)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    result.timedOut = true;
-    result.exitCode = -1;
-    ADD_FAILURE() << run.program << " did not end within " << timeout.count()
-                  << " ms";
-  }
-  close(out[0]);
-  close(err[0]);
-  return result;
+  return HeadlessRun(run, {}).Wait(timeout);
+}
+
+ProcessResult RunHeadlessRestricted(const ProgramRun& run,
+                                    const ChildRestriction& restriction,
+                                    std::chrono::milliseconds timeout) {
+  return HeadlessRun(run, restriction).Wait(timeout);
+}
+
+ChildRestriction LimitFileSize(rlim_t bytes) {
+  return [bytes] {
+    const rlimit limit{bytes, bytes};
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+        ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      _exit(kRestrictionFailed);
+    }
+  };
+}
+
+ChildRestriction RunAsUser(uid_t uid, gid_t gid) {
+  return [uid, gid] {
+    // The group first: once the user is changed, the group can no longer be.
+    if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+        ::setuid(uid) != 0) {
+      _exit(kRestrictionFailed);
+    }
+  };
+}
+
+ChildRestriction WithoutPrivileges() {
+  if (::geteuid() != 0) return [] {};
+  return RunAsUser(kNobody, kNobody);
 }

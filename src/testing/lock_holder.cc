@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "testing/child_process.h"
+
 namespace {
 
 bool FcntlLock(int fd, int command, short type, off_t start, off_t length) {
@@ -35,11 +37,12 @@ bool TakeLock(int fd, LockKind kind) {
   return false;
 }
 
+// Waits for the child to end; its exit code.
 int ExitStatusOf(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return ExitCodeOf(status);
 }
 
 }  // namespace

@@ -223,3 +223,14 @@ int PtySession::WaitForExit(std::chrono::milliseconds timeout) {
   }
   return exitCode_;
 }
+
+bool SameModes(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
+      a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  }
+  return true;
+}

@@ -1,9 +1,10 @@
+#include "testing/terminal_emulator.h"
+
 #include <vterm.h>
 
 #include <sstream>
 
 #include "console/cp437.h"
-#include "testing/pty_session.h"
 
 struct TerminalEmulator::State {
   VTerm* vt = nullptr;
@@ -137,6 +138,11 @@ bool TerminalEmulator::Contains(std::string_view utf8) const {
   return false;
 }
 
+int ConsoleColourOf(const TerminalCell& cell) {
+  if (cell.palette < 0 || cell.palette > 15) return -1;
+  return kDosFromPalette[cell.palette];
+}
+
 std::string DifferencesFrom(const TerminalEmulator& terminal,
                             const Screen& screen, int rowOffset) {
   std::ostringstream out;
@@ -148,8 +154,7 @@ std::string DifferencesFrom(const TerminalEmulator& terminal,
       const Cell& want = screen.At(x, y);
       const TerminalCell got = terminal.At(x, ty);
       const char32_t glyph = Cp437ToUnicode(want.ch);
-      const int colour =
-          got.palette < 0 ? -1 : kDosFromPalette[got.palette % 16];
+      const int colour = ConsoleColourOf(got);
       const bool same =
           got.ch == glyph &&
           (glyph == U' ' || (colour == want.colour && got.blink == want.blink));
@@ -163,15 +168,4 @@ std::string DifferencesFrom(const TerminalEmulator& terminal,
     }
   }
   return out.str();
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
-      a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
-    return false;
-  }
-  for (int i = 0; i < NCCS; ++i) {
-    if (a.c_cc[i] != b.c_cc[i]) return false;
-  }
-  return true;
 }

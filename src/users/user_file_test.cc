@@ -12,9 +12,10 @@
 #include <thread>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
 #include "testing/lock_holder.h"
+#include "testing/run_end_of.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -39,24 +40,6 @@ class SleepingConsole : public ModelConsole {
  private:
   int waits_ = 0;
 };
-
-// The exit code the call ends the run with, or -1 when it returns.
-int RunEndOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RunEnd& end) {
-    return end.exitCode;
-  }
-  return -1;
-}
-
-// Rows y to y + count - 1 of the screen as one line of text, as a line
-// longer than 80 columns wraps onto them.
-std::string ScreenLine(const Screen& screen, int y, int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += screen.RowBytes(y + i);
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
 
 class UserFileTest : public ::testing::Test {
  protected:

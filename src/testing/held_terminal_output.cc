@@ -1,4 +1,4 @@
-#include "testing/stalled_terminal.h"
+#include "testing/held_terminal_output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

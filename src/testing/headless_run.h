@@ -1,5 +1,5 @@
-#ifndef VANDRELL_TESTING_RESTRICTED_RUN_H_
-#define VANDRELL_TESTING_RESTRICTED_RUN_H_
+#ifndef VANDRELL_TESTING_HEADLESS_RUN_H_
+#define VANDRELL_TESTING_HEADLESS_RUN_H_
 
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "testing/pty_session.h"
+#include "testing/program_run.h"
 
 /// Something the child does to itself after the fork and before the exec,
 /// such as lowering a limit or giving up root.  It runs in the child only;
@@ -18,27 +18,44 @@ using ChildRestriction = std::function<void()>;
 /// The exit code of a child whose restriction could not be applied.
 inline constexpr int kRestrictionFailed = 125;
 
+/// The id of the unprivileged user 'nobody'.
+inline constexpr uid_t kNobody = 65534;
+
+/// Runs the program with no controlling terminal (a new session), standard
+/// input from /dev/null, and standard output and error captured apart, as
+/// under cron.  A run that outlives the time-out is killed and fails the
+/// current test.
+ProcessResult RunHeadless(
+    const ProgramRun& run,
+    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+/// RunHeadless with `restriction` applied in the child just before the
+/// exec.  A child that could not restrict itself fails the current test.
+ProcessResult RunHeadlessRestricted(
+    const ProgramRun& run, const ChildRestriction& restriction,
+    std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 /// Lets the child write no file beyond `bytes` (RLIMIT_FSIZE), with SIGXFSZ
 /// ignored so that a write past the limit is cut short or refused (EFBIG)
 /// instead of killing the process: how a test fills the disk under the
 /// program without a small file system.  Both survive the exec.
 ChildRestriction LimitFileSize(rlim_t bytes);
 
-/// Makes the child run as `uid`/`gid` with no supplementary groups.  Root
-/// ignores mode bits, so a test that needs a refusal from a read-only
-/// directory drops to an ordinary user first.
+/// Makes the child run as `uid`/`gid` with no supplementary groups.
 ChildRestriction RunAsUser(uid_t uid, gid_t gid);
 
-/// The id of the unprivileged user 'nobody'.
-inline constexpr uid_t kNobody = 65534;
+/// Root ignores mode bits, so a test that needs a refusal from a read-only
+/// file or directory runs the program as an ordinary user: as root the
+/// child becomes 'nobody', anyone else stays who they are.
+ChildRestriction WithoutPrivileges();
 
 /// A headless run in the background, for a test that acts on the program
-/// while it runs (a signal, a kill, a second run beside it): no controlling
-/// terminal, standard input from /dev/null, standard output and error
-/// captured apart, `restriction` applied in the child before the exec.
+/// while it runs (a signal, a kill, a second run beside it): as
+/// RunHeadlessRestricted, but the test waits for its end when it is ready.
 /// A run still going at destruction is killed.
 class HeadlessRun {
  public:
+  /// Starts the run; an empty `restriction` restricts nothing.
   HeadlessRun(const ProgramRun& run, const ChildRestriction& restriction);
   ~HeadlessRun();
   HeadlessRun(const HeadlessRun&) = delete;
@@ -53,16 +70,10 @@ class HeadlessRun {
 
  private:
   std::string program_;
+  bool restricted_;
   pid_t pid_ = -1;
   int out_ = -1;
   int err_ = -1;
 };
 
-/// RunHeadless with `restriction` applied in the child just before the
-/// exec: no controlling terminal, standard input from /dev/null, standard
-/// output and error captured apart.
-ProcessResult RunHeadlessRestricted(
-    const ProgramRun& run, const ChildRestriction& restriction,
-    std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-#endif  // VANDRELL_TESTING_RESTRICTED_RUN_H_
+#endif  // VANDRELL_TESTING_HEADLESS_RUN_H_

@@ -1,5 +1,5 @@
-#ifndef VANDRELL_TESTING_STALLED_TERMINAL_H_
-#define VANDRELL_TESTING_STALLED_TERMINAL_H_
+#ifndef VANDRELL_TESTING_HELD_TERMINAL_OUTPUT_H_
+#define VANDRELL_TESTING_HELD_TERMINAL_OUTPUT_H_
 
 #include <sys/types.h>
 
@@ -34,4 +34,4 @@ class HeldTerminalOutput {
 bool WaitUntilBlockedOnTerminal(
     pid_t pid, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-#endif  // VANDRELL_TESTING_STALLED_TERMINAL_H_
+#endif  // VANDRELL_TESTING_HELD_TERMINAL_OUTPUT_H_

@@ -1,0 +1,90 @@
+#include "testing/screen_rows.h"
+
+#include <gtest/gtest.h>
+
+const Row kProgramName = {{"V", 1}, {"a", 9}, {"ndrell ", 8}};
+const Row kBanner = {{"V", 1}, {"a", 9}, {"ndrell ", 8}, {"v2.0", 7}};
+
+void ExpectPieces(const Screen& screen, int x, int y, const Row& pieces) {
+  SCOPED_TRACE("row " + std::to_string(y));
+  for (const Piece& piece : pieces) {
+    for (char c : piece.text) {
+      ASSERT_LE(x, Screen::kColumns) << "\"" << piece.text << "\"";
+      const Cell& cell = screen.At(x, y);
+      EXPECT_EQ(cell.ch, static_cast<unsigned char>(c))
+          << "column " << x << " of \"" << piece.text << "\"";
+      EXPECT_EQ(cell.colour, piece.colour) << "column " << x;
+      EXPECT_EQ(cell.blink, piece.blink) << "column " << x;
+      ++x;
+    }
+  }
+}
+
+void ExpectRow(const Screen& screen, int y, const Row& row) {
+  ExpectPieces(screen, 1, y, row);
+  int x = 1;
+  for (const Piece& piece : row) x += static_cast<int>(piece.text.size());
+  for (; x <= Screen::kColumns; ++x) {
+    EXPECT_EQ(screen.At(x, y).ch, ' ') << "row " << y << ", column " << x;
+  }
+}
+
+void ExpectRow(const TerminalEmulator& terminal, int y, const Row& row) {
+  SCOPED_TRACE("row " + std::to_string(y));
+  int x = 1;
+  for (const Piece& piece : row) {
+    for (char c : piece.text) {
+      const TerminalCell cell = terminal.At(x, y);
+      EXPECT_EQ(cell.ch, static_cast<char32_t>(c))
+          << "column " << x << " of \"" << piece.text << "\"";
+      if (c != ' ') {
+        const int colour = ConsoleColourOf(cell);
+        EXPECT_TRUE(colour == piece.colour ||
+                    (piece.colour == 7 && cell.palette == -1))
+            << "column " << x << ": colour " << colour << ", not "
+            << piece.colour;
+        EXPECT_EQ(cell.blink, piece.blink) << "column " << x;
+      }
+      ++x;
+    }
+  }
+  for (; x <= 80; ++x) EXPECT_EQ(terminal.At(x, y).ch, U' ') << "column " << x;
+}
+
+void ExpectScreen(const TerminalEmulator& terminal, int first,
+                  const std::vector<Row>& rows) {
+  for (int y = 1; y <= terminal.Rows(); ++y) {
+    const int i = y - first;
+    ExpectRow(terminal, y,
+              i >= 0 && i < static_cast<int>(rows.size())
+                  ? rows[static_cast<std::size_t>(i)]
+                  : Row{});
+  }
+}
+
+std::string PlainText(const std::vector<Row>& rows) {
+  std::string text;
+  for (const Row& row : rows) {
+    std::string line;
+    for (const Piece& piece : row) line += piece.text;
+    line.erase(line.find_last_not_of(' ') + 1);
+    text += line + '\n';
+  }
+  return text;
+}
+
+std::string WrappedRows(const std::string& line) {
+  std::string rows;
+  for (std::size_t at = 0; at < line.size(); at += Screen::kColumns) {
+    std::string row = line.substr(at, Screen::kColumns);
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows += row + '\n';
+  }
+  return rows;
+}
+
+std::string ScreenLine(const Screen& screen, int y, int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += screen.RowBytes(y + i);
+  return line.substr(0, line.find_last_not_of(' ') + 1);
+}

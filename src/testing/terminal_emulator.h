@@ -1,0 +1,68 @@
+#ifndef VANDRELL_TESTING_TERMINAL_EMULATOR_H_
+#define VANDRELL_TESTING_TERMINAL_EMULATOR_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+/// One cell as the terminal emulator shows it.  `palette` is the index the
+/// SGR colour selected, in ANSI order (30-37 give 0-7: black, red, green,
+/// yellow, blue, magenta, cyan, white; 90-97 give 8-15), or -1 for the
+/// terminal's default colour.
+struct TerminalCell {
+  char32_t ch = U' ';
+  int palette = -1;
+  bool blink = false;
+  bool operator==(const TerminalCell&) const = default;
+};
+
+/// An 80-column xterm-like terminal (libvterm) in memory, 25 rows unless
+/// told otherwise, fed with the bytes a program writes.  Columns and rows
+/// count from 1, as on the console.
+class TerminalEmulator {
+ public:
+  explicit TerminalEmulator(int rows = 25);
+  ~TerminalEmulator();
+  TerminalEmulator(const TerminalEmulator&) = delete;
+  TerminalEmulator& operator=(const TerminalEmulator&) = delete;
+
+  void Write(std::string_view bytes);
+  /// Called with the bytes the terminal answers with (status reports).
+  void SetAnswerHandler(std::function<void(std::string_view)> handler);
+
+  TerminalCell At(int x, int y) const;
+  int CursorX() const;
+  int CursorY() const;
+  /// How often the bell has sounded.
+  int Bells() const;
+  int Rows() const;
+  /// Row y as UTF-8, without trailing blanks.
+  std::string RowText(int y) const;
+  /// The rows from the first non-blank one to the last, each ended by LF.
+  std::string Text() const;
+  bool Contains(std::string_view utf8) const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+/// Compares the emulator with the console's screen model cell by cell:
+/// model row y against terminal row y + rowOffset (for output that began
+/// below text already on the terminal), for the rows both have.  Glyphs
+/// must match; colour and blink must match for every non-blank glyph (a
+/// blank's foreground never shows).  Returns "" when they agree, else a
+/// description of the first few differences.
+std::string DifferencesFrom(const TerminalEmulator& terminal,
+                            const Screen& screen, int rowOffset = 0);
+
+/// The console colour (0-15) a cell's palette index shows, or -1 for the
+/// terminal's default colour: the ANSI order puts red where the PC has
+/// blue, and brown where it has cyan.
+int ConsoleColourOf(const TerminalCell& cell);
+
+#endif  // VANDRELL_TESTING_TERMINAL_EMULATOR_H_
