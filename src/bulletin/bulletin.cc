@@ -6,6 +6,8 @@
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
+#include "console/colour.h"
+#include "console/program_name.h"
 #include "numbers/number_text.h"
 #include "platform/dos_path.h"
 #include "platform/replace_file.h"
@@ -14,50 +16,60 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kBar = '\xB3';
+// Each of the three columns is this wide between its bars.
+constexpr std::size_t kColumnWidth = 25;
 // A name and its fill make this many columns; names have at most 17.
 constexpr std::size_t kNameField = 18;
 constexpr int kValueWidth = 5;
 
-// The 13 spaces, "Top 15 Users " and "v2.0" above each page's table; its
-// colour codes are fixed, not configured.
-constexpr std::string_view kHeadingLine =
-    "             @X0FTop 15 Users @X07v2.0\r\n";
+// The line above each page's table: 13 spaces, "Top 15 Users " and the
+// version, in colour codes of its own, not the configured ones.
+std::string HeadingLine() {
+  std::string line = "             @X0FTop 15 Users @X07";
+  line += kVersion;
+  line += kLineEnd;
+  return line;
+}
 
-// A rule across the three columns: 79 characters, each column 25 wide.
+// A rule across the three columns: 79 characters.
 std::string Rule(char left, char join, char right) {
-  const std::string line(25, '\xC4');
+  const std::string line(kColumnWidth, '\xC4');
   return left + line + join + line + join + line + right;
 }
 
-// One board's cell texts for a page: the display name and the value text of
-// each of its fifteen rows.
+// The spaces that follow a display name in its field.
+std::string NameFill(std::string_view name) {
+  return std::string(name.size() < kNameField ? kNameField - name.size() : 0,
+                     ' ');
+}
+
+// One board's cell texts for a page: its heading, and the display name and
+// the value text of each of its fifteen rows.
 struct Column {
-  std::size_t barSpaces;
   std::string_view heading;
-  std::size_t headingSpaces;  // after the heading, to fill its 26 columns
   std::array<std::string, 15> names;
   std::array<std::string, 15> values;
 };
 
-Column CountColumn(std::size_t barSpaces, std::string_view heading,
-                   std::size_t headingSpaces,
-                   const Board<std::int32_t>& board) {
-  Column column{barSpaces, heading, headingSpaces, {}, {}};
+// The column of `board` under `heading`, each value as `valueText` gives
+// it.
+template <typename Value, typename ValueText>
+Column MakeColumn(std::string_view heading, const Board<Value>& board,
+                  ValueText valueText) {
+  Column column{heading, {}, {}};
   for (std::size_t k = 0; k < board.size(); ++k) {
     column.names[k] = board[k].name;
-    column.values[k] = IntegerFieldText(board[k].value, kValueWidth);
+    column.values[k] = valueText(board[k].value);
   }
   return column;
 }
 
-Column MegsColumn(std::size_t barSpaces, std::string_view heading,
-                  std::size_t headingSpaces, const Board<Real>& board) {
-  Column column{barSpaces, heading, headingSpaces, {}, {}};
-  for (std::size_t k = 0; k < board.size(); ++k) {
-    column.names[k] = board[k].name;
-    column.values[k] = RealFieldText(board[k].value, kValueWidth, 1);
-  }
-  return column;
+std::string CountText(std::int32_t count) {
+  return IntegerFieldText(count, kValueWidth);
+}
+
+std::string MegabytesText(Real megabytes) {
+  return RealFieldText(megabytes, kValueWidth, 1);
 }
 
 void AppendRuleLine(std::string& out, const Settings& s, char left, char join,
@@ -70,12 +82,15 @@ void AppendRuleLine(std::string& out, const Settings& s, char left, char join,
 void AppendHeadingRow(std::string& out, const Settings& s,
                       const std::array<Column, 3>& columns) {
   for (const Column& column : columns) {
+    // Centred in its column, the odd space on the right.
+    const std::size_t left = (kColumnWidth - column.heading.size()) / 2;
+    const std::size_t right = kColumnWidth - column.heading.size() - left;
     out += s.frameColour;
     out += kBar;
-    out.append(column.barSpaces, ' ');
+    out.append(left, ' ');
     out += s.headingColour;
     out += column.heading;
-    out.append(column.headingSpaces, ' ');
+    out.append(right, ' ');
   }
   out += s.frameColour;
   out += kBar;
@@ -106,7 +121,7 @@ void AppendBoardRow(std::string& out, const Settings& s,
 // The heading line, the table and its rules of one page.
 void AppendPage(std::string& out, const Settings& s,
                 const std::array<Column, 3>& columns) {
-  out += kHeadingLine;
+  out += HeadingLine();
   AppendRuleLine(out, s, '\xDA', '\xC2', '\xBF');
   AppendHeadingRow(out, s, columns);
   AppendRuleLine(out, s, '\xC3', '\xC5', '\xB4');
@@ -114,43 +129,31 @@ void AppendPage(std::string& out, const Settings& s,
   AppendRuleLine(out, s, '\xC0', '\xC1', '\xD9');
 }
 
-// "Runtime error" words for a write that failed: what was done, to which
-// file, and what the system said.
-std::string FailureWords(const ReplaceResult& result) {
-  std::string words = result.step + " " + result.file + ": ";
-  if (result.error != 0) return words + std::strerror(result.error);
-  return words + "the disk took only part of the bytes";
-}
-
 }  // namespace
-
-std::string NameFill(std::string_view name) {
-  return std::string(name.size() < kNameField ? kNameField - name.size() : 0,
-                     ' ');
-}
 
 std::string BuildBulletin(const Settings& settings, const Boards& boards) {
   std::string out = "@MOREOFF@@BREAKON@\r\n";
   AppendPage(out, settings,
-             {CountColumn(10, "Calls", 10, boards.calls),
-              CountColumn(9, "Uploads", 9, boards.uploads),
-              CountColumn(8, "Downloads", 8, boards.downloads)});
+             {MakeColumn("Calls", boards.calls, CountText),
+              MakeColumn("Uploads", boards.uploads, CountText),
+              MakeColumn("Downloads", boards.downloads, CountText)});
   out += "@X0F\r\n@PAUSE@\r\n";
-  AppendPage(out, settings,
-             {CountColumn(8, "Messages", 9, boards.messages),
-              MegsColumn(6, "Megs Uploaded", 6, boards.megsUploaded),
-              MegsColumn(5, "Megs Downloaded", 5, boards.megsDownloaded)});
+  AppendPage(
+      out, settings,
+      {MakeColumn("Messages", boards.messages, CountText),
+       MakeColumn("Megs Uploaded", boards.megsUploaded, MegabytesText),
+       MakeColumn("Megs Downloaded", boards.megsDownloaded, MegabytesText)});
   out += "@MOREON@";
   return out;
 }
 
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards, const WriteCall& write) {
-  console.SetColour(15);
+  console.SetColour(colour::kWhite);
   console.WriteText("Creating ");
-  console.SetColour(11);
+  console.SetColour(colour::kLightCyan);
   console.WriteText(settings.bulletinPath);
-  console.SetColour(15);
+  console.SetColour(colour::kWhite);
   console.WriteText("...");
 
   const std::optional<std::string> file =
@@ -164,15 +167,19 @@ void WriteBulletin(Console& console, const Settings& settings,
     ReportFatalError(console, FatalError::BulletinNotCreated, settings);
   }
   if (result.outcome == ReplaceOutcome::WriteFailed) {
-    ReportRuntimeFailure(console,
-                         result.diskFull ? kDiskFullFailure : result.error,
-                         FailureWords(result));
+    // The system's answer, unless the disk took part of the bytes and
+    // then nothing more without saying why.
+    ReportFileFailure(
+        console, result.diskFull ? kDiskFullFailure : result.error, result.step,
+        result.file,
+        result.error != 0 ? std::strerror(result.error)
+                          : "the disk took only part of the bytes");
   }
 
-  console.SetColour(13);
+  console.SetColour(colour::kLightMagenta);
   console.WriteText("Done.");
   console.EndLine();
-  console.SetColour(7);
+  console.SetColour(colour::kLightGrey);
   console.WriteChar(' ');
   console.EndLine();
 }

@@ -2,15 +2,11 @@
 #define VANDRELL_BULLETIN_BULLETIN_H_
 
 #include <string>
-#include <string_view>
 
 #include "config/settings.h"
 #include "console/console.h"
 #include "platform/replace_file.h"
 #include "ranking/board.h"
-
-/// The spaces that follow a display name in its 18-column field.
-std::string NameFill(std::string_view name);
 
 /// The whole bulletin, byte for byte: two pages of CP437 tables with the
 /// configured colour codes, CR LF after every line but the last.

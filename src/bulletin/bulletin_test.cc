@@ -152,7 +152,9 @@ TEST(BulletinTest, NamesAndCountsFillTheirFields) {
   const Case cases[] = {
       {"ABCDEFGHIJKLMNOPQ", 7, "    7"},   // 17 characters: one space after
       {"ABCDEFGHIJKLMNOPQR", 7, "    7"},  // 18: nothing after
-      {"", 12, "   12"},                   // a user without a name
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", 7, "    7"},  // 30: whole
+      {"A", 3, "    3"},                           // 1: seventeen spaces after
+      {"", 12, "   12"},                           // a user without a name
       {"JOS\x90 M\x9aLLER \xaf\xae", 1, "    1"},  // bytes as they are
       {"FULL", 32767, "32767"},
       {"ABOVE", 40000, "40000"},
@@ -197,18 +199,6 @@ TEST(BulletinTest, MegabytesWithOneDecimal) {
     EXPECT_EQ(
         HexDiff(Joined(expected), BuildBulletin(ExampleSettings(), boards)), "")
         << c.kilobytes << " KB";
-  }
-}
-
-TEST(BulletinTest, NameFillMakesEighteenColumns) {
-  struct Case {
-    std::size_t length;
-    std::size_t fill;
-  };
-  for (const Case c :
-       {Case{0, 18}, Case{1, 17}, Case{17, 1}, Case{18, 0}, Case{30, 0}}) {
-    EXPECT_EQ(NameFill(std::string(c.length, 'x')), std::string(c.fill, ' '))
-        << c.length;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colour.h"
 #include "console/program_name.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"
@@ -44,17 +45,18 @@ std::vector<std::string> ReportLines(FatalError code,
   return {};
 }
 
-}  // namespace
-
-int FatalExitCode(FatalError code) {
+// The exit code the report ends the process with.
+int ExitCodeOf(FatalError code) {
   return code == FatalError::BulletinNotCreated ? 2 : static_cast<int>(code);
 }
+
+}  // namespace
 
 void ReportFatalError(Console& console, FatalError code,
                       const Settings& settings) {
   WriteProgramName(console);
   console.EndLine();
-  console.SetColour(12);
+  console.SetColour(colour::kLightRed);
   console.WriteText("Error Code ");
   console.WriteText(IntegerFieldText(static_cast<int>(code), 0));
   console.WriteText(".");
@@ -64,18 +66,18 @@ void ReportFatalError(Console& console, FatalError code,
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) console.EndLine();
     if (code == FatalError::BadCommandLine && i == 1) {
-      console.SetColour(7);
+      console.SetColour(colour::kLightGrey);
       console.WriteText("Syntax: VANDRELL ");
-      console.SetColour(15);
+      console.SetColour(colour::kWhite);
       console.WriteText("<CFG File>");
       continue;
     }
-    if (i == 1) console.SetColour(15);
+    if (i == 1) console.SetColour(colour::kWhite);
     console.WriteText(lines[i]);
   }
   // The last line is ended by the bell, in light grey.
-  console.SetColour(7);
+  console.SetColour(colour::kLightGrey);
   console.WriteChar('\a');
   console.EndLine();
-  throw RunEnd{FatalExitCode(code)};
+  throw RunEnd{ExitCodeOf(code)};
 }

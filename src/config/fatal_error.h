@@ -4,7 +4,9 @@
 #include "config/settings.h"
 #include "console/console.h"
 
-/// The six conditions that end a run with a report of their own.
+/// The six conditions that end a run with a report of their own.  The
+/// number is the code the report shows and the exit code, but for
+/// BulletinNotCreated, which ends the process with 2.
 enum class FatalError {
   BadCommandLine = 1,
   UserFileError = 2,
@@ -13,9 +15,6 @@ enum class FatalError {
   BulletinNotCreated = 5,
   BadColourCode = 6,
 };
-
-/// The exit code a fatal error ends the process with (5 ends with 2).
-int FatalExitCode(FatalError code);
 
 /// Writes the report of `code` where the cursor stands and ends the run by
 /// throwing RunEnd with the code's exit code.  Codes 3, 4 and 6 show

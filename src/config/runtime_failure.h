@@ -17,4 +17,17 @@ inline constexpr int kDiskFullFailure = 101;
 [[noreturn]] void ReportRuntimeFailure(Console& console, int number,
                                        std::string_view what);
 
+/// ReportRuntimeFailure for a failed operation on a file, in the words
+/// "<doing> <file>: <answer>": what was being done ("reading record 7
+/// of"), the file's path, and the answer.  The answer is the system's
+/// text for errno `number` (strerror), or `answer` when given, for a
+/// failure the system did not name.
+[[noreturn]] void ReportFileFailure(Console& console, int number,
+                                    std::string_view doing,
+                                    std::string_view file);
+[[noreturn]] void ReportFileFailure(Console& console, int number,
+                                    std::string_view doing,
+                                    std::string_view file,
+                                    std::string_view answer);
+
 #endif  // VANDRELL_CONFIG_RUNTIME_FAILURE_H_

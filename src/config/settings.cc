@@ -1,22 +1,14 @@
 #include "config/settings.h"
 
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 
 namespace {
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,18 +54,11 @@ bool IsColourCode(std::string_view code) {
   return code.size() == 4 && code.substr(0, 3) == "@X0";
 }
 
-[[noreturn]] void FailOnMedium(Console& console, const Settings& settings,
-                               std::string_view doing, int number) {
-  ReportRuntimeFailure(console, number,
-                       std::string(doing) + " " + settings.configFile + ": " +
-                           std::strerror(number));
-}
-
 }  // namespace
 
 ConfigLines LocateConfigFile(Console& console, const std::string& argument,
                              Settings& settings) {
-  settings.configPath = UpperCase(argument);
+  settings.configPath = AsciiUpperCase(argument);
   // The name is looked up as typed: the case-blind match finds the
   // upper-cased name's file all the same, and where several names differ
   // only in case the one typed wins.
@@ -101,7 +86,7 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
   settings.bulletinPath = lines.ReadLine();
   settings.useAliases = SelectsAliases(lines.ReadLine());
   if (lines.error() != 0) {
-    FailOnMedium(console, settings, "reading", lines.error());
+    ReportFileFailure(console, lines.error(), "reading", settings.configFile);
   }
 
   settings.frameColour = lines.ReadLine();
@@ -122,7 +107,7 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
     settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
   }
   if (const int failure = lines.Close(); failure != 0) {
-    FailOnMedium(console, settings, "closing", failure);
+    ReportFileFailure(console, failure, "closing", settings.configFile);
   }
 }
 
@@ -139,7 +124,7 @@ void ValidateColourCodes(Console& console, const Settings& settings) {
 void DerivePaths(Settings& settings) {
   if (!settings.node1Dir.ends_with('\\')) settings.node1Dir += '\\';
   settings.userFilePath = settings.node1Dir + "MWORK\\USERS.DAT";
-  settings.bulletinPath = UpperCase(settings.bulletinPath) + ".BBS";
+  settings.bulletinPath = AsciiUpperCase(settings.bulletinPath) + ".BBS";
 }
 
 Settings LoadSettings(Console& console, const std::string& argument) {

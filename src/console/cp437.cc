@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "console/utf8.h"
+
 namespace {
 
 // The glyphs of the 256 CP437 bytes, in byte order, eight to a row.
@@ -47,18 +49,8 @@ constexpr std::array<char16_t, 256> kGlyphs = {
 char32_t Cp437ToUnicode(unsigned char b) { return kGlyphs[b]; }
 
 std::string Cp437ToUtf8(unsigned char b) {
-  const char32_t c = kGlyphs[b];
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(out, kGlyphs[b]);
   return out;
 }
 

@@ -1,10 +1,12 @@
 #include "console/program_name.h"
 
+#include "console/colour.h"
+
 void WriteProgramName(Console& console) {
-  console.SetColour(1);
+  console.SetColour(colour::kBlue);
   console.WriteChar('V');
-  console.SetColour(9);
+  console.SetColour(colour::kLightBlue);
   console.WriteChar('a');
-  console.SetColour(8);
+  console.SetColour(colour::kDarkGrey);
   console.WriteText("ndrell ");
 }

@@ -8,4 +8,15 @@ struct RunEnd {
   int exitCode;
 };
 
+// The exit codes of the ways a run ends that are not reports of their own:
+// a fatal report ends with its error's code (fatal_error.h), a runtime
+// failure with its number (runtime_failure.h).
+
+/// The bulletin was written: all users read, or SPACE pressed.
+inline constexpr int kExitBulletinWritten = 0;
+/// The user file stayed locked by the BBS ("Timed Out!").
+inline constexpr int kExitTimedOut = 1;
+/// ESC, Ctrl-C, or the process was told to stop (SIGTERM, SIGHUP).
+inline constexpr int kExitAborted = 255;
+
 #endif  // VANDRELL_CONSOLE_RUN_END_H_

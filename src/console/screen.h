@@ -6,10 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "console/colour.h"
+
 /// One character cell of the text screen.
 struct Cell {
   unsigned char ch = ' ';
-  std::uint8_t colour = 7;  // foreground 0-15
+  std::uint8_t colour = colour::kLightGrey;  // foreground 0-15
   bool blink = false;
   bool operator==(const Cell&) const = default;
 };
@@ -67,7 +69,7 @@ class Screen {
   std::array<Cell, kColumns * kRows> cells_{};
   int x_ = 1;
   int y_ = 1;
-  int colour_ = 7;
+  int colour_ = colour::kLightGrey;
   bool blink_ = false;
   int bells_ = 0;
 };

@@ -186,7 +186,7 @@ void TerminalConsole::Break() {
   output_.Put('C');
   output_.EndLine();
   Restore();
-  throw RunEnd{255};
+  throw RunEnd{kExitAborted};
 }
 
 void TerminalConsole::Restore() {

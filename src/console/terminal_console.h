@@ -45,11 +45,26 @@ class TerminalConsole : public Console {
   const Screen& screen() const { return output_.screen(); }
 
  private:
+  /// Called first and last in every operation: once a stop signal has
+  /// arrived, ends the run through Break() (unless it is breaking already).
   void Operation();
+  /// Called after an operation that may have changed the model.  Notes
+  /// when the terminal fell behind the model and flushes once it has been
+  /// behind for the flush delay; while it is, the clock is read only at
+  /// every few operations.  Nothing at all without a terminal.
   void Produced();
+  /// Produced() with the clock read: `now` is the time.
   void ProducedAt(std::chrono::steady_clock::time_point now);
+  /// Sends every byte produced so far, the cursor brought to the model's;
+  /// nothing once restored or without a terminal.
   void Flush();
+  /// Feeds what was typed to the key decoder.  When the bytes stop inside
+  /// a key's sequence, waits a moment for the rest, then decides them as
+  /// they are (a lone ESC is the Escape key).  Needs the terminal.
   void TakeTypedBytes();
+  /// Ends the run as Ctrl-C does: throws away the keys typed, shows "^C"
+  /// and ends the line, restores the terminal, and throws RunEnd with
+  /// kExitAborted.
   [[noreturn]] void Break();
 
   std::unique_ptr<Tty> tty_;

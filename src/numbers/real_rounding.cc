@@ -11,13 +11,14 @@ constexpr int kLargestExponent = 255;
 constexpr std::uint64_t kLargestSignificand =
     (std::uint64_t{1} << kSignificandBits) - 1;
 
-}  // namespace
-
+// The number of significant bits of n (0 for n = 0).
 int WideBitWidth(WideUnsigned n) {
   const auto high = static_cast<std::uint64_t>(n >> 64);
   const std::uint64_t word = high != 0 ? high : static_cast<std::uint64_t>(n);
   return (high != 0 ? 64 : 0) + static_cast<int>(std::bit_width(word));
 }
+
+}  // namespace
 
 Unpacked RoundToSignificand(WideUnsigned magnitude, int scale) {
   const int width = WideBitWidth(magnitude);

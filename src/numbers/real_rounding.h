@@ -24,9 +24,6 @@ struct Unpacked {
   int scale = 0;
 };
 
-/// The number of significant bits of n (0 for n = 0).
-int WideBitWidth(WideUnsigned n);
-
 /// magnitude x 2^scale rounded to 40 significant bits, a value half-way
 /// between two of them going away from zero.  magnitude must not be zero.
 Unpacked RoundToSignificand(WideUnsigned magnitude, int scale);

@@ -32,10 +32,6 @@ bool CountGreater(std::int32_t a, std::int32_t b) { return a > b; }
 
 }  // namespace
 
-std::string DisplayName(const UserRecord& record, bool useAliases) {
-  return std::string(NameOnBoards(record, useAliases));
-}
-
 void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
   const std::string_view name = NameOnBoards(record, useAliases);
   // Calls are a 16-bit field, so every calls value on the board is one as

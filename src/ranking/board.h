@@ -35,11 +35,9 @@ struct Boards {
   bool operator==(const Boards&) const = default;
 };
 
-/// The name a user shows on the boards: the alias when useAliases is set,
-/// else the real name, either cut to 30 characters.  No fallback.
-std::string DisplayName(const UserRecord& record, bool useAliases);
-
-/// Offers one user to all six boards by the insertion rule.
+/// Offers one user to all six boards by the insertion rule, under the name
+/// it shows there: the alias when useAliases is set, else the real name,
+/// either cut to 30 characters, with no fallback from one to the other.
 void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases);
 
 #endif  // VANDRELL_RANKING_BOARD_H_

@@ -250,8 +250,6 @@ TEST(BoardTest, DisplayNameByNameMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " / " + c.alias);
     const UserRecord record = Record({.name = c.name, .alias = c.alias});
-    EXPECT_EQ(DisplayName(record, c.useAliases), c.shown);
-    // The boards show the same name.
     Boards boards;
     UserRecord counted = record;
     counted.calls = 1;

@@ -1,10 +1,10 @@
 #include "ranking/exclusion.h"
 
 #include <array>
-#include <cstring>
 
 #include "config/config_lines.h"
 #include "config/runtime_failure.h"
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -17,9 +17,8 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
                              int number) {
-  ReportRuntimeFailure(console, number,
-                       "reading the exclusion list from " +
-                           settings.configFile + ": " + std::strerror(number));
+  ReportFileFailure(console, number, "reading the exclusion list from",
+                    settings.configFile);
 }
 
 // The list's lines as match texts, read once by the configuration file's
@@ -45,10 +44,7 @@ std::string_view MatchTextInto(std::string_view text,
   text = text.substr(0, kUsedTextChars);
   text = text.substr(0, text.find("  "));
   std::size_t length = 0;
-  for (char c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    into[length++] = c;
-  }
+  for (char c : text) into[length++] = AsciiUpper(c);
   return std::string_view(into.data(), length);
 }
 

@@ -3,14 +3,15 @@
 #include <string_view>
 #include <vector>
 
+#include "console/program_name.h"
 #include "console/run_end.h"
 #include "console/terminal_console.h"
 #include "run/driver.h"
 
 namespace {
 
-constexpr std::string_view kHelp =
-    "Vandrell v2.0 - top-15 bulletin maker for TriBBS\n"
+// The help after its first line, which names the program and its version.
+constexpr std::string_view kHelpBody =
     "\n"
     "Syntax: VANDRELL <CFG File>\n"
     "Ex.  VANDRELL VANDRELL.CFG\n"
@@ -25,6 +26,8 @@ constexpr std::string_view kHelp =
     "4 configuration file unreadable; 6 bad colour code; 255 aborted;\n"
     "any other: the number of an unexpected I/O failure.\n";
 
+std::string VersionLine() { return "Vandrell " + std::string(kVersion); }
+
 void PrintToStdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
@@ -36,16 +39,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.size() == 1) {
     if (arguments[0] == "--help" || arguments[0] == "-h") {
-      PrintToStdout(kHelp);
+      PrintToStdout(VersionLine() + " - top-15 bulletin maker for TriBBS\n" +
+                    std::string(kHelpBody));
       return 0;
     }
     if (arguments[0] == "--version") {
-      PrintToStdout("Vandrell v2.0\n");
+      PrintToStdout(VersionLine() + "\n");
       return 0;
     }
   }
 
-  int exitCode = 0;
+  int exitCode = kExitBulletinWritten;
   TerminalConsole console;
   try {
     RunVandrell(console, arguments);
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
   // Without a terminal a failed run shows its final screen on standard
   // output, so that cron's mail tells the sysop what went wrong.  A
   // successful run prints nothing.
-  if (!console.HasTerminal() && exitCode != 0) {
+  if (!console.HasTerminal() && exitCode != kExitBulletinWritten) {
     PrintToStdout(console.screen().Text());
   }
   return exitCode;

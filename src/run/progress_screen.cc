@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colour.h"
 #include "console/program_name.h"
 #include "console/run_end.h"
 #include "numbers/real.h"
@@ -22,16 +23,13 @@ constexpr int kNumberWidth = 5;
 
 constexpr unsigned char kSpaceKey = 32;
 constexpr unsigned char kEscapeKey = 27;
-constexpr int kAbortExitCode = 255;
 
-// Console colours.
-constexpr int kLightGrey = 7;
-constexpr int kLightBlue = 9;
-constexpr int kLightCyan = 11;
-constexpr int kLightMagenta = 13;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-constexpr int kLightMagentaBlinking = 141;
+using colour::kLightBlue;
+using colour::kLightCyan;
+using colour::kLightGrey;
+using colour::kLightMagenta;
+using colour::kWhite;
+using colour::kYellow;
 
 // The percentage of the walk done: divided first, then multiplied by 100,
 // so its last bits (and the tenth shown) are those of that order.
@@ -64,14 +62,14 @@ void BlankKeyHelpRow(Console& console, int width) {
   console.EndLine();
   BlankKeyHelpRow(console, 64);
   console.WriteText("User Break Signaled...");
-  console.SetColour(kLightMagentaBlinking);
+  console.SetColour(colour::Blinking(kLightMagenta));
   console.WriteText("User Abort");
   console.SetColour(kWhite);
   console.WriteChar('.');
   console.SetColour(kLightGrey);
   console.WriteChar(' ');
   console.EndLine();
-  throw RunEnd{kAbortExitCode};
+  throw RunEnd{kExitAborted};
 }
 
 }  // namespace
@@ -83,7 +81,7 @@ void DrawProgressScreen(Console& console, std::int32_t recordCount) {
   console.MoveCursor(1, kBannerRow);
   WriteProgramName(console);
   console.SetColour(kLightGrey);
-  console.WriteText("v2.0");
+  console.WriteText(kVersion);
   console.EndLine();
   console.EndLine();
 

@@ -9,7 +9,7 @@
 enum class KeyAction { Continue, FinishNow };
 
 // The progress screen lives in rows 18 to 21 of a cleared screen:
-//   row 18  the banner, "Vandrell v2.0"
+//   row 18  the banner, "Vandrell v2.0" (the name and kVersion)
 //   row 20  "Processing User Number nnnnn of ccccc ppp.p%"
 //   row 21  the key help, later the abort message or the statistics line
 // The calls come in this order: DrawProgressScreen once; per record

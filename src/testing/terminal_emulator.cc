@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 struct TerminalEmulator::State {
   VTerm* vt = nullptr;
@@ -27,24 +28,6 @@ int CountBell(void* user) {
 void PassAnswer(const char* bytes, size_t length, void* user) {
   auto* state = static_cast<TerminalEmulator::State*>(user);
   if (state->answer) state->answer(std::string_view(bytes, length));
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // The DOS colour that each ANSI palette entry stands for: the two orders

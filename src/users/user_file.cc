@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
 #include <optional>
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
+#include "console/colour.h"
 #include "console/run_end.h"
 #include "platform/dos_path.h"
 #include "platform/shared_read.h"
@@ -20,12 +20,12 @@ constexpr int kOpenAttempts = 10;
 constexpr int kRetryMilliseconds = 500;
 
 [[noreturn]] void TimedOut(Console& console) {
-  console.SetColour(27);
+  console.SetColour(colour::Blinking(colour::kLightCyan));
   console.WriteText("Timed Out!");
-  console.SetColour(7);
+  console.SetColour(colour::kLightGrey);
   console.WriteText(" ");
   console.EndLine();
-  throw RunEnd{1};
+  throw RunEnd{kExitTimedOut};
 }
 
 // Up to kOpenAttempts tries while the file is refused; the wait follows
@@ -43,7 +43,7 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
         break;
     }
     if (attempt == 1) {
-      console.SetColour(15);
+      console.SetColour(colour::kWhite);
       console.WriteText("Waiting for file access...");
     }
     console.WaitMilliseconds(kRetryMilliseconds);
@@ -51,18 +51,11 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
   }
 }
 
-[[noreturn]] void FailOnUserFile(Console& console, const std::string& path,
-                                 const std::string& doing, int number,
-                                 const char* answer) {
-  ReportRuntimeFailure(console, number, doing + " " + path + ": " + answer);
-}
-
 std::int32_t CountRecords(Console& console, const UserFile& userFile) {
   std::int64_t length = 0;
   const int error = FileLength(userFile.file, length);
   if (error != 0) {
-    FailOnUserFile(console, userFile.path, "taking the length of", error,
-                   std::strerror(error));
+    ReportFileFailure(console, error, "taking the length of", userFile.path);
   }
   // Past 2^31 - 1 records (half a terabyte) the count stops growing.
   const std::int64_t records = length / kUserRecordSize;
@@ -80,7 +73,7 @@ UserFile OpenUserFile(Console& console, const Settings& settings) {
   UserFile userFile;
   userFile.path = *path;
   userFile.file = OpenWithRetry(console, settings, userFile.path);
-  console.SetColour(13);
+  console.SetColour(colour::kLightMagenta);
   console.WriteText("Done.");
   console.EndLine();
   userFile.recordCount = CountRecords(console, userFile);
@@ -100,11 +93,10 @@ void ReadUserRecord(Console& console, const UserFile& file,
     const std::string doing =
         "reading record " + std::to_string(recordNumber) + " of";
     if (read.error != 0) {
-      FailOnUserFile(console, file.path, doing, read.error,
-                     std::strerror(read.error));
+      ReportFileFailure(console, read.error, doing, file.path);
     }
-    FailOnUserFile(console, file.path, doing, kShortReadFailure,
-                   "the file ends before the record does");
+    ReportFileFailure(console, kShortReadFailure, doing, file.path,
+                      "the file ends before the record does");
   }
   DecodeUserRecord(buffer.data(), record);
 }
