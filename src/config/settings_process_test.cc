@@ -1,6 +1,6 @@
 // The configuration file's fatal reports as the operator sees them, from
-// the real program: headless (the final screen on standard output) and on
-// a terminal (text, colours, bell and exit code).
+// the real program run headless: the final screen on standard output and
+// the exit code.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
