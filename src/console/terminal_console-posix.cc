@@ -9,8 +9,6 @@ using Clock = std::chrono::steady_clock;
 
 // Output reaches the terminal at most this long after it was produced.
 constexpr auto kFlushDelay = std::chrono::milliseconds(5);
-// How long the terminal may take to say where its cursor is.
-constexpr auto kCursorQueryWait = std::chrono::milliseconds(400);
 // The rest of a key's sequence may come a moment after its ESC; after this
 // long a lone ESC is the Escape key.
 constexpr auto kSequenceWait = std::chrono::milliseconds(2);
@@ -32,14 +30,14 @@ std::unique_ptr<Tty> OpenTerminal() {
   return Tty::Open();
 }
 
-TerminalOutput StartOutput(Tty* tty, KeyDecoder& keys) {
+// The terminal is never asked where its cursor is: the output before the
+// progress screen's clear is relative to wherever that is, and after it
+// every position is known.  So no answer can come late, or never, and
+// reach the shell.
+TerminalOutput StartOutput(const Tty* tty) {
   // With no terminal to show it, only the screen model is kept.
   if (tty == nullptr) return TerminalOutput::ScreenOnly();
-  std::string typed;
-  const std::optional<TerminalPosition> cursor =
-      tty->QueryCursor(kCursorQueryWait, typed);
-  keys.Feed(typed);
-  return TerminalOutput(tty->Rows(), cursor);
+  return TerminalOutput(tty->Rows());
 }
 
 }  // namespace
@@ -47,7 +45,7 @@ TerminalOutput StartOutput(Tty* tty, KeyDecoder& keys) {
 TerminalConsole::TerminalConsole()
     : tty_(OpenTerminal()),
       hasTerminal_(tty_ != nullptr),
-      output_(StartOutput(tty_.get(), keys_)) {}
+      output_(StartOutput(tty_.get())) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
@@ -191,7 +189,7 @@ void TerminalConsole::Break() {
 
 void TerminalConsole::Restore() {
   if (restored_) return;
-  output_.SettleColour();
+  output_.Leave();
   Flush();
   restored_ = true;
   if (tty_) tty_->Restore();

@@ -23,30 +23,17 @@ bool LooksTheSame(const Cell& a, const Cell& b) {
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(int rows, std::optional<TerminalPosition> cursor)
-    : rows_(std::max(rows, 1)) {
-  const int lowest = std::min(0, rows_ - Screen::kRows);
-  const int highest = std::max(0, rows_ - Screen::kRows);
-  if (!cursor) {
-    // Start on the bottom row, the one place that can be named without
-    // knowing where the shell left the cursor.
-    cursor = TerminalPosition{1, rows_};
-    bytes_ = "\x1b[" + std::to_string(rows_) + ";1H";
-  }
-  const int y = std::clamp(cursor->y, 1, rows_);
-  // The model's window ends at the cursor's row or below it.
-  offset_ = std::clamp(y - Screen::kRows, lowest, highest);
-  cursor_ = TerminalPosition{cursor->x, y};
-  screen_.MoveCursor(std::clamp(cursor->x, 1, Screen::kColumns), y - offset_);
-}
+TerminalOutput::TerminalOutput(int rows) : rows_(std::max(rows, 1)) {}
 
 TerminalOutput TerminalOutput::ScreenOnly() {
-  TerminalOutput output(Screen::kRows, TerminalPosition{});
+  TerminalOutput output(Screen::kRows);
   output.terminal_ = false;
   return output;
 }
 
 bool TerminalOutput::Visible(int modelRow) const {
+  // Relative output reaches every row of the model by line feeds.
+  if (relative_) return true;
   const int row = TerminalRow(modelRow);
   return row >= 1 && row <= rows_;
 }
@@ -63,7 +50,10 @@ void TerminalOutput::PutOnTerminal(unsigned char b) {
                   screen_.Blink()};
   screen_.Put(b);
   if (b == 7) bytes_ += '\a';
-  if (shows) ShowCell(x, y, cell);
+  if (shows) {
+    ShowCell(x, y, cell);
+    lowestWritten_ = std::max(lowestWritten_, y);
+  }
   const bool scrolled =
       y == Screen::kRows && (b == 10 || (shows && x == Screen::kColumns));
   if (scrolled) Scrolled();
@@ -80,7 +70,8 @@ void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
   bytes_ += Cp437ToUtf8(cell.ch);
   shown = cell;
   // After column 80 an xterm holds the cursor back until the next glyph;
-  // column 81 stands for that place, which only absolute moves leave.
+  // column 81 stands for that place, which every move leaves by a carriage
+  // return or a column named.
   cursor_ = TerminalPosition{x + 1, row};
 }
 
@@ -96,14 +87,19 @@ void TerminalOutput::EndLine() {
 
 // The model has scrolled up one row.  A line feed on the window's bottom
 // row does the same on the terminal: it scrolls when the window ends at the
-// terminal's bottom row, and otherwise the window slides down one row.
+// terminal's bottom row, and otherwise the window slides down one row.  In
+// relative output the terminal may have scrolled or not, so the new row's
+// cells are not known.
 void TerminalOutput::Scrolled() {
   const int bottom = TerminalRow(Screen::kRows);
   Goto({1, bottom});
   bytes_ += '\n';
   std::move(shown_.begin() + Screen::kColumns, shown_.end(), shown_.begin());
+  lowestWritten_ = std::max(0, lowestWritten_ - 1);
   std::optional<Cell> newRow;
-  if (bottom == rows_) {
+  if (relative_) {
+    cursor_ = TerminalPosition{1, bottom};
+  } else if (bottom == rows_) {
     newRow =
         Cell{' ', static_cast<std::uint8_t>(screen_.Colour()), screen_.Blink()};
   } else {
@@ -123,11 +119,15 @@ void TerminalOutput::ClearScreen() {
     return;
   }
   screen_.Clear();
+  relative_ = false;
   offset_ = std::min(0, rows_ - Screen::kRows);
+  lowestWritten_ = 0;
   // The erase fills with the background in force, so it must be the
   // terminal's own: any colour sent by the program leaves it so.
   if (!sgr_) SendSgr({screen_.Colour(), screen_.Blink()});
-  bytes_ += "\x1b[2J";
+  // From here on positions are absolute; the cursor's is known again.
+  bytes_ += "\x1b[2J\x1b[H";
+  cursor_ = TerminalPosition{1, 1};
   const Cell blank{' ', static_cast<std::uint8_t>(screen_.Colour()),
                    screen_.Blink()};
   for (int y = 1; y <= Screen::kRows; ++y) {
@@ -140,21 +140,37 @@ void TerminalOutput::ClearScreen() {
 void TerminalOutput::Goto(TerminalPosition to) {
   if (cursor_ == to) return;
   std::string move;
-  if (cursor_ && cursor_->y == to.y) {
+  if (cursor_.y == to.y) {
     if (to.x == 1) {
       move = "\r";
-    } else if (cursor_->x <= Screen::kColumns && to.x == cursor_->x - 1) {
+    } else if (cursor_.x <= Screen::kColumns && to.x == cursor_.x - 1) {
       move = "\b";
     } else {
       move = "\x1b[" + std::to_string(to.x) + "G";
     }
-  } else if (cursor_ && to.x == 1 && to.y == cursor_->y + 1) {
+  } else if (to.x == 1 && to.y == cursor_.y + 1) {
     move = "\r\n";
+  } else if (relative_) {
+    move = RelativeMove(to);
   } else {
     move = "\x1b[" + std::to_string(to.y) + ";" + std::to_string(to.x) + "H";
   }
   bytes_ += move;
   cursor_ = to;
+}
+
+// A move to another row that names no row: line feeds downwards, which
+// scroll at the terminal's bottom as the model's rows below the cursor
+// need, and a step up otherwise.
+std::string TerminalOutput::RelativeMove(TerminalPosition to) const {
+  std::string move = "\r";
+  if (to.y > cursor_.y) {
+    move.append(static_cast<std::size_t>(to.y - cursor_.y), '\n');
+  } else {
+    move += "\x1b[" + std::to_string(cursor_.y - to.y) + "A";
+  }
+  if (to.x > 1) move += "\x1b[" + std::to_string(to.x) + "G";
+  return move;
 }
 
 void TerminalOutput::SendSgr(Sgr sgr) {
@@ -168,19 +184,34 @@ bool TerminalOutput::Behind() const {
   if (!terminal_) return false;
   if (!bytes_.empty()) return true;
   const int y = screen_.CursorY();
-  return Visible(y) &&
+  return !left_ && Visible(y) &&
          cursor_ != TerminalPosition{screen_.CursorX(), TerminalRow(y)};
 }
 
-void TerminalOutput::SettleColour() {
-  if (!terminal_ || !sgr_) return;
-  const Sgr current{screen_.Colour(), screen_.Blink()};
-  if (sgr_ != current) SendSgr(current);
+void TerminalOutput::ForgetCells() { shown_.fill(std::nullopt); }
+
+void TerminalOutput::Leave() {
+  if (!terminal_) return;
+  left_ = true;
+  if (lowestWritten_ > 0) {
+    const int below = TerminalRow(lowestWritten_ + 1);
+    if (relative_ || below <= rows_) {
+      Goto({1, below});
+    } else {
+      // The row below is off the screen: a line feed on the bottom row
+      // scrolls it into view, moving every row the terminal shows.
+      Goto({1, below - 1});
+      bytes_ += '\n';
+      ForgetCells();
+    }
+  }
+  bytes_ += "\x1b[0m";
+  sgr_.reset();
 }
 
 std::string TerminalOutput::TakeBytes() {
   if (!terminal_) return std::string();
   const int y = screen_.CursorY();
-  if (Visible(y)) Goto({screen_.CursorX(), TerminalRow(y)});
+  if (!left_ && Visible(y)) Goto({screen_.CursorX(), TerminalRow(y)});
   return std::exchange(bytes_, std::string());
 }

@@ -20,21 +20,25 @@ struct TerminalPosition {
 /// model, and the bytes needed to bring the terminal along are added to a
 /// buffer the caller takes with TakeBytes().  Pure: no I/O.
 ///
-/// The terminal keeps text the program never drew, so a cell is only known
-/// once written or cleared.  A cell that already shows the right glyph in
-/// the right colour is not sent again, colours are sent only when they
-/// change, and the cursor is moved only when a glyph needs it or when the
-/// bytes are taken; so the progress line rewritten every record costs a
-/// few bytes.  The model's 25 rows are a window on the terminal's rows: on
-/// a taller terminal the window slides down as the model scrolls until it
-/// reaches the bottom, on a shorter one its top rows are off the screen.
+/// What the terminal shows is kept explicitly: the cells known to show a
+/// glyph in a colour, its cursor and its colour.  A cell is only known once
+/// written or cleared, since the terminal keeps text the program never
+/// drew.  A cell that already shows the right glyph in the right colour is
+/// not sent again, colours are sent only when they change, and the cursor
+/// is moved only when a glyph needs it or when the bytes are taken; so the
+/// progress line rewritten every record costs a few bytes.
+///
+/// Until the screen is first cleared the output is relative: it starts
+/// where the shell left the cursor, taken to be column 1 of model row 1,
+/// and moves only by line ends, carriage returns and relative row steps,
+/// so it needs to know no absolute position.  After a clear the model's 25
+/// rows are a window on the terminal's rows: on a taller terminal the
+/// window slides down as the model scrolls until it reaches the bottom, on
+/// a shorter one its top rows are off the screen.
 class TerminalOutput {
  public:
-  /// A terminal of `rows` rows, at least 80 columns wide, whose cursor
-  /// stands at `cursor`; the model's cursor starts at the same place.
-  /// Without a known position the cursor is first moved to the start of
-  /// the terminal's bottom row.
-  TerminalOutput(int rows, std::optional<TerminalPosition> cursor);
+  /// A terminal of `rows` rows, at least 80 columns wide.
+  explicit TerminalOutput(int rows);
   /// The screen model alone, for a process without a terminal: the
   /// operations change the model and nothing else, no byte is ever
   /// produced and the terminal is never behind.
@@ -64,14 +68,15 @@ class TerminalOutput {
   /// True when the terminal lags behind the model: bytes wait, or its
   /// cursor is not where the model's is.
   bool Behind() const;
-  /// Brings the terminal's cursor to the model's and hands over every byte
-  /// produced so far.
+  /// Brings the terminal's cursor to the model's, unless it has been left
+  /// (Leave), and hands over every byte produced so far.
   std::string TakeBytes();
-  /// Sends the current colour when the terminal's differs, as the program
-  /// leaves it: a closing blank in light grey shows nothing and so sends
-  /// nothing, yet the shell's prompt after the run must come in light grey,
-  /// not in the colour of the last glyph.  Call it once, at the end.
-  void SettleColour();
+  /// The last bytes before the terminal is handed back to the shell: the
+  /// cursor to column 1 of the row below the lowest row the run wrote on
+  /// (scrolling when that is below the screen), so that the prompt gets a
+  /// row of its own, then the terminal's own rendition (SGR 0).  The model
+  /// is not changed.  With nothing written the cursor stays where it is.
+  void Leave();
 
   const Screen& screen() const { return screen_; }
 
@@ -88,20 +93,31 @@ class TerminalOutput {
   void ShowCell(int x, int y, const Cell& cell);
   void Scrolled();
   void Goto(TerminalPosition to);
+  std::string RelativeMove(TerminalPosition to) const;
   void SendSgr(Sgr sgr);
+  void ForgetCells();
   std::optional<Cell>& Shown(int x, int y);
 
   Screen screen_;
   // False for the screen model alone, which skips all the rest.
   bool terminal_ = true;
   int rows_;
+  // No clear yet: positions are relative to where the run started.
+  bool relative_ = true;
   // Terminal row = model row + offset_.
   int offset_ = 0;
+  // The lowest model row a glyph was written on since the last clear; 0
+  // for none.
+  int lowestWritten_ = 0;
+  // Leave() has placed the cursor for the shell.
+  bool left_ = false;
   // What each cell of the model's window shows on the terminal, when known.
   std::array<std::optional<Cell>, Screen::kColumns * Screen::kRows> shown_;
-  // In terminal rows; column 81 stands for the place after the last column,
-  // where an xterm holds the wrap back until the next character.
-  std::optional<TerminalPosition> cursor_;
+  // Where the terminal's cursor stands, in terminal rows (model rows in
+  // relative output).  Column 81 stands for the place after the last
+  // column, where an xterm holds the wrap back until the next character.
+  TerminalPosition cursor_;
+  // The rendition the terminal is in; unknown until the program sets one.
   std::optional<Sgr> sgr_;
   std::string bytes_;
 };

@@ -16,18 +16,16 @@
 namespace {
 
 // One set of console operations applied to an independent model and to
-// the terminal output, whose bytes feed the emulator.
+// the terminal output, whose bytes feed the emulator.  The terminal's
+// cursor starts at column 1 of `startRow`, where the model's row 1 is
+// until the screen is first cleared.
 class Both {
  public:
   // `eager`: the bytes go to the terminal after every operation and every
   // character, as the console may hand them over between any two.
-  Both(int rows, std::optional<TerminalPosition> start, bool eager = false)
-      : output_(rows, start), terminal_(rows), eager_(eager) {
-    if (start) {
-      model_.MoveCursor(std::min(start->x, 80), std::min(start->y, 25));
-      terminal_.Write("\x1b[" + std::to_string(start->y) + ";" +
-                      std::to_string(start->x) + "H");
-    }
+  Both(int rows, int startRow, bool eager = false)
+      : output_(rows), terminal_(rows), eager_(eager) {
+    terminal_.Write("\x1b[" + std::to_string(startRow) + ";1H");
   }
 
   void SetColour(int v) {
@@ -61,8 +59,11 @@ class Both {
   std::size_t Send() {
     const std::string bytes = output_.TakeBytes();
     terminal_.Write(bytes);
+    sent_ += bytes;
     return bytes.size();
   }
+  // Every byte handed to the terminal so far.
+  const std::string& sent() const { return sent_; }
 
   const Screen& model() const { return model_.screen(); }
   TerminalEmulator& terminal() { return terminal_; }
@@ -77,6 +78,7 @@ class Both {
   TerminalOutput output_;
   TerminalEmulator terminal_;
   bool eager_;
+  std::string sent_;
 };
 
 void ExpectSameScreen(Both& both, int rowOffset = 0) {
@@ -211,7 +213,7 @@ const std::vector<Case>& Cases() {
 TEST(TerminalOutputTest, TheTerminalShowsWhatTheModelShows) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    Both both(25, TerminalPosition{1, 1});
+    Both both(25, 1);
     c.run(both);
     ExpectSameScreen(both);
   }
@@ -220,18 +222,33 @@ TEST(TerminalOutputTest, TheTerminalShowsWhatTheModelShows) {
 TEST(TerminalOutputTest, TheTerminalAgreesWhenTheBytesLeaveAtAnyMoment) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
-    Both both(25, TerminalPosition{1, 1}, /*eager=*/true);
+    Both both(25, 1, /*eager=*/true);
     c.run(both);
     ExpectSameScreen(both);
   }
 }
 
+// True when the bytes move the cursor to a row they name (CSI row;col H),
+// which output before the first clear must never do.
+bool NamesARow(const std::string& bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+       at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() &&
+           (std::isdigit(bytes[end]) || bytes[end] == ';'))
+      ++end;
+    if (end < bytes.size() && (bytes[end] == 'H' || bytes[end] == 'f'))
+      return true;
+  }
+  return false;
+}
+
 TEST(TerminalOutputTest, StartsWhereTheShellLeftTheCursor) {
   // A report written after the shell's own text scrolls it up like any
   // other output, and nothing the program did not write is touched.
-  Both both(25, TerminalPosition{7, 3});
-  both.terminal().Write("\x1b[Hone\r\ntwo\r\n$ run ");
-  std::vector<std::string> rows = {"one", "two", "$ run Vandrell v2.0"};
+  Both both(25, 4);
+  both.terminal().Write("\x1b[Hone\r\ntwo\r\n$ run\r\n");
+  std::vector<std::string> rows = {"one", "two", "$ run", "Vandrell v2.0"};
   both.SetColour(1);
   both.Write("Vandrell v2.0");
   for (int i = 1; i <= 30; ++i) {
@@ -250,19 +267,32 @@ TEST(TerminalOutputTest, StartsWhereTheShellLeftTheCursor) {
   EXPECT_EQ(DifferencesFrom(both.terminal(), both.model()), "");
   EXPECT_EQ(both.terminal().CursorY(), 25);
   EXPECT_EQ(both.terminal().CursorX(), 1);
+  EXPECT_FALSE(NamesARow(both.sent()));
 }
 
-TEST(TerminalOutputTest, WithoutAKnownCursorStartsOnTheBottomRow) {
-  Both both(25, std::nullopt);
-  both.terminal().Write("$ shell text");
-  both.SetColour(15);
-  both.Write("abc");
-  both.Send();
-  EXPECT_EQ(both.terminal().RowText(1), "$ shell text");
-  EXPECT_EQ(both.terminal().RowText(25), "abc");
-  EXPECT_EQ(both.terminal().CursorX(), 4);
-  EXPECT_EQ(both.terminal().CursorY(), 25);
-  EXPECT_EQ(both.output().screen().CursorY(), 25);
+TEST(TerminalOutputTest, BeforeAClearNothingButTheCursorsRowIsWritten) {
+  // Where the shell left the cursor is never asked; the output goes there
+  // and moves by line ends alone, whatever row it is.
+  for (const int start : {2, 13, 25}) {
+    SCOPED_TRACE(start);
+    Both both(25, 1);
+    both.terminal().Write("$ shell text\x1b[" + std::to_string(start) + ";1H");
+    both.SetColour(15);
+    both.Write("abc");
+    both.EndLine();
+    both.SetColour(12);
+    both.Write("de\bf");
+    both.Send();
+    const int first = start == 25 ? 24 : start;
+    EXPECT_EQ(both.terminal().RowText(first), "abc");
+    EXPECT_EQ(both.terminal().RowText(first + 1), "df");
+    // On the bottom row the line end scrolls the shell's text away.
+    EXPECT_EQ(both.terminal().RowText(1), start == 25 ? "" : "$ shell text");
+    EXPECT_EQ(both.terminal().CursorX(), 3);
+    EXPECT_EQ(both.terminal().CursorY(), first + 1);
+    EXPECT_EQ(DifferencesFrom(both.terminal(), both.model(), first - 1), "");
+    EXPECT_FALSE(NamesARow(both.sent()));
+  }
 }
 
 TEST(TerminalOutputTest, TallerAndShorterTerminalsShowTheModelsRows) {
@@ -276,7 +306,7 @@ TEST(TerminalOutputTest, TallerAndShorterTerminalsShowTheModelsRows) {
                           Size{24, 24, -1, -1}, Size{24, 2, -1, -1}}) {
     SCOPED_TRACE(size.rows);
     SCOPED_TRACE(size.startRow);
-    Both both(size.rows, TerminalPosition{1, size.startRow});
+    Both both(size.rows, size.startRow);
     for (int i = 1; i <= 40; ++i) {
       both.SetColour(i % 16);
       both.Write("line " + std::to_string(i));
@@ -299,7 +329,7 @@ TEST(TerminalOutputTest, TallerAndShorterTerminalsShowTheModelsRows) {
 }
 
 TEST(TerminalOutputTest, AnUnchangedColourIsNotSentAgain) {
-  Both both(25, TerminalPosition{1, 1});
+  Both both(25, 1);
   both.SetColour(11);
   both.Write("a");
   both.Send();
@@ -313,36 +343,102 @@ TEST(TerminalOutputTest, AnUnchangedColourIsNotSentAgain) {
   EXPECT_EQ(both.output().TakeBytes(), "bc ");
 }
 
-TEST(TerminalOutputTest, TheTerminalIsLeftInTheColourTheRunEndsIn) {
-  // Every way out ends with a blank in light grey, which shows nothing;
-  // the terminal must still be left in light grey for the shell.
-  for (const int last : {13, 15, 27}) {
-    SCOPED_TRACE(last);
-    Both both(25, TerminalPosition{1, 1});
-    both.SetColour(last);
-    both.Write("Done.");
-    both.SetColour(7);
-    both.Write(" ");
-    both.EndLine();
-    both.output().SettleColour();
+TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
+  struct Ending {
+    const char* name;
+    int rows;
+    int startRow;
+    std::function<void(Both&)> run;
+    TerminalPosition cursor;  // where the shell's prompt is to come
+  };
+  const auto screenRows = [](Both& b, int first, int last) {
+    b.SetColour(15);
+    b.Clear();
+    for (int y = first; y <= last; ++y) {
+      b.Move(1, y);
+      b.SetColour(y % 15 + 1);
+      b.Write("row " + std::to_string(y));
+    }
+  };
+  const Ending endings[] = {
+      {"a normal end: the cursor is below the closing blank",
+       25,
+       1,
+       [&](Both& b) {
+         screenRows(b, 18, 22);
+         b.EndLine();
+         b.SetColour(7);
+         b.Write(" ");
+         b.EndLine();
+       },
+       {1, 24}},
+      {"Ctrl-C in the walk: below the key help, not on it",
+       25,
+       1,
+       [&](Both& b) {
+         screenRows(b, 18, 21);
+         b.Move(45, 20);
+         b.SetColour(27);
+         b.Write("^C");
+         b.EndLine();
+       },
+       {1, 22}},
+      {"text on the bottom row scrolls the screen once",
+       25,
+       1,
+       [&](Both& b) {
+         screenRows(b, 24, 25);
+         b.Move(10, 24);
+         b.Send();
+         EXPECT_EQ(b.terminal().RowText(25), "row 25");
+       },
+       {1, 25}},
+      {"below the model's rows on a taller terminal",
+       30,
+       1,
+       [&](Both& b) {
+         screenRows(b, 20, 25);
+         b.Move(3, 3);
+       },
+       {1, 26}},
+      {"a report before any clear, where the shell left the cursor",
+       25,
+       6,
+       [&](Both& b) {
+         b.SetColour(12);
+         b.Write("Error Code 2.");
+         b.EndLine();
+         b.SetColour(15);
+         b.Write("of TriBBS.");
+       },
+       {1, 8}},
+      {"nothing written: the cursor stays",
+       25,
+       9,
+       [&](Both& b) { b.SetColour(14); },
+       {1, 9}},
+  };
+  for (const Ending& c : endings) {
+    SCOPED_TRACE(c.name);
+    Both both(c.rows, c.startRow);
+    c.run(both);
     both.Send();
+    const std::string before = both.terminal().Text();
+    both.output().Leave();
+    const std::string last = both.output().TakeBytes();
+    both.terminal().Write(last);
+    EXPECT_TRUE(last.ends_with("\x1b[0m"));
+    EXPECT_EQ(both.terminal().CursorX(), c.cursor.x);
+    EXPECT_EQ(both.terminal().CursorY(), c.cursor.y);
+    // Nothing else changes, though the bottom row's text may scroll up.
+    EXPECT_EQ(both.terminal().Text(), before);
+    // The shell's text comes in the terminal's own colour, on a blank row.
+    EXPECT_EQ(both.terminal().RowText(c.cursor.y), "");
     both.terminal().Write("$");
-    const TerminalCell after = both.terminal().At(1, 2);
-    EXPECT_EQ(after.palette, 7);
-    EXPECT_FALSE(after.blink);
+    const TerminalCell prompt = both.terminal().At(c.cursor.x, c.cursor.y);
+    EXPECT_EQ(prompt.palette, -1);
+    EXPECT_FALSE(prompt.blink);
   }
-  // Nothing is sent when the terminal already shows the colour, nor before
-  // the program has set any.
-  Both grey(25, TerminalPosition{1, 1});
-  grey.SetColour(7);
-  grey.Write("x");
-  grey.Send();
-  grey.output().SettleColour();
-  EXPECT_EQ(grey.output().TakeBytes(), "");
-  Both untouched(25, TerminalPosition{1, 1});
-  untouched.SetColour(12);
-  untouched.output().SettleColour();
-  EXPECT_EQ(untouched.output().TakeBytes(), "");
 }
 
 TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
@@ -350,7 +446,7 @@ TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
   // number in width 5, the percentage with one decimal and a percent sign.
   // The bytes leave on a clock, every twenty records or so.
   constexpr int kCount = 5000;
-  Both both(25, TerminalPosition{1, 1});
+  Both both(25, 1);
   both.SetColour(15);
   both.Clear();
   both.Move(1, 20);

@@ -32,36 +32,6 @@ int MillisecondsLeft(Clock::time_point end) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// The terminal's answer to a cursor position query: ESC [ row ; column R.
-// Returns where it starts and ends in `bytes`, if it is there.
-std::optional<std::pair<std::size_t, std::size_t>> FindPositionReport(
-    std::string_view bytes, TerminalPosition& position) {
-  for (std::size_t start = bytes.find("\x1b["); start != std::string_view::npos;
-       start = bytes.find("\x1b[", start + 1)) {
-    int numbers[2] = {0, 0};
-    int which = 0;
-    std::size_t i = start + 2;
-    bool digits = false;
-    for (; i < bytes.size(); ++i) {
-      const char c = bytes[i];
-      if (c >= '0' && c <= '9' && numbers[which] < 10000) {
-        numbers[which] = numbers[which] * 10 + (c - '0');
-        digits = true;
-      } else if (c == ';' && which == 0 && digits) {
-        which = 1;
-        digits = false;
-      } else {
-        break;
-      }
-    }
-    if (i < bytes.size() && bytes[i] == 'R' && which == 1 && digits) {
-      position = TerminalPosition{numbers[1], numbers[0]};
-      return std::pair{start, i + 1};
-    }
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::unique_ptr<Tty> Tty::Open() {
@@ -94,26 +64,6 @@ int Tty::Rows() const {
     return size.ws_row;
   }
   return 25;
-}
-
-std::optional<TerminalPosition> Tty::QueryCursor(std::chrono::milliseconds wait,
-                                                 std::string& typed) {
-  Write("\x1b[6n");
-  const auto end = Clock::now() + wait;
-  std::string bytes;
-  TerminalPosition position;
-  for (;;) {
-    Read(bytes);
-    if (const auto report = FindPositionReport(bytes, position)) {
-      typed += bytes.substr(0, report->first);
-      typed += bytes.substr(report->second);
-      return position;
-    }
-    if (gone_ || StopSignalled() || MillisecondsLeft(end) == 0) break;
-    WaitForInput(MillisecondsLeft(end));
-  }
-  typed += bytes;
-  return std::nullopt;
 }
 
 void Tty::Write(std::string_view bytes) {

@@ -3,13 +3,9 @@
 
 #include <termios.h>
 
-#include <chrono>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "console/terminal_output.h"
 
 /// The process's controlling terminal, taken over for the run: opened
 /// apart from the standard streams, in raw mode (no echo, no line editing,
@@ -28,10 +24,6 @@ class Tty {
 
   /// The terminal's height in rows (25 when it does not say).
   int Rows() const;
-  /// Asks the terminal where its cursor stands, waiting at most `wait` for
-  /// the answer.  Keys typed ahead that come with it are added to `typed`.
-  std::optional<TerminalPosition> QueryCursor(std::chrono::milliseconds wait,
-                                              std::string& typed);
   /// Writes every byte, waiting while the terminal holds output back
   /// (Ctrl-S) unless a stop signal is pending.  Bytes for a terminal that
   /// has gone away are dropped.

@@ -186,6 +186,7 @@ TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
       << session.terminal().Text();
   EXPECT_FALSE(session.terminal().Contains("Error Code"));
   EXPECT_FALSE(session.terminal().Contains(kWalkDone));
+  EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
@@ -436,8 +437,8 @@ TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
 
 // --- Signals and the terminal --------------------------------------------
 
-TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
-  for (const int sig : {SIGTERM, SIGHUP}) {
+TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(sig));
     WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
@@ -453,8 +454,14 @@ TEST_F(FaultTest, TermAndHangUpSignalsInTheWalkEndItLikeCtrlBreak) {
     held->Resume();
     session.Signal(sig);
     EXPECT_EQ(session.WaitForExit(), 255);
-    EXPECT_TRUE(session.terminal().Contains("^C")) << session.terminal().Text();
-    EXPECT_FALSE(session.terminal().Contains(kWalkDone));
+    const TerminalEmulator& t = session.terminal();
+    EXPECT_TRUE(t.RowText(20).ends_with("%^C")) << t.Text();
+    EXPECT_FALSE(t.Contains(kWalkDone));
+    // The shell's prompt comes below the key help, not on it.
+    EXPECT_EQ(t.RowText(21),
+              "<SPACE> to force screen generation, <ESC> to abort.");
+    EXPECT_EQ(t.CursorY(), 22);
+    EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
     EXPECT_TRUE(SameModes(session.Modes(), before));
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});

@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/bbs_tree.h"
@@ -25,15 +28,6 @@ const std::string kBadCommandLineReport =
     "Incorrect Syntax.\n"
     "Syntax: VANDRELL <CFG File>\n"
     "Ex.  VANDRELL VANDRELL.CFG\n";
-
-// The colour the terminal is left in: that of whatever comes after the
-// program, such as the shell's prompt.
-TerminalCell ColourLeftBehind(TerminalEmulator& screen) {
-  const int x = screen.CursorX();
-  const int y = screen.CursorY();
-  screen.Write("$");
-  return screen.At(x, y);
-}
 
 const std::vector<std::vector<std::string>> kBadArguments = {
     {}, {"one.cfg", "two.cfg"}, {"--help", "--version"}};
@@ -70,13 +64,46 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
       EXPECT_EQ(screen.Bells(), 1);
       EXPECT_EQ(screen.CursorX(), 1);
       EXPECT_EQ(screen.CursorY(), 6);
-      const TerminalCell after = ColourLeftBehind(session.terminal());
-      EXPECT_EQ(ConsoleColourOf(after), 7);
-      EXPECT_FALSE(after.blink);
+      EXPECT_EQ(NotReadyForTheShell(screen), "");
       EXPECT_EQ(session.standardOutput(), "");
       EXPECT_EQ(session.standardError(), "");
       EXPECT_TRUE(SameModes(session.Modes(), before));
     }
+  }
+}
+
+// The terminal is never asked where its cursor stands: output before the
+// screen is cleared goes where the cursor is.  So a terminal that never
+// answers such a question costs nothing, and one that answers late leaves
+// no answer for the shell to read as typed keys ("1R" on its command line).
+TEST(MainTest, ATerminalThatAnswersLateOrNeverCostsNothingAndLeavesNothing) {
+  using std::chrono::milliseconds;
+  for (const milliseconds delay : {milliseconds(-1), milliseconds(600)}) {
+    SCOPED_TRACE(delay.count() < 0 ? "never answers" : "answers 600 ms late");
+    PtySession session;
+    std::vector<std::thread> answers;
+    session.terminal().SetAnswerHandler([&](std::string_view bytes) {
+      if (delay.count() < 0) return;
+      answers.emplace_back([&session, delay, answer = std::string(bytes)] {
+        std::this_thread::sleep_for(delay);
+        session.Type(answer);
+      });
+    });
+    // The shell has written nine rows; its cursor is on the tenth.
+    for (int row = 1; row <= 9; ++row) {
+      session.terminal().Write("$ command " + std::to_string(row) + "\r\n");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    session.Start({VANDRELL_BINARY, {}, ""});
+    EXPECT_EQ(session.WaitForExit(), 1);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, milliseconds(600));
+    for (std::thread& answer : answers) answer.join();
+    const TerminalEmulator& screen = session.terminal();
+    EXPECT_EQ(screen.RowText(9), "$ command 9");
+    EXPECT_EQ(screen.RowText(10), "Vandrell");
+    EXPECT_EQ(screen.RowText(11), "Error Code 1.");
+    EXPECT_EQ(screen.CursorY(), 15);
+    EXPECT_EQ(session.QueuedInput(), 0);
   }
 }
 
@@ -149,31 +176,48 @@ TEST_F(BbsRun, ATerminalThatHangsUpDoesNotHoldTheRun) {
   EXPECT_EQ(session.standardError(), "");
 }
 
-TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
+// Every way out puts the terminal's modes back, leaves the cursor at the
+// start of a blank row below the run's text and the terminal's own
+// rendition in force, so the shell's prompt comes in its own colours on a
+// row of its own.
+TEST_F(BbsRun, EveryWayOutLeavesTheTerminalAsItWasFound) {
   struct WayOut {
     const char* name;
+    std::function<void()> arrange;
     std::string typedAhead;
-    bool locked;
     int exitCode;
     std::string shown;
   };
   const std::vector<WayOut> ways = {
-      {"normal end", "", false, 0, "Done."},
-      {"space typed ahead", " ", false, 0, "Processing User Number     1 of"},
-      {"escape typed ahead", "\x1b", false, 255, "User Abort."},
-      {"Ctrl-C typed ahead as a key", "\x03", false, 255, "^C"},
-      {"timed out", "", true, 1, "Timed Out!"},
-  };
-  // Every way out but Ctrl-C ends in light grey, and the terminal is left
-  // in it rather than in the colour of the last text it showed.
-  const auto endsInLightGrey = [](const WayOut& way) {
-    return way.shown != "^C";
+      {"normal end", {}, "", 0, "Done."},
+      {"space typed ahead", {}, " ", 0, "Processing User Number     1 of"},
+      {"escape typed ahead", {}, "\x1b", 255, "User Abort."},
+      {"Ctrl-C typed ahead as a key", {}, "\x03", 255, "^C"},
+      {"timed out", {}, "", 1, "Timed Out!"},
+      {"no user file", [this] { std::filesystem::remove(bbs_.UsersPath()); },
+       "", 2, "Error Code 2."},
+      {"no configuration file",
+       [this] { std::filesystem::remove(bbs_.ConfigPath()); }, "", 3,
+       "Error Code 3."},
+      {"line 10 not a number",
+       [this] { bbs_.WriteConfig({.threshold = "ten"}); }, "", 4,
+       "Error Code 4."},
+      {"bulletin not creatable",
+       [this] { bbs_.WriteConfig({.bulletin = "missing\\top15"}); }, "", 2,
+       "Error Code 5."},
+      {"malformed colour code",
+       [this] { bbs_.WriteConfig({.frameColour = "@X1"}); }, "", 6,
+       "Error Code 6."},
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);
+    SetUp();
     std::filesystem::remove(bbs_.BulletinPath());
+    if (way.arrange) way.arrange();
     std::optional<LockHolder> node;
-    if (way.locked) node.emplace(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+    if (way.exitCode == 1) {
+      node.emplace(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+    }
     PtySession session;
     termios modes = session.Modes();
     if (way.typedAhead == "\x03") {
@@ -184,16 +228,12 @@ TEST_F(BbsRun, TheTerminalsModesComeBackOnEveryWayOut) {
     session.Type(way.typedAhead);
     session.Start(bbs_.Run());
     EXPECT_EQ(session.WaitForExit(seconds(20)), way.exitCode);
-    EXPECT_TRUE(session.terminal().Contains(way.shown))
-        << session.terminal().Text();
+    const TerminalEmulator& screen = session.terminal();
+    EXPECT_TRUE(screen.Contains(way.shown)) << screen.Text();
     EXPECT_TRUE(SameModes(session.Modes(), modes));
+    EXPECT_EQ(NotReadyForTheShell(screen), "") << screen.Text();
     EXPECT_EQ(session.standardError(), "");
     EXPECT_EQ(BulletinWritten(), way.exitCode == 0);
-    if (endsInLightGrey(way)) {
-      const TerminalCell after = ColourLeftBehind(session.terminal());
-      EXPECT_EQ(ConsoleColourOf(after), 7);
-      EXPECT_FALSE(after.blink);
-    }
   }
 }
 

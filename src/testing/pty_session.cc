@@ -72,6 +72,12 @@ termios PtySession::Modes() const {
   return modes;
 }
 
+int PtySession::QueuedInput() const {
+  int queued = 0;
+  if (ioctl(slave_, TIOCINQ, &queued) != 0) ADD_FAILURE() << "TIOCINQ failed";
+  return queued;
+}
+
 void PtySession::SetModes(const termios& modes) {
   if (tcsetattr(slave_, TCSANOW, &modes) != 0) {
     ADD_FAILURE() << "tcsetattr failed";

@@ -28,6 +28,9 @@ class PtySession {
 
   /// The terminal's modes now.
   termios Modes() const;
+  /// How many typed bytes wait in the terminal's input queue, unread: what
+  /// the shell would read next once the program has ended.
+  int QueuedInput() const;
   void SetModes(const termios& modes);
 
   /// Sends bytes as typed keys.  Before Start they are typed ahead: the

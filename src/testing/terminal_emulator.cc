@@ -35,6 +35,15 @@ void PassAnswer(const char* bytes, size_t length, void* user) {
 constexpr int kDosFromPalette[16] = {0, 4,  2,  6,  1, 5,  3,  7,
                                      8, 12, 10, 14, 9, 13, 11, 15};
 
+// The palette index of a colour SGR selected, or -1 for the default.
+int PaletteOf(const VTermColor& colour) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) ||
+      VTERM_COLOR_IS_DEFAULT_BG(&colour) || !VTERM_COLOR_IS_INDEXED(&colour)) {
+    return -1;
+  }
+  return colour.indexed.idx;
+}
+
 }  // namespace
 
 TerminalEmulator::TerminalEmulator(int rows)
@@ -66,12 +75,25 @@ TerminalCell TerminalEmulator::At(int x, int y) const {
   vterm_screen_get_cell(state_->screen, VTermPos{y - 1, x - 1}, &cell);
   TerminalCell out;
   if (cell.chars[0] != 0) out.ch = cell.chars[0];
-  if (VTERM_COLOR_IS_INDEXED(&cell.fg) &&
-      !VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) {
-    out.palette = cell.fg.indexed.idx;
-  }
+  out.palette = PaletteOf(cell.fg);
+  out.background = PaletteOf(cell.bg);
   out.blink = cell.attrs.blink != 0;
   return out;
+}
+
+TerminalCell TerminalEmulator::Pen() const {
+  const VTermState* state = vterm_obtain_state(state_->vt);
+  VTermValue fg{};
+  VTermValue bg{};
+  VTermValue blink{};
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &blink);
+  TerminalCell pen;
+  pen.palette = PaletteOf(fg.color);
+  pen.background = PaletteOf(bg.color);
+  pen.blink = blink.boolean != 0;
+  return pen;
 }
 
 int TerminalEmulator::CursorX() const {
@@ -119,6 +141,23 @@ bool TerminalEmulator::Contains(std::string_view utf8) const {
     if (RowText(y).find(utf8) != std::string::npos) return true;
   }
   return false;
+}
+
+std::string NotReadyForTheShell(const TerminalEmulator& terminal) {
+  std::ostringstream out;
+  const int y = terminal.CursorY();
+  if (terminal.CursorX() != 1) {
+    out << "the cursor is in column " << terminal.CursorX() << "; ";
+  }
+  if (!terminal.RowText(y).empty()) {
+    out << "row " << y << " holds \"" << terminal.RowText(y) << "\"; ";
+  }
+  const TerminalCell pen = terminal.Pen();
+  if (pen.palette != -1 || pen.background != -1 || pen.blink) {
+    out << "the rendition left is colour " << pen.palette << " on "
+        << pen.background << (pen.blink ? ", blinking" : "");
+  }
+  return out.str();
 }
 
 int ConsoleColourOf(const TerminalCell& cell) {

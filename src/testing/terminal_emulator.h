@@ -11,11 +11,12 @@
 /// One cell as the terminal emulator shows it.  `palette` is the index the
 /// SGR colour selected, in ANSI order (30-37 give 0-7: black, red, green,
 /// yellow, blue, magenta, cyan, white; 90-97 give 8-15), or -1 for the
-/// terminal's default colour.
+/// terminal's default colour; `background` likewise (40-47 give 0-7).
 struct TerminalCell {
   char32_t ch = U' ';
   int palette = -1;
   bool blink = false;
+  int background = -1;
   bool operator==(const TerminalCell&) const = default;
 };
 
@@ -34,6 +35,9 @@ class TerminalEmulator {
   void SetAnswerHandler(std::function<void(std::string_view)> handler);
 
   TerminalCell At(int x, int y) const;
+  /// The rendition the next glyph would be written in (its `ch` a blank):
+  /// what the shell's prompt gets after the program.
+  TerminalCell Pen() const;
   int CursorX() const;
   int CursorY() const;
   /// How often the bell has sounded.
@@ -59,6 +63,11 @@ class TerminalEmulator {
 /// description of the first few differences.
 std::string DifferencesFrom(const TerminalEmulator& terminal,
                             const Screen& screen, int rowOffset = 0);
+
+/// How a terminal the program has ended on is not ready for the shell's
+/// prompt, or "" when it is: the cursor in column 1 of a blank row, and
+/// the terminal's own rendition in force (default colours, no blink).
+std::string NotReadyForTheShell(const TerminalEmulator& terminal);
 
 /// The console colour (0-15) a cell's palette index shows, or -1 for the
 /// terminal's default colour: the ANSI order puts red where the PC has
