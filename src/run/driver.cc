@@ -23,11 +23,12 @@ Boards WalkUserFile(Console& console, const Settings& settings,
   Boards boards;
   ExclusionList exclusionList;  // read on first use, then kept
   UserRecord record;            // its texts' storage serves every record
+  ProgressFields progress(userFile.recordCount);
   // Counted in 64 bits, so that the step past the last record cannot
   // overflow, however many records there are.
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
     const auto recordNumber = static_cast<std::int32_t>(n);
-    ShowRecordProgress(console, recordNumber, userFile.recordCount);
+    ShowRecordProgress(console, progress, recordNumber);
     ReadUserRecord(console, userFile, recordNumber, record);
     if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
       OfferToBoards(boards, record, settings.useAliases);

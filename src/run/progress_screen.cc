@@ -5,7 +5,6 @@
 #include "console/colour.h"
 #include "console/program_name.h"
 #include "console/run_end.h"
-#include "numbers/real.h"
 #include "run/write_number.h"
 
 namespace {
@@ -19,7 +18,7 @@ constexpr int kKeyHelpRow = 21;
 constexpr int kRecordNumberColumn = 24;
 constexpr int kPercentColumn = 39;
 constexpr int kDoneColumn = 38;
-constexpr int kNumberWidth = 5;
+constexpr int kNumberWidth = ProgressFields::kRecordNumberWidth;
 
 constexpr unsigned char kSpaceKey = 32;
 constexpr unsigned char kEscapeKey = 27;
@@ -30,14 +29,6 @@ using colour::kLightGrey;
 using colour::kLightMagenta;
 using colour::kWhite;
 using colour::kYellow;
-
-// The percentage of the walk done: divided first, then multiplied by 100,
-// so its last bits (and the tenth shown) are those of that order.
-Real PercentDone(std::int32_t recordNumber, std::int32_t recordCount) {
-  const Real fraction =
-      RealDivide(RealFromInteger(recordNumber), RealFromInteger(recordCount));
-  return RealMultiply(fraction, RealFromInteger(100));
-}
 
 // One key name in angle brackets, as the key help shows it: "<SPACE>".
 void WriteKeyName(Console& console, const char* name) {
@@ -99,18 +90,18 @@ void DrawProgressScreen(Console& console, std::int32_t recordCount) {
   console.WriteText(" to abort.");
 }
 
-void ShowRecordProgress(Console& console, std::int32_t recordNumber,
-                        std::int32_t recordCount) {
+void ShowRecordProgress(Console& console, ProgressFields& fields,
+                        std::int32_t recordNumber) {
   // Only the number and the percentage are rewritten: the rest of the line
   // stands, so each record costs a few bytes on a slow terminal.  The
   // percentage text never shrinks during the walk, so nothing stale is
   // left behind it.
   console.MoveCursor(kRecordNumberColumn, kProgressRow);
   console.SetColour(kLightCyan);
-  WriteNumber(console, recordNumber, kNumberWidth);
+  console.WriteText(fields.recordNumber.Text(recordNumber));
   console.SetColour(kLightBlue);
   console.MoveCursor(kPercentColumn, kProgressRow);
-  WriteFixed(console, PercentDone(recordNumber, recordCount), 3, 1);
+  console.WriteText(fields.percentDone.For(recordNumber));
   console.SetColour(kYellow);
   console.WriteChar('%');
 }

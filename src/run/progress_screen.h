@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "console/console.h"
+#include "numbers/counting_field.h"
+#include "run/percent_done.h"
 
 /// What the operator's key asks of the walk.
 enum class KeyAction { Continue, FinishNow };
@@ -16,14 +18,30 @@ enum class KeyAction { Continue, FinishNow };
 // ShowRecordProgress, then PollOperatorKey; after the walk ShowReadingDone,
 // ShowStatisticsStart and ShowStatisticsDone, leaving the cursor at (1, 22).
 
+/// The two fields of the progress line for the records of one walk: the
+/// record number and the percentage.  The driver keeps them from record to
+/// record, so that a text is worked out again only when it changes; what
+/// they show is the same as when both are made anew for every record.
+struct ProgressFields {
+  explicit ProgressFields(std::int32_t recordCount)
+      : recordNumber(kRecordNumberWidth), percentDone(recordCount) {}
+
+  /// The record number and the record count take five columns each.
+  static constexpr int kRecordNumberWidth = 5;
+
+  CountingField recordNumber;
+  PercentDoneText percentDone;
+};
+
 /// Clears the screen and draws the banner, the progress line with the record
 /// count, and the key help.
 void DrawProgressScreen(Console& console, std::int32_t recordCount);
 /// Shows the number of the record about to be read and the percentage done,
-/// rewriting only the number and the percentage.  recordCount must be above
-/// zero; the caller makes no pass over a file without records.
-void ShowRecordProgress(Console& console, std::int32_t recordNumber,
-                        std::int32_t recordCount);
+/// rewriting only the number and the percentage.  `fields` are those of the
+/// walk's record count, which must be above zero: the caller makes no pass
+/// over a file without records.
+void ShowRecordProgress(Console& console, ProgressFields& fields,
+                        std::int32_t recordNumber);
 /// Takes at most one waiting key code, never waiting for one.  SPACE asks to
 /// finish after this record; ESC shows the abort message and ends the run
 /// with exit code 255 (throws RunEnd); any other code is consumed and

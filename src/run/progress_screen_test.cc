@@ -183,7 +183,8 @@ TEST(ProgressScreenTest, ProgressLineShowsNumberAndRoundedPercentage) {
   for (const Case& c : cases) {
     ModelConsole console;
     DrawProgressScreen(console, c.count);
-    ShowRecordProgress(console, c.number, c.count);
+    ProgressFields fields(c.count);
+    ShowRecordProgress(console, fields, c.number);
     const ExpectedScreen expected =
         WalkScreen(c.countField, c.numberField, c.percent);
     EXPECT_EQ(ScreenDifferences(console.screen(), expected), "")
@@ -200,9 +201,10 @@ TEST(ProgressScreenTest, EveryRecordRewritesOnlyTheNumberAndPercentage) {
       "56.3", "62.5", "68.8", "75.0", "81.3", "87.5", "93.8", "100.0"};
   ProbeConsole console;
   DrawProgressScreen(console, 16);
+  ProgressFields fields(16);
   for (std::int32_t n = 1; n <= 16; ++n) {
     const std::size_t before = console.written;
-    ShowRecordProgress(console, n, 16);
+    ShowRecordProgress(console, fields, n);
     const std::string_view percent = percents[n - 1];
     EXPECT_EQ(console.written - before, 5 + percent.size() + 1)
         << "record " << n;
@@ -280,7 +282,8 @@ TEST(ProgressScreenTest, EscapeShowsTheAbortAndEndsWith255) {
   for (const Case& c : cases) {
     ProbeConsole console;
     DrawProgressScreen(console, 10);
-    ShowRecordProgress(console, 5, 10);
+    ProgressFields fields(10);
+    ShowRecordProgress(console, fields, 5);
     console.TypeKeys(c.typed);
     for (int i = 0; i < c.pollsBeforeEscape; ++i) {
       EXPECT_EQ(PollOperatorKey(console), KeyAction::Continue) << c.name;
@@ -311,7 +314,8 @@ TEST(ProgressScreenTest, DoneLinesCoverThePercentageAndTheKeyHelp) {
   for (const Case& c : cases) {
     ModelConsole console;
     DrawProgressScreen(console, c.count);
-    ShowRecordProgress(console, c.lastRecord, c.count);
+    ProgressFields fields(c.count);
+    ShowRecordProgress(console, fields, c.lastRecord);
     ShowReadingDone(console);
     EXPECT_EQ(console.screen().CursorX(), 1);
     EXPECT_EQ(console.screen().CursorY(), 21);

@@ -6,8 +6,3 @@ void WriteNumber(Console& console, std::int64_t n, int w) {
   NumberFieldBuffer buffer;
   console.WriteText(IntegerFieldTextIn(n, w, buffer).value());
 }
-
-void WriteFixed(Console& console, Real r, int w, int d) {
-  NumberFieldBuffer buffer;
-  console.WriteText(RealFieldTextIn(r, w, d, buffer).value());
-}
