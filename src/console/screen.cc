@@ -44,27 +44,33 @@ bool Screen::Put(unsigned char b) {
   return true;
 }
 
+namespace {
+
+// The bytes that act instead of showing: 7, 8, 10 and 13.
+constexpr unsigned kActingBytes = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+
+bool Acts(unsigned char b) { return b < 14 && (kActingBytes >> b & 1) != 0; }
+
+}  // namespace
+
 void Screen::Write(std::string_view text) {
-  const auto colour = static_cast<std::uint8_t>(colour_);
-  const bool blink = blink_;
-  // The cursor is kept in locals: the compiler cannot tell that writing a
-  // cell leaves it alone, and would load it again for every byte.
-  int x = x_;
-  Cell* row = &cells_[Index(1, y_)];
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    // Most bytes show a glyph before column 80: one cell and one step on.
-    if (x < kColumns && b != 7 && b != 8 && b != 10 && b != 13) {
-      row[x - 1] = Cell{b, colour, blink};
-      ++x;
-    } else {
-      x_ = x;
-      Put(b);
-      x = x_;
-      row = &cells_[Index(1, y_)];
+  // Most texts are glyphs that end before column 80: one cell each, in a
+  // row, and the cursor moved once.  Anything else goes byte by byte.
+  if (text.size() <= static_cast<std::size_t>(kColumns - x_) &&
+      std::none_of(text.begin(), text.end(), [](char c) {
+        return Acts(static_cast<unsigned char>(c));
+      })) {
+    Cell* cell = &cells_[Index(x_, y_)];
+    const Cell blank{' ', static_cast<std::uint8_t>(colour_), blink_};
+    for (const char c : text) {
+      *cell = blank;
+      cell->ch = static_cast<unsigned char>(c);
+      ++cell;
     }
+    x_ += static_cast<int>(text.size());
+    return;
   }
-  x_ = x;
+  for (const char c : text) Put(static_cast<unsigned char>(c));
 }
 
 void Screen::EndLine() {

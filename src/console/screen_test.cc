@@ -113,10 +113,13 @@ TEST(ScreenTest, WriteActsAsPutForEachByte) {
     written.MoveCursor(x, y);
     put.MoveCursor(x, y);
     std::string text(random() % 100, ' ');
+    // Mostly glyphs, among them NUL and bytes above 127, some controls;
+    // every other text has few of them, so that many end in the row.
+    const unsigned controlOneIn = i % 2 == 0 ? 8 : 256;
     for (char& c : text) {
-      // Mostly glyphs, among them NUL and bytes above 127, some controls.
-      c = static_cast<char>(random() % 8 == 0 ? controls[random() % 4]
-                                              : random() % 256);
+      c = static_cast<char>(random() % controlOneIn == 0
+                                ? controls[random() % 4]
+                                : random() % 256);
     }
     written.Write(text);
     Write(put, text);

@@ -1,6 +1,8 @@
 #include "ranking/exclusion.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "config/config_lines.h"
 #include "config/runtime_failure.h"
@@ -23,28 +25,31 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 
 // The list's lines as match texts, read once by the configuration file's
 // line rules.  The file is read as it stands when the list is first needed.
-ExclusionList::MatchTexts ReadMatchTexts(Console& console,
-                                         const Settings& settings) {
+MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
   ConfigLines lines = ConfigLines::Open(settings.configFile);
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
-  ExclusionList::MatchTexts texts;
+  MatchTextSet::Texts texts;
   while (!lines.AtEnd()) {
     texts.insert(MakeMatchText(lines.ReadLine(kUsedTextChars)));
   }
   if (lines.error() != 0) FailOnList(console, settings, lines.error());
   const int closeError = lines.Close();
   if (closeError != 0) FailOnList(console, settings, closeError);
-  return texts;
+  return MatchTextSet(std::move(texts));
 }
 
 // MakeMatchText into a buffer of the caller's: one per user, with nothing
-// allocated.
+// allocated.  One pass over the first 30 characters finds the first double
+// space and upper-cases what comes before it.
 std::string_view MatchTextInto(std::string_view text,
                                std::array<char, kUsedTextChars>& into) {
-  text = text.substr(0, kUsedTextChars);
-  text = text.substr(0, text.find("  "));
+  const std::size_t limit = std::min(text.size(), kUsedTextChars);
   std::size_t length = 0;
-  for (char c : text) into[length++] = AsciiUpper(c);
+  for (; length < limit; ++length) {
+    const char c = text[length];
+    if (c == ' ' && length + 1 < limit && text[length + 1] == ' ') break;
+    into[length] = AsciiUpper(c);
+  }
   return std::string_view(into.data(), length);
 }
 
@@ -62,5 +67,5 @@ bool ApplyExclusionRules(Console& console, const UserRecord& record,
   }
   if (!list.matchTexts) list.matchTexts = ReadMatchTexts(console, settings);
   std::array<char, kUsedTextChars> buffer;
-  return list.matchTexts->contains(MatchTextInto(record.name, buffer));
+  return list.matchTexts->Contains(MatchTextInto(record.name, buffer));
 }

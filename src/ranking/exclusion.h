@@ -1,15 +1,13 @@
 #ifndef VANDRELL_RANKING_EXCLUSION_H_
 #define VANDRELL_RANKING_EXCLUSION_H_
 
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "config/settings.h"
 #include "console/console.h"
+#include "ranking/match_text_set.h"
 #include "users/user_record.h"
 
 /// The configuration file's exclusion list as the set of its match texts,
@@ -17,17 +15,7 @@
 /// the run.  A user is excluded when its match text is one of them, so
 /// lines that repeat one another count once.
 struct ExclusionList {
-  // Looked up by string_view, so that a user's match text needs no string
-  // of its own.
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  using MatchTexts = std::unordered_set<std::string, Hash, std::equal_to<>>;
-
-  std::optional<MatchTexts> matchTexts;
+  std::optional<MatchTextSet> matchTexts;
 };
 
 /// The text a name is compared by: its first 30 characters, cut at the

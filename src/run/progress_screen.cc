@@ -99,11 +99,22 @@ void ShowRecordProgress(Console& console, ProgressFields& fields,
   console.MoveCursor(kRecordNumberColumn, kProgressRow);
   console.SetColour(kLightCyan);
   console.WriteText(fields.recordNumber.Text(recordNumber));
+  const std::string_view percent = fields.percentDone.For(recordNumber);
+  const int percentEnd = kPercentColumn + static_cast<int>(percent.size());
+  if (percent == fields.percentShown) {
+    // The percentage and its sign stand there already, in their colours:
+    // what is left of writing them again is the colour and the cursor they
+    // leave, for whatever is written next.
+    console.SetColour(kYellow);
+    console.MoveCursor(percentEnd + 1, kProgressRow);
+    return;
+  }
   console.SetColour(kLightBlue);
   console.MoveCursor(kPercentColumn, kProgressRow);
-  console.WriteText(fields.percentDone.For(recordNumber));
+  console.WriteText(percent);
   console.SetColour(kYellow);
   console.WriteChar('%');
+  fields.percentShown = percent;
 }
 
 KeyAction PollOperatorKey(Console& console) {

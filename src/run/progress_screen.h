@@ -2,6 +2,7 @@
 #define VANDRELL_RUN_PROGRESS_SCREEN_H_
 
 #include <cstdint>
+#include <string>
 
 #include "console/console.h"
 #include "numbers/counting_field.h"
@@ -20,8 +21,10 @@ enum class KeyAction { Continue, FinishNow };
 
 /// The two fields of the progress line for the records of one walk: the
 /// record number and the percentage.  The driver keeps them from record to
-/// record, so that a text is worked out again only when it changes; what
-/// they show is the same as when both are made anew for every record.
+/// record, so that a text is worked out again only when it changes, and a
+/// percentage the line already shows is not written again.  Between two
+/// records nothing else may write on the progress line; in the walk only
+/// what ends the run writes anything at all.
 struct ProgressFields {
   explicit ProgressFields(std::int32_t recordCount)
       : recordNumber(kRecordNumberWidth), percentDone(recordCount) {}
@@ -31,6 +34,8 @@ struct ProgressFields {
 
   CountingField recordNumber;
   PercentDoneText percentDone;
+  /// The percentage the line shows, empty before the first record.
+  std::string percentShown;
 };
 
 /// Clears the screen and draws the banner, the progress line with the record

@@ -76,6 +76,20 @@ std::string ScreenDifferences(const Screen& actual,
   return out;
 }
 
+// Every row in which two screens differ.
+std::string ScreenDifferencesBetween(const Screen& a, const Screen& b) {
+  std::string out;
+  for (int y = 1; y <= 25; ++y) {
+    bool same = true;
+    for (int x = 1; x <= 80; ++x) same = same && a.At(x, y) == b.At(x, y);
+    if (same) continue;
+    out += "row " + std::to_string(y) + ":\n" +
+           DescribeRow(y, [&](int x, int r) { return a.At(x, r); }) +
+           DescribeRow(y, [&](int x, int r) { return b.At(x, r); });
+  }
+  return out;
+}
+
 // Rows 18 to 21 of the screen during the walk; the number, the count and the
 // percentage are given as the fields show them.
 ExpectedScreen WalkScreen(std::string_view count, std::string_view number,
@@ -216,6 +230,33 @@ TEST(ProgressScreenTest, EveryRecordRewritesOnlyTheNumberAndPercentage) {
         << "record " << n;
   }
   EXPECT_EQ(console.clears, 1);
+}
+
+TEST(ProgressScreenTest, AWalkLeavesEachRecordAsAFullRewriteDoes) {
+  // The walk keeps its fields from record to record and does not write a
+  // percentage the line already shows; after every record the screen, its
+  // cursor and its colour are those that writing the whole line for that
+  // record alone leaves.
+  for (const std::int32_t count : {1, 16, 999, 3000, 32767}) {
+    ModelConsole walk;
+    DrawProgressScreen(walk, count);
+    ModelConsole drawn = walk;
+    ProgressFields fields(count);
+    for (std::int32_t n = 1; n <= count; ++n) {
+      ShowRecordProgress(walk, fields, n);
+      ModelConsole alone = drawn;
+      ProgressFields fresh(count);
+      ShowRecordProgress(alone, fresh, n);
+      if (!(walk.screen() == alone.screen())) {
+        ADD_FAILURE() << "record " << n << " of " << count << ":\n"
+                      << ScreenDifferencesBetween(walk.screen(), alone.screen())
+                      << "cursor " << walk.screen().CursorX() << ","
+                      << walk.screen().CursorY() << " colour "
+                      << walk.screen().Colour();
+        break;
+      }
+    }
+  }
 }
 
 TEST(ProgressScreenTest, KeysAreTakenOneCodePerRecord) {

@@ -1,0 +1,58 @@
+#include "ranking/match_text_set.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(MatchTextSetTest, HoldsExactlyItsTexts) {
+  // Texts of every length up to 40, some a byte apart from one another,
+  // against sets of every size from none to a few thousand: each holds
+  // what a plain ordered set of the same texts holds, and nothing else.
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> anyLength(0, 40);
+  std::uniform_int_distribution<int> anyByte(0, 255);
+  std::uniform_int_distribution<int> fewLetters('A', 'D');
+  const auto anyText = [&] {
+    std::string text(static_cast<std::size_t>(anyLength(random)), ' ');
+    // Mostly from four letters, so that texts repeat and differ by one.
+    for (char& c : text) {
+      c = static_cast<char>(anyByte(random) < 32 ? anyByte(random)
+                                                 : fewLetters(random));
+    }
+    return text;
+  };
+  for (const std::size_t size : {0u, 1u, 2u, 3u, 50u, 1000u, 4000u}) {
+    std::set<std::string> oracle;
+    MatchTextSet::Texts texts;
+    while (oracle.size() < size) {
+      std::string text = anyText();
+      oracle.insert(text);
+      texts.insert(std::move(text));
+    }
+    const MatchTextSet set(texts);
+    EXPECT_EQ(set.size(), oracle.size());
+    for (const std::string& text : oracle) {
+      EXPECT_TRUE(set.Contains(text)) << ::testing::PrintToString(text);
+    }
+    for (int i = 0; i < 20000; ++i) {
+      const std::string text = anyText();
+      ASSERT_EQ(set.Contains(text), oracle.contains(text))
+          << ::testing::PrintToString(text) << " in a set of " << size;
+    }
+  }
+}
+
+TEST(MatchTextSetTest, TheEmptySetHoldsNothing) {
+  const MatchTextSet empty;
+  EXPECT_FALSE(empty.Contains(""));
+  EXPECT_FALSE(empty.Contains("JOHN DOE"));
+  const MatchTextSet onlyEmpty(MatchTextSet::Texts{""});
+  EXPECT_TRUE(onlyEmpty.Contains(""));
+  EXPECT_FALSE(onlyEmpty.Contains(std::string(1, '\0')));
+}
+
+}  // namespace
