@@ -155,6 +155,9 @@ void WriteBulletin(Console& console, const Settings& settings,
   console.WriteText(settings.bulletinPath);
   console.SetColour(colour::kWhite);
   console.WriteText("...");
+  // On the screen before the disk is touched: a slow write or sync must
+  // not leave the operator looking at the walk's last line.
+  console.Flush();
 
   const std::optional<std::string> file =
       ResolveForCreate(settings.bulletinPath);

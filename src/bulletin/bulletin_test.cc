@@ -261,6 +261,33 @@ TEST_F(WriteBulletinTest, ReplacesTheFileFoundIgnoringCaseAndSaysDone) {
   EXPECT_EQ(s.Colour(), 7);
 }
 
+// A console that keeps what the screen showed at its last flush: what the
+// operator sees while the program waits for the disk.
+class ShowingConsole : public ModelConsole {
+ public:
+  void Flush() override { shown_ = screen().Text(); }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  std::string shown_;
+};
+
+TEST_F(WriteBulletinTest, TheCreatingLineIsShownBeforeTheDiskIsTouched) {
+  ShowingConsole console;
+  console.MoveCursor(1, 22);
+  settings_.bulletinPath = dir_.Path("TEXT/TOP15.BBS");
+  std::vector<std::string> shownAtWrites;
+  const WriteCall watching = [&](int fd, const void* data, std::size_t size) {
+    shownAtWrites.push_back(console.shown());
+    return ::write(fd, data, size);
+  };
+  WriteBulletin(console, settings_, Boards{}, watching);
+  ASSERT_FALSE(shownAtWrites.empty());
+  for (const std::string& shown : shownAtWrites) {
+    EXPECT_EQ(shown, "Creating " + settings_.bulletinPath + "...\n");
+  }
+}
+
 TEST_F(WriteBulletinTest, NewBulletinTakesItsNameAsDerived) {
   const mode_t mask = ::umask(022);
   ASSERT_EQ(Write(dir_.Path("TEXT/TOP15.BBS")), 0);

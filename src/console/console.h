@@ -23,6 +23,11 @@ class Console {
   virtual void ClearScreen() = 0;
   /// Cursor to column x, row y; a position off the screen is ignored.
   virtual void MoveCursor(int x, int y) = 0;
+  /// Shows what was written so far at once.  Called before a file
+  /// operation that can block (a lock wait, a file opened or read on a slow
+  /// disk, the bulletin's write and sync), so that the screen is never
+  /// behind the disk.
+  virtual void Flush() = 0;
   /// True when a key code waits.  Never waits, removes nothing.
   virtual bool KeyWaiting() = 0;
   /// Waits for one key code and removes it.  A key without a character

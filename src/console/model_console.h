@@ -22,6 +22,7 @@ class ModelConsole : public Console {
   void EndLine() override { screen_.EndLine(); }
   void ClearScreen() override { screen_.Clear(); }
   void MoveCursor(int x, int y) override { screen_.MoveCursor(x, y); }
+  void Flush() override {}
   bool KeyWaiting() override { return !keys_.empty(); }
   unsigned char NextKey() override {
     // A test that reads a key it never typed has a fault of its own.

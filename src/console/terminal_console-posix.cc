@@ -7,7 +7,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Output reaches the terminal at most this long after it was produced.
+// During the walk the output leaves at the first key poll this long after
+// a poll found it waiting.
 constexpr auto kFlushDelay = std::chrono::milliseconds(5);
 // The rest of a key's sequence may come a moment after its ESC; after this
 // long a lone ESC is the Escape key.
@@ -18,10 +19,6 @@ constexpr int kKeyWaitSlice = 100;
 // second; the terminal is read at most this often, which no typist can
 // tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
-// Operations come microseconds apart and a flush is due only after
-// milliseconds, so while output waits the clock is read at one operation
-// in this many (and at every key poll).
-constexpr int kOperationsPerClockRead = 16;
 
 // The signals are caught first, so that none can end the process while the
 // terminal is in raw mode.
@@ -52,49 +49,40 @@ TerminalConsole::~TerminalConsole() { Restore(); }
 void TerminalConsole::SetColour(int v) {
   Operation();
   output_.SetColour(v);
-  Produced();
 }
 
 void TerminalConsole::WriteText(std::string_view text) {
   Operation();
   output_.Write(text);
-  Produced();
 }
 
 void TerminalConsole::WriteChar(char c) {
   Operation();
   output_.Put(static_cast<unsigned char>(c));
-  Produced();
 }
 
 void TerminalConsole::EndLine() {
   Operation();
   output_.EndLine();
-  Produced();
 }
 
 void TerminalConsole::ClearScreen() {
   Operation();
   output_.ClearScreen();
-  Produced();
 }
 
 void TerminalConsole::MoveCursor(int x, int y) {
   Operation();
   output_.MoveCursor(x, y);
-  Produced();
 }
 
 bool TerminalConsole::KeyWaiting() {
   Operation();
-  if (!tty_ || restored_) {
-    Produced();
-    return false;
-  }
+  if (!tty_ || restored_) return false;
   // Polled once a record, this is where the progress line leaves the
   // buffer during the walk.
   const auto now = Clock::now();
-  ProducedAt(now);
+  FlushWhenDue(now);
   // A key already decoded is the next one whatever came after it.
   if (keys_.HasKey()) return true;
   if (now < nextKeyRead_) return false;
@@ -105,7 +93,7 @@ bool TerminalConsole::KeyWaiting() {
 
 unsigned char TerminalConsole::NextKey() {
   Operation();
-  Flush();
+  Send();
   for (;;) {
     if (const std::optional<unsigned char> code = keys_.Next()) {
       // Ctrl-C typed while the terminal's signals were off comes as a key.
@@ -123,7 +111,7 @@ unsigned char TerminalConsole::NextKey() {
 
 void TerminalConsole::WaitMilliseconds(int n) {
   Operation();
-  Flush();
+  Send();
   SleepMilliseconds(n);
   Operation();
 }
@@ -146,31 +134,22 @@ void TerminalConsole::Operation() {
   if (StopSignalled() && !breaking_) Break();
 }
 
-void TerminalConsole::Produced() {
-  // The screen model alone is never behind.
-  if (!hasTerminal_) return;
-  if (!output_.Behind()) {
-    behindSince_.reset();
-    return;
-  }
-  if (behindSince_ && ++unclockedOperations_ < kOperationsPerClockRead) {
-    return;
-  }
-  ProducedAt(Clock::now());
-}
-
-void TerminalConsole::ProducedAt(std::chrono::steady_clock::time_point now) {
-  unclockedOperations_ = 0;
+void TerminalConsole::FlushWhenDue(Clock::time_point now) {
   if (!output_.Behind()) {
     behindSince_.reset();
   } else if (!behindSince_) {
     behindSince_ = now;
   } else if (now - *behindSince_ >= kFlushDelay) {
-    Flush();
+    Send();
   }
 }
 
 void TerminalConsole::Flush() {
+  Operation();
+  Send();
+}
+
+void TerminalConsole::Send() {
   behindSince_.reset();
   const std::string bytes = output_.TakeBytes();
   if (tty_ && !restored_ && !bytes.empty()) tty_->Write(bytes);
@@ -190,7 +169,7 @@ void TerminalConsole::Break() {
 void TerminalConsole::Restore() {
   if (restored_) return;
   output_.Leave();
-  Flush();
+  Send();
   restored_ = true;
   if (tty_) tty_->Restore();
   ReleaseStopSignals();

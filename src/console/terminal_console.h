@@ -16,8 +16,13 @@
 /// standard streams), or on the screen model alone when the process has no
 /// terminal (cron, CI, a background job): then no key ever waits.
 ///
-/// Output is held back and sent at the latest a few milliseconds after it
-/// was produced, and always before a wait, a key read and the end.  After
+/// Output is held back in a buffer and sent to the terminal by Flush(),
+/// which the stages call before a file operation that can block, before
+/// every wait and key read, at the end, and at the walk's key polls once
+/// the output has waited there for 5 ms: so the progress line, rewritten
+/// every record, leaves a few hundred times a second, not once a record.
+/// Nothing else sends it: between two of these points the terminal may
+/// lag behind the model for as long as the program computes.  After
 /// Ctrl-C, SIGTERM or SIGHUP the next operation shows "^C", ends the line,
 /// restores the terminal and ends the run with exit code 255 (RunEnd).
 /// The owner calls Restore() on every way out; the destructor does too.
@@ -34,6 +39,7 @@ class TerminalConsole : public Console {
   void EndLine() override;
   void ClearScreen() override;
   void MoveCursor(int x, int y) override;
+  void Flush() override;
   bool KeyWaiting() override;
   unsigned char NextKey() override;
   void WaitMilliseconds(int n) override;
@@ -45,19 +51,15 @@ class TerminalConsole : public Console {
   const Screen& screen() const { return output_.screen(); }
 
  private:
-  /// Called first and last in every operation: once a stop signal has
-  /// arrived, ends the run through Break() (unless it is breaking already).
+  /// Called first in every operation: once a stop signal has arrived,
+  /// ends the run through Break() (unless it is breaking already).
   void Operation();
-  /// Called after an operation that may have changed the model.  Notes
-  /// when the terminal fell behind the model and flushes once it has been
-  /// behind for the flush delay; while it is, the clock is read only at
-  /// every few operations.  Nothing at all without a terminal.
-  void Produced();
-  /// Produced() with the clock read: `now` is the time.
-  void ProducedAt(std::chrono::steady_clock::time_point now);
   /// Sends every byte produced so far, the cursor brought to the model's;
   /// nothing once restored or without a terminal.
-  void Flush();
+  void Send();
+  /// At a key poll at time `now`: sends once the terminal has been seen
+  /// behind the model at the polls of the last 5 ms.
+  void FlushWhenDue(std::chrono::steady_clock::time_point now);
   /// Feeds what was typed to the key decoder.  When the bytes stop inside
   /// a key's sequence, waits a moment for the rest, then decides them as
   /// they are (a lone ESC is the Escape key).  Needs the terminal.
@@ -71,9 +73,8 @@ class TerminalConsole : public Console {
   bool hasTerminal_;
   KeyDecoder keys_;
   TerminalOutput output_;
+  // The first key poll that found the terminal behind since the last flush.
   std::optional<std::chrono::steady_clock::time_point> behindSince_;
-  // Operations since the clock was last read while output waits.
-  int unclockedOperations_ = 0;
   // KeyWaiting reads the terminal again no sooner than this.
   std::chrono::steady_clock::time_point nextKeyRead_{};
   bool breaking_ = false;

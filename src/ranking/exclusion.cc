@@ -26,6 +26,9 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 // The list's lines as match texts, read once by the configuration file's
 // line rules.  The file is read as it stands when the list is first needed.
 MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
+  // The first record's progress is shown before a slow disk can hold the
+  // read up.
+  console.Flush();
   ConfigLines lines = ConfigLines::Open(settings.configFile);
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
   MatchTextSet::Texts texts;

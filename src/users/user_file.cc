@@ -66,6 +66,10 @@ std::int32_t CountRecords(Console& console, const UserFile& userFile) {
 }  // namespace
 
 UserFile OpenUserFile(Console& console, const Settings& settings) {
+  // Whatever the screen holds is shown before the directories are searched
+  // and the file opened, which a slow disk can hold up; the waits between
+  // the attempts show their own line.
+  console.Flush();
   // Any kind of entry of that name counts as there; what it is shows at
   // the open.
   std::optional<std::string> path = ResolveExisting(settings.userFilePath);
