@@ -10,9 +10,12 @@ using Clock = std::chrono::steady_clock;
 // During the walk the output leaves at the first key poll this long after
 // a poll found it waiting.
 constexpr auto kFlushDelay = std::chrono::milliseconds(5);
-// The rest of a key's sequence may come a moment after its ESC; after this
-// long a lone ESC is the Escape key.
-constexpr auto kSequenceWait = std::chrono::milliseconds(2);
+// Over a slow or busy link (ssh from afar, a serial line) the rest of a
+// key's escape sequence may come well after its ESC.  A sequence waits
+// this long for its rest, as terminal libraries wait (libtermkey 50 ms,
+// vim 100 ms); then it is decided as it stands, and a lone ESC is the
+// Escape key.
+constexpr auto kSequenceWait = std::chrono::milliseconds(50);
 // How often a wait for a key looks for a stop signal.
 constexpr int kKeyWaitSlice = 100;
 // The walk polls for a key once a record, tens of thousands of times a
@@ -85,9 +88,12 @@ bool TerminalConsole::KeyWaiting() {
   FlushWhenDue(now);
   // A key already decoded is the next one whatever came after it.
   if (keys_.HasKey()) return true;
-  if (now < nextKeyRead_) return false;
+  if (now < nextKeyRead_ && !keys_.NeedsMore()) return false;
   nextKeyRead_ = now + kKeyReadInterval;
   TakeTypedBytes();
+  // A sequence begun is the next key: it is waited for here, so that an
+  // ESC on the last record is still decided before the walk ends.
+  if (!keys_.HasKey() && keys_.NeedsMore()) FinishSequence();
   return keys_.HasKey();
 }
 
@@ -103,6 +109,10 @@ unsigned char TerminalConsole::NextKey() {
     // No key can come from a terminal that has hung up or was never
     // there; waiting for one would never end.
     if (!tty_ || restored_ || tty_->Gone()) Break();
+    if (keys_.NeedsMore()) {
+      FinishSequence();
+      continue;
+    }
     tty_->WaitForInput(kKeyWaitSlice);
     if (StopSignalled()) Break();
     TakeTypedBytes();
@@ -119,15 +129,27 @@ void TerminalConsole::WaitMilliseconds(int n) {
 void TerminalConsole::TakeTypedBytes() {
   std::string bytes;
   tty_->Read(bytes);
+  if (bytes.empty()) return;
   keys_.Feed(bytes);
-  const auto end = Clock::now() + kSequenceWait;
-  while (keys_.NeedsMore() && !tty_->Gone() && Clock::now() < end) {
-    if (!tty_->WaitForInput(1)) continue;
-    bytes.clear();
-    tty_->Read(bytes);
-    keys_.Feed(bytes);
+  if (!keys_.NeedsMore()) {
+    sequenceSince_.reset();
+  } else if (!sequenceSince_) {
+    sequenceSince_ = Clock::now();
+  }
+}
+
+void TerminalConsole::FinishSequence() {
+  if (!sequenceSince_) sequenceSince_ = Clock::now();
+  const auto end = *sequenceSince_ + kSequenceWait;
+  while (keys_.NeedsMore() && !tty_->Gone()) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    tty_->WaitForInput(static_cast<int>(left.count()));
+    TakeTypedBytes();
   }
   if (keys_.NeedsMore()) keys_.NothingMoreCame();
+  sequenceSince_.reset();
 }
 
 void TerminalConsole::Operation() {
@@ -168,6 +190,9 @@ void TerminalConsole::Break() {
 
 void TerminalConsole::Restore() {
   if (restored_) return;
+  // The rest of a sequence begun is read too: it is a key's, not the
+  // shell's.
+  if (tty_ && keys_.NeedsMore()) FinishSequence();
   output_.Leave();
   Send();
   restored_ = true;

@@ -60,10 +60,14 @@ class TerminalConsole : public Console {
   /// At a key poll at time `now`: sends once the terminal has been seen
   /// behind the model at the polls of the last 5 ms.
   void FlushWhenDue(std::chrono::steady_clock::time_point now);
-  /// Feeds what was typed to the key decoder.  When the bytes stop inside
-  /// a key's sequence, waits a moment for the rest, then decides them as
-  /// they are (a lone ESC is the Escape key).  Needs the terminal.
+  /// Feeds what was typed to the key decoder, without waiting, and notes
+  /// when the bytes first stopped inside a key's sequence.  Needs the
+  /// terminal.
   void TakeTypedBytes();
+  /// Waits for the rest of the sequence the decoder holds, until the
+  /// sequence wait after its first byte came, then decides it as it
+  /// stands (a lone ESC is the Escape key).  Needs the terminal.
+  void FinishSequence();
   /// Ends the run as Ctrl-C does: throws away the keys typed, shows "^C"
   /// and ends the line, restores the terminal, and throws RunEnd with
   /// kExitAborted.
@@ -75,6 +79,8 @@ class TerminalConsole : public Console {
   TerminalOutput output_;
   // The first key poll that found the terminal behind since the last flush.
   std::optional<std::chrono::steady_clock::time_point> behindSince_;
+  // When the bytes held began a key's sequence that is not complete yet.
+  std::optional<std::chrono::steady_clock::time_point> sequenceSince_;
   // KeyWaiting reads the terminal again no sooner than this.
   std::chrono::steady_clock::time_point nextKeyRead_{};
   bool breaking_ = false;

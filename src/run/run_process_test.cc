@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/bbs_tree.h"
@@ -398,18 +400,37 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
                     .calls = static_cast<std::int16_t>(i)};
   });
   bbs_.WriteUsers(users);
-  for (const std::string key : {" ", "\x1b"}) {
-    SCOPED_TRACE(::testing::PrintToString(key));
+  // Over a slow link a key's sequence comes in pieces: an ESC whose rest
+  // follows 25 ms later is that key (Up, two codes ignored), not Escape.
+  struct Keys {
+    const char* name;
+    std::string typed;
+    std::string later;  // typed 25 ms after the program has read `typed`
+  };
+  const Keys cases[] = {
+      {"SPACE", " ", ""},
+      {"ESC", "\x1b", ""},
+      {"Up in two pieces, then SPACE", "\x1b", "[A "},
+  };
+  for (const Keys& keys : cases) {
+    SCOPED_TRACE(keys.name);
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
     session.Start(bbs_.Run());
     ASSERT_TRUE(session.WaitForText("Processing User Number"));
     HeldTerminalOutput held(session.pid());
     ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
-    session.Type(key);
+    session.Type(keys.typed);
     held.Resume();
+    if (!keys.later.empty()) {
+      while (session.QueuedInput() > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      session.Type(keys.later);
+    }
     const TerminalEmulator& t = session.terminal();
-    if (key == "\x1b") {
+    if (keys.typed == "\x1b" && keys.later.empty()) {
       EXPECT_EQ(session.WaitForExit(), 255);
       EXPECT_TRUE(t.Contains("User Break Signaled...User Abort.")) << t.Text();
       EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
@@ -427,6 +448,8 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
           {"", "    0"});
     }
     EXPECT_EQ(HexDiff(Joined(lines), ReadFile(bbs_.BulletinPath())), "");
+    // Nothing of a key is left for the shell.
+    EXPECT_EQ(session.QueuedInput(), 0);
   }
 }
 
