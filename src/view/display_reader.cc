@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "view/display.h"
+
+namespace {
+
+// The display codes that show nothing; "@PAUSE@" and "@CLS@" end a page.
+constexpr std::array<std::string_view, 4> kSilentCodes = {
+    "@MOREON@", "@MOREOFF@", "@BREAKON@", "@BREAKOFF@"};
+
+std::optional<int> HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return std::nullopt;
+}
+
+// Builds the display as a terminal would draw it: a cursor that writes
+// cells into the current row and moves on.
+class DisplayBuilder {
+ public:
+  void Glyph(unsigned char ch) {
+    if (column_ == DisplayPage::kColumns) {
+      // The row is full: the wrap held back happens now.
+      EndRow();
+      column_ = 0;
+    }
+    OpenRow();
+    const std::size_t start = page_.rowStarts.back();
+    const std::size_t length = page_.cells.size() - start;
+    if (column_ >= length) page_.cells.resize(start + column_, DisplayCell{});
+    const DisplayCell cell{ch, foreground_, background_, blink_};
+    if (column_ < page_.cells.size() - start) {
+      page_.cells[start + column_] = cell;
+    } else {
+      page_.cells.push_back(cell);
+    }
+    ++column_;
+  }
+
+  void LineFeed() {
+    OpenRow();
+    EndRow();
+  }
+  void CarriageReturn() { column_ = 0; }
+  void Backspace() {
+    const std::size_t at = std::min(column_, DisplayPage::kColumns - 1);
+    column_ = at > 0 ? at - 1 : 0;
+  }
+  void Tab() {
+    if (column_ >= DisplayPage::kColumns) return;
+    column_ = std::min((column_ / 8 + 1) * 8, DisplayPage::kColumns - 1);
+  }
+
+  void SetColour(int code) {
+    background_ = static_cast<std::uint8_t>((code >> 4) & 7);
+    blink_ = (code & 0x80) != 0;
+    foreground_ = static_cast<std::uint8_t>(code & 15);
+  }
+
+  void EndPage(PageEnd end) {
+    EndRow();
+    column_ = 0;
+    page_.end = end;
+    display_.pages.push_back(std::move(page_));
+    page_ = DisplayPage{};
+  }
+
+  Display Finish() {
+    EndPage(PageEnd::kEnd);
+    return std::move(display_);
+  }
+
+ private:
+  void OpenRow() {
+    if (rowOpen_) return;
+    page_.rowStarts.push_back(static_cast<std::uint32_t>(page_.cells.size()));
+    rowOpen_ = true;
+  }
+  // The next glyph or line end starts a new row.
+  void EndRow() {
+    rowOpen_ = false;
+    column_ = 0;
+  }
+
+  Display display_;
+  DisplayPage page_;
+  bool rowOpen_ = false;
+  // 0-79; 80 once the last column is written and the wrap is held back.
+  std::size_t column_ = 0;
+  std::uint8_t foreground_ = 7;
+  std::uint8_t background_ = 0;
+  bool blink_ = false;
+};
+
+// The length of the line end at the start of `rest`: CR LF, LF, or none.
+std::size_t LineEndAt(std::string_view rest) {
+  if (rest.starts_with("\r\n")) return 2;
+  if (rest.starts_with('\n')) return 1;
+  return 0;
+}
+
+// Acts on the display code at the start of `rest` (which starts with '@')
+// and returns its length, or 0 when the '@' starts no code.
+std::size_t TakeCode(std::string_view rest, DisplayBuilder& out) {
+  if (rest.size() >= 4 && rest[1] == 'X') {
+    const auto high = HexDigit(rest[2]);
+    const auto low = HexDigit(rest[3]);
+    if (high && low) {
+      out.SetColour(*high * 16 + *low);
+      return 4;
+    }
+    return 0;
+  }
+  for (const std::string_view code : kSilentCodes) {
+    if (rest.starts_with(code)) return code.size();
+  }
+  for (const auto& [code, end] :
+       {std::pair{std::string_view("@PAUSE@"), PageEnd::kPause},
+        std::pair{std::string_view("@CLS@"), PageEnd::kClear}}) {
+    if (rest.starts_with(code)) {
+      out.EndPage(end);
+      return code.size() + LineEndAt(rest.substr(code.size()));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+Display ReadDisplay(std::string_view bytes) {
+  DisplayBuilder out;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == '@') {
+      if (const std::size_t taken = TakeCode(bytes.substr(i), out)) {
+        i += taken;
+        continue;
+      }
+    }
+    ++i;
+    switch (b) {
+      case 0x07:  // BEL sounds; nothing shows
+        break;
+      case 0x08:
+        out.Backspace();
+        break;
+      case 0x09:
+        out.Tab();
+        break;
+      case 0x0A:
+        out.LineFeed();
+        break;
+      case 0x0C:  // a form feed clears the screen, as @CLS@ does
+        out.EndPage(PageEnd::kClear);
+        i += LineEndAt(bytes.substr(i));
+        break;
+      case 0x0D:
+        out.CarriageReturn();
+        break;
+      case 0x1A:  // DOS's end-of-file mark: what follows is not shown
+        return out.Finish();
+      default:
+        out.Glyph(b);
+        break;
+    }
+  }
+  return out.Finish();
+}

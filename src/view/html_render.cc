@@ -1,0 +1,199 @@
+#include "view/html_render.h"
+
+#include <array>
+
+#include "console/cp437.h"
+
+namespace {
+
+// The PC's sixteen colours as the VGA shows them.
+constexpr std::array<std::string_view, 16> kPalette = {
+    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA",
+    "#AA5500", "#AAAAAA", "#555555", "#5555FF", "#55FF55", "#55FFFF",
+    "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// Fonts that draw the box drawing characters across the whole line, first
+// the ones found on Linux, then on the other systems.
+constexpr std::string_view kStyleHead = R"(
+html { background: #202020; }
+body { margin: 0; padding: 16px 0; }
+pre.screen {
+  width: 80ch;
+  margin: 0 auto 16px;
+  padding: 0;
+  background: #000000;
+  color: #AAAAAA;
+  font-family: "DejaVu Sans Mono", "Bitstream Vera Sans Mono",
+    "Liberation Mono", "Noto Sans Mono", "Cascadia Mono", Consolas, Menlo,
+    monospace;
+  font-size: 16px;
+  line-height: 1.15;
+  font-kerning: none;
+  font-variant-ligatures: none;
+  white-space: pre;
+  overflow: hidden;
+}
+.k { animation: blink 1.06s step-end infinite; }
+@keyframes blink { 50% { color: transparent; } }
+@media (prefers-reduced-motion: reduce) { .k { animation: none; } }
+)";
+
+void AppendEscaped(std::string& out, std::string_view utf8) {
+  for (const char c : utf8) {
+    switch (c) {
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+std::string Style() {
+  std::string style(kStyleHead);
+  for (std::size_t c = 0; c < 16; ++c) {
+    style += ".f";
+    style += kHexDigits[c];
+    style += " { color: ";
+    style += kPalette[c];
+    style += "; }\n";
+  }
+  // Black is the screen's own background and needs no class.
+  for (std::size_t c = 1; c < 8; ++c) {
+    style += ".b";
+    style += kHexDigits[c];
+    style += " { background: ";
+    style += kPalette[c];
+    style += "; }\n";
+  }
+  return style;
+}
+
+// The classes of a run of cells in `cell`'s colours; empty for the
+// screen's own light grey on black.
+std::string ClassesOf(const DisplayCell& cell) {
+  std::string classes;
+  auto add = [&classes](std::string_view name) {
+    if (!classes.empty()) classes += ' ';
+    classes += name;
+  };
+  if (cell.foreground != 7)
+    add(std::string{'f', kHexDigits[cell.foreground & 15]});
+  if (cell.background != 0)
+    add(std::string{'b', kHexDigits[cell.background & 7]});
+  if (cell.blink) add("k");
+  return classes;
+}
+
+bool SameColours(const DisplayCell& a, const DisplayCell& b) {
+  return a.foreground == b.foreground && a.background == b.background &&
+         a.blink == b.blink;
+}
+
+// One row: runs of cells of one colour, a span each unless light grey on
+// black.  Blanks on black at the end of the row are left out: they show
+// nothing and would only be copied along.
+void AppendRow(std::string& out, std::span<const DisplayCell> row) {
+  std::size_t shown = row.size();
+  while (shown > 0 && row[shown - 1].background == 0 &&
+         Cp437ToUnicode(row[shown - 1].ch) == U' ') {
+    --shown;
+  }
+  for (std::size_t x = 0; x < shown;) {
+    std::size_t end = x + 1;
+    while (end < shown && SameColours(row[end], row[x])) ++end;
+    const std::string classes = ClassesOf(row[x]);
+    if (!classes.empty()) out += "<span class=\"" + classes + "\">";
+    for (std::size_t i = x; i < end; ++i) {
+      AppendEscaped(out, Cp437ToUtf8(row[i].ch));
+    }
+    if (!classes.empty()) out += "</span>";
+    x = end;
+  }
+  out += '\n';
+}
+
+bool ValidUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    std::size_t more = 0;
+    char32_t c = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      more = 1;
+      c = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2;
+      c = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3;
+      c = b & 0x07;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k <= more; ++k) {
+      if (i + k >= s.size()) return false;
+      const unsigned char next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = (c << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF.
+    if ((more == 2 && c < 0x800) || (more == 3 && c < 0x10000) ||
+        (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+      return false;
+    }
+    i += more + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string TitleFromPath(std::string_view path) {
+  while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+  const std::size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos || path.size() == 1
+                              ? path
+                              : path.substr(slash + 1);
+  if (ValidUtf8(name)) return std::string(name);
+  std::string title;
+  for (const char c : name) title += Cp437ToUtf8(static_cast<unsigned char>(c));
+  return title;
+}
+
+std::string DisplayHtml(const Display& display, std::string_view title) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, "
+      "initial-scale=1\">\n<title>";
+  AppendEscaped(out, title);
+  out += "</title>\n<style>";
+  out += Style();
+  out += "</style>\n</head>\n<body>\n<main>\n";
+  for (const DisplayPage& page : display.pages) {
+    if (page.RowCount() == 0) continue;
+    // A line break right after <pre> is dropped by every HTML parser, so
+    // the first row, which may be empty, comes after one.
+    out += "<pre class=\"screen\">\n";
+    for (std::size_t r = 0; r < page.RowCount(); ++r) {
+      AppendRow(out, page.Row(r));
+    }
+    out += "</pre>\n";
+  }
+  out += "</main>\n</body>\n</html>\n";
+  return out;
+}

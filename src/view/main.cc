@@ -1,0 +1,179 @@
+// vandrell-view: shows a TriBBS display file as the BBS's callers, a
+// terminal, a mail reader or the web see it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/locale_glyphs.h"
+#include "console/tty.h"
+#include "platform/replace_file.h"
+#include "platform/whole_file.h"
+#include "view/ansi_render.h"
+#include "view/display.h"
+#include "view/html_render.h"
+#include "view/picture.h"
+#include "view/terminal_pager.h"
+#include "view/text_render.h"
+#include "view/view_options.h"
+
+namespace {
+
+// Exit statuses.
+constexpr int kWrongCommandLine = 1;
+constexpr int kFileFailed = 2;
+constexpr int kInterrupted = 130;
+
+constexpr std::string_view kHelp =
+    "Usage: vandrell-view [--ansi | --text | --html | --png] [-o FILE] "
+    "DISPLAY-FILE\n"
+    "Shows a TriBBS display file (such as the TOP15.BBS bulletin that\n"
+    "vandrell writes) as the BBS's callers see it.\n"
+    "\n"
+    "  --ansi     on the terminal, in colour (the default); at @PAUSE@ a\n"
+    "             key goes on, Q or ESC stops\n"
+    "  --text     as plain UTF-8 text, pages split by a form feed\n"
+    "  --html     as one self-contained web page\n"
+    "  --png      as a PNG picture of the 80-column screen\n"
+    "  -o FILE    write to FILE (replaced whole, never half-written)\n"
+    "             instead of standard output\n"
+    "  --help     show this help\n"
+    "  --version  show the version\n"
+    "\n"
+    "Publishing the bulletin on the web after the nightly run:\n"
+    "  vandrell cfg && vandrell-view --html -o /var/www/top15.html "
+    "TOP15.BBS\n"
+    "\n"
+    "Exit status: 0 shown; 1 wrong command line; 2 a file that cannot be\n"
+    "read or written; 130 interrupted.\n";
+
+void Say(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  std::fflush(stream);
+}
+
+int Fail(int code, const std::string& what) {
+  Say(stderr, "vandrell-view: " + what + "\n");
+  return code;
+}
+
+// Writes all of `bytes` to standard output; the errno of a failure, or 0.
+int WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int Deliver(const ViewOptions& options, const std::string& bytes) {
+  if (options.output.empty()) {
+    const int error = WriteToStandardOutput(bytes);
+    if (error != 0) {
+      return Fail(kFileFailed,
+                  "writing standard output: " + std::string(strerror(error)));
+    }
+    return 0;
+  }
+  const ReplaceResult result = ReplaceFile(options.output, bytes);
+  if (result.outcome == ReplaceOutcome::Replaced) return 0;
+  const std::string why = result.error != 0
+                              ? std::string(strerror(result.error))
+                              : "the disk took only part of the bytes";
+  return Fail(kFileFailed, result.step + " " + result.file + ": " + why);
+}
+
+// The display on this terminal, with its pauses, when both standard input
+// and standard output are the terminal; nothing (and false) otherwise.
+bool ShownOnTerminal(const ViewOptions& options, const Display& display,
+                     const LocaleGlyphs& glyphs, int& exitCode) {
+  if (!options.output.empty() || display.pages.size() < 2 ||
+      !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    return false;
+  }
+  // Not there for a job in the background, which must not read keys.
+  std::unique_ptr<Tty> tty = Tty::Open();
+  if (!tty) return false;
+  CatchStopSignals();
+  const PagerEnd end = ShowOnTerminal(display, glyphs, *tty);
+  tty->Restore();
+  ReleaseStopSignals();
+  exitCode = end == PagerEnd::kInterrupted ? kInterrupted : 0;
+  return true;
+}
+
+int View(const ViewOptions& options) {
+  const std::string& path = options.displayFile;
+  const WholeFile file = ReadWholeFile(path, kMaxDisplayBytes);
+  if (file.openError != 0) {
+    return Fail(kFileFailed, path + ": " + strerror(file.openError));
+  }
+  if (file.readError == EFBIG) {
+    return Fail(kFileFailed,
+                path + ": larger than " +
+                    std::to_string(kMaxDisplayBytes / (1024 * 1024)) +
+                    " MiB, which no display file is");
+  }
+  if (file.readError != 0 || file.closeError != 0) {
+    const int error = file.readError != 0 ? file.readError : file.closeError;
+    return Fail(kFileFailed, "reading " + path + ": " + strerror(error));
+  }
+  const Display display = ReadDisplay(file.bytes);
+
+  switch (options.mode) {
+    case ViewMode::kAnsi: {
+      const LocaleGlyphs glyphs = LocaleGlyphs::ForLocale();
+      int exitCode = 0;
+      if (ShownOnTerminal(options, display, glyphs, exitCode)) {
+        return exitCode;
+      }
+      return Deliver(options, AnsiDisplay(display, glyphs));
+    }
+    case ViewMode::kText:
+      return Deliver(options, DisplayText(display));
+    case ViewMode::kHtml:
+      return Deliver(options, DisplayHtml(display, TitleFromPath(path)));
+    case ViewMode::kPng: {
+      if (options.output.empty() && isatty(STDOUT_FILENO)) {
+        return Fail(kWrongCommandLine,
+                    "a PNG picture is not for the terminal: give -o FILE");
+      }
+      const Picture picture = DisplayPng(display);
+      if (!picture.error.empty()) {
+        return Fail(kFileFailed, path + ": " + picture.error);
+      }
+      return Deliver(options, picture.png);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The terminal's character set decides how the glyphs go out.
+  std::setlocale(LC_CTYPE, "");
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),
+                                           argv + argc);
+  const ParsedViewCommandLine parsed = ParseViewCommandLine(arguments);
+  if (!parsed.error.empty()) {
+    return Fail(kWrongCommandLine,
+                parsed.error + "\nTry 'vandrell-view --help' for more.");
+  }
+  if (parsed.options.help) {
+    Say(stdout, kHelp);
+    return 0;
+  }
+  if (parsed.options.version) {
+    Say(stdout, "vandrell-view v2.0\n");
+    return 0;
+  }
+  return View(parsed.options);
+}

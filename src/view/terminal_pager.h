@@ -1,0 +1,30 @@
+#ifndef VANDRELL_VIEW_TERMINAL_PAGER_H_
+#define VANDRELL_VIEW_TERMINAL_PAGER_H_
+
+#include "console/locale_glyphs.h"
+#include "console/tty.h"
+#include "view/display.h"
+
+/// How a display shown on a terminal ended.
+enum class PagerEnd {
+  kShown,        // to its end
+  kStopped,      // the caller pressed Q or ESC at a pause
+  kInterrupted,  // Ctrl-C, SIGTERM or SIGHUP, or the terminal hung up
+};
+
+/// The prompt a pause shows, on its own row, until a key is pressed.
+inline constexpr char kPausePrompt[] =
+    "Press any key to continue (Q or ESC stops)";
+
+/// Shows the display on `tty` as a caller sees it: page after page, and
+/// between them what the page's end asks for.  At a pause the prompt
+/// waits for a key and is then removed, and the next page goes on in its
+/// row; Q or ESC ends the display there.  A clear screen clears it (to
+/// black) and goes on at the top.  The rendition is reset at the end, with
+/// the cursor at the start of a row of its own.  The caller has taken
+/// the stop signals (CatchStopSignals); a stop signal ends the wait for a
+/// key at once.
+PagerEnd ShowOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
+                        Tty& tty);
+
+#endif  // VANDRELL_VIEW_TERMINAL_PAGER_H_
