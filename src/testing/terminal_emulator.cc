@@ -165,6 +165,11 @@ int ConsoleColourOf(const TerminalCell& cell) {
   return kDosFromPalette[cell.palette];
 }
 
+int ConsoleBackgroundOf(const TerminalCell& cell) {
+  if (cell.background < 0 || cell.background > 15) return -1;
+  return kDosFromPalette[cell.background];
+}
+
 std::string DifferencesFrom(const TerminalEmulator& terminal,
                             const Screen& screen, int rowOffset) {
   std::ostringstream out;

@@ -73,5 +73,8 @@ std::string NotReadyForTheShell(const TerminalEmulator& terminal);
 /// terminal's default colour: the ANSI order puts red where the PC has
 /// blue, and brown where it has cyan.
 int ConsoleColourOf(const TerminalCell& cell);
+/// The console colour of the cell's background in the same way, or -1 for
+/// the terminal's default background.
+int ConsoleBackgroundOf(const TerminalCell& cell);
 
 #endif  // VANDRELL_TESTING_TERMINAL_EMULATOR_H_

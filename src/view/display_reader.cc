@@ -49,9 +49,11 @@ class DisplayBuilder {
     const std::size_t at = std::min(column_, DisplayPage::kColumns - 1);
     column_ = at > 0 ? at - 1 : 0;
   }
+  // A TAB never wraps: it stops in the last column, as on a terminal,
+  // where it also takes back a wrap held after that column.
   void Tab() {
-    if (column_ >= DisplayPage::kColumns) return;
-    column_ = std::min((column_ / 8 + 1) * 8, DisplayPage::kColumns - 1);
+    const std::size_t at = std::min(column_, DisplayPage::kColumns - 1);
+    column_ = std::min((at / 8 + 1) * 8, DisplayPage::kColumns - 1);
   }
 
   void SetColour(int code) {

@@ -29,7 +29,7 @@ pre.screen {
     "Liberation Mono", "Noto Sans Mono", "Cascadia Mono", Consolas, Menlo,
     monospace;
   font-size: 16px;
-  line-height: 1.15;
+  line-height: 18px;
   font-kerning: none;
   font-variant-ligatures: none;
   white-space: pre;

@@ -1,0 +1,325 @@
+// The web page of vandrell-view as a real browser shows it: headless
+// Chromium reads its text from the page (--dump-dom) and takes a
+// screenshot, whose pixels are sampled in the cells of the 80-column grid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/headless_browser.h"
+#include "testing/png_image.h"
+#include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
+#include "view/sample_displays.h"
+
+namespace {
+
+constexpr Rgb kPageBackground = 0x202020;
+constexpr Rgb kBlack = 0x000000;
+// Whether pixel `got` shows colour `want` drawn over black: text is drawn
+// smoothed, and where a stroke covers only part of a pixel its colour is
+// blended with the black behind it.  At least half of the colour must be
+// there, and in its own proportions, so that no other colour passes.
+bool DrawnIn(Rgb got, Rgb want) {
+  auto channel = [](Rgb c, int shift) {
+    return static_cast<double>((c >> shift) & 0xFF);
+  };
+  double gotSum = 0;
+  double wantSum = 0;
+  for (const int shift : {0, 8, 16}) {
+    gotSum += channel(got, shift);
+    wantSum += channel(want, shift);
+  }
+  if (wantSum == 0) return gotSum == 0;
+  const double coverage = gotSum / wantSum;
+  if (coverage < 0.5) return false;
+  for (const int shift : {0, 8, 16}) {
+    if (std::abs(channel(got, shift) - coverage * channel(want, shift)) > 24) {
+      return false;
+    }
+  }
+  return true;
+}
+
+class ViewHtmlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!browser_.found()) {
+      GTEST_SKIP() << "no Chromium (install the package chromium)";
+    }
+  }
+
+  // The page the viewer makes of `display`, as a file:// address.
+  std::string PageOf(const std::string& display) {
+    const std::string page = dir_.Path("page.html");
+    const ProcessResult run = RunHeadless(
+        {VANDRELL_VIEW_BINARY, {"--html", "-o", page, display}, ""});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    return "file://" + page;
+  }
+
+  ProcessResult Browse(const std::vector<std::string>& arguments) {
+    return browser_.Run(arguments,
+                        dir_.Path("profile-" + std::to_string(++runs_)));
+  }
+
+  std::string DumpDom(const std::string& address) {
+    const ProcessResult run = Browse({"--dump-dom", address});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    return run.standardOutput;
+  }
+
+  std::optional<RgbImage> Screenshot(const std::string& address) {
+    const std::string shot = dir_.Path("shot.png");
+    const ProcessResult run = Browse(
+        {"--hide-scrollbars", "--window-size=1000,1000",
+         "--force-prefers-reduced-motion", "--screenshot=" + shot, address});
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    return DecodePng(ReadFile(shot));
+  }
+
+  HeadlessBrowser browser_;
+  ScratchDir dir_{"view-html"};
+  int runs_ = 0;
+};
+
+// The text of each <pre> screen of a dumped page, tags taken out and the
+// serializer's entities put back.
+std::vector<std::string> ScreenTexts(const std::string& dom) {
+  std::vector<std::string> screens;
+  const std::string open = "<pre class=\"screen\">";
+  for (std::size_t at = dom.find(open); at != std::string::npos;
+       at = dom.find(open, at)) {
+    at += open.size();
+    const std::size_t end = dom.find("</pre>", at);
+    if (end == std::string::npos) break;
+    std::string text;
+    bool inTag = false;
+    for (std::size_t i = at; i < end; ++i) {
+      if (dom[i] == '<') inTag = true;
+      if (!inTag) text += dom[i];
+      if (dom[i] == '>') inTag = false;
+    }
+    for (const auto& [entity, character] :
+         std::vector<std::pair<std::string, std::string>>{{"&lt;", "<"},
+                                                          {"&gt;", ">"},
+                                                          {"&nbsp;", "\u00A0"},
+                                                          {"&amp;", "&"}}) {
+      for (std::size_t i = text.find(entity); i != std::string::npos;
+           i = text.find(entity, i + 1)) {
+        text.replace(i, entity.size(), character);
+      }
+    }
+    screens.push_back(text);
+  }
+  return screens;
+}
+
+std::string TextOf(const std::vector<Row>& rows, std::size_t from,
+                   std::size_t to) {
+  std::string text;
+  for (std::size_t r = from; r < to; ++r) text += RowText(rows[r]) + "\n";
+  return text;
+}
+
+// Where a screen of the page lies in the screenshot, and its grid.
+struct ScreenBox {
+  int left = 0;
+  int top = 0;
+  int right = 0;   // one past the last pixel
+  int bottom = 0;  // one past the last pixel
+  int rows = 0;
+
+  double CellWidth() const { return (right - left) / 80.0; }
+  double CellHeight() const { return static_cast<double>(bottom - top) / rows; }
+  // The pixel at the centre of cell (x, y), counted from 1.
+  std::pair<int, int> Centre(int x, int y) const {
+    return {left + static_cast<int>((x - 0.5) * CellWidth()),
+            top + static_cast<int>((y - 0.5) * CellHeight())};
+  }
+};
+
+// The screens, top to bottom: the areas that are not the page's own grey.
+std::vector<ScreenBox> FindScreens(const RgbImage& image,
+                                   const std::vector<int>& rowCounts) {
+  std::vector<ScreenBox> boxes;
+  const int middle = image.width / 2;
+  for (int y = 0; y < image.height; ++y) {
+    if (image.At(middle, y) == kPageBackground) continue;
+    ScreenBox box;
+    box.top = y;
+    while (y < image.height && image.At(middle, y) != kPageBackground) ++y;
+    box.bottom = y;
+    box.left = middle;
+    box.right = middle;
+    while (box.left > 0 && image.At(box.left - 1, box.top) != kPageBackground) {
+      --box.left;
+    }
+    while (box.right < image.width &&
+           image.At(box.right, box.top) != kPageBackground) {
+      ++box.right;
+    }
+    if (boxes.size() < rowCounts.size()) box.rows = rowCounts[boxes.size()];
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
+// The colour the cell's glyph is drawn in: of its pixels, the one farthest
+// from black.  A pixel at the cell's edges may hold the smoothed edge of
+// a neighbour's glyph, so the cell is looked at from one pixel inside.
+Rgb GlyphColour(const RgbImage& image, const ScreenBox& box, int x, int y) {
+  const int x0 = box.left + static_cast<int>((x - 1) * box.CellWidth()) + 1;
+  const int x1 = box.left + static_cast<int>(x * box.CellWidth()) - 1;
+  const int y0 = box.top + static_cast<int>((y - 1) * box.CellHeight()) + 1;
+  const int y1 = box.top + static_cast<int>(y * box.CellHeight()) - 1;
+  Rgb brightest = kBlack;
+  for (int py = y0; py < y1; ++py) {
+    for (int px = x0; px < x1; ++px) {
+      if (ColourDistance(image.At(px, py), kBlack) >
+          ColourDistance(brightest, kBlack)) {
+        brightest = image.At(px, py);
+      }
+    }
+  }
+  return brightest;
+}
+
+TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
+  const GeneratedBulletin bulletin;
+  const std::string dom = DumpDom(PageOf(bulletin.path()));
+  EXPECT_NE(dom.find("<title>TOP15.BBS</title>"), std::string::npos);
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  const std::vector<std::string> screens = ScreenTexts(dom);
+  ASSERT_EQ(screens.size(), 2u) << dom;
+  EXPECT_EQ(screens[0], TextOf(rows, 0, kBulletinPageOneRows));
+  EXPECT_EQ(screens[1], TextOf(rows, kBulletinPageOneRows, rows.size()));
+  EXPECT_EQ(dom.find("<script"), std::string::npos);
+}
+
+TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
+  const GeneratedBulletin bulletin;
+  const std::optional<RgbImage> shot = Screenshot(PageOf(bulletin.path()));
+  ASSERT_TRUE(shot);
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  const int pageTwoRows = static_cast<int>(rows.size()) - kBulletinPageOneRows;
+  const std::vector<ScreenBox> screens =
+      FindScreens(*shot, {kBulletinPageOneRows, pageTwoRows});
+  ASSERT_EQ(screens.size(), 2u);
+  // Both screens are one 80-column grid of square-ish cells.
+  for (const ScreenBox& box : screens) {
+    EXPECT_NEAR(box.CellWidth(), screens[0].CellWidth(), 0.1);
+    EXPECT_NEAR(box.CellHeight(), screens[0].CellHeight(), 0.1);
+    EXPECT_GT(box.CellHeight(), box.CellWidth() * 1.5);
+  }
+
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const bool first = r < static_cast<std::size_t>(kBulletinPageOneRows);
+    const ScreenBox& box = screens[first ? 0 : 1];
+    const int y =
+        static_cast<int>(first ? r + 1 : r + 1 - kBulletinPageOneRows);
+    const std::vector<Piece> cells = CellsOf(rows[r]);
+    for (int x = 1; x <= 80; ++x) {
+      const Piece* want = x <= static_cast<int>(cells.size())
+                              ? &cells[static_cast<std::size_t>(x - 1)]
+                              : nullptr;
+      const Rgb got = GlyphColour(*shot, box, x, y);
+      if (want == nullptr || want->text == " ") {
+        EXPECT_EQ(got, kBlack) << "blank cell (" << x << "," << r + 1 << ")";
+      } else if (want->colour >= 0) {
+        const Rgb colour = kVgaPalette[want->colour];
+        EXPECT_TRUE(DrawnIn(got, colour))
+            << "cell (" << x << "," << r + 1 << ") is " << RgbText(got)
+            << ", expected " << RgbText(colour);
+      }
+    }
+  }
+
+  // The frame's lines join: between the top rule and the bottom one the
+  // bars run without a gap, and the rules run from end to end.
+  const ScreenBox& page = screens[0];
+  const Rgb frame = kVgaPalette[11];
+  auto isFrame = [&](int px, int py) {
+    return DrawnIn(shot->At(px, py), frame);
+  };
+  auto brightness = [&](int px, int py) {
+    return ColourDistance(shot->At(px, py), kBlack);
+  };
+  // Where the horizontal line of a rule row runs: the brightest pixel
+  // down the middle of its second cell, a plain line.
+  auto lineY = [&](int row) {
+    const auto [cx, cy] = page.Centre(2, row);
+    int best = cy;
+    for (int py = cy - 8; py <= cy + 8; ++py) {
+      if (brightness(cx, py) > brightness(cx, best)) best = py;
+    }
+    return best;
+  };
+  const int top = lineY(3);
+  const int bottom = lineY(21);
+  for (const int column : {1, 27, 53, 79}) {
+    const auto [cx, cy] = page.Centre(column, 4);
+    int bar = cx;
+    for (int px = cx - 4; px <= cx + 4; ++px) {
+      if (brightness(px, cy) > brightness(bar, cy)) bar = px;
+    }
+    for (int py = top; py <= bottom; ++py) {
+      ASSERT_TRUE(isFrame(bar, py))
+          << "gap in the bar of column " << column << " at y " << py;
+    }
+  }
+  for (const int y : {top, lineY(5), bottom}) {
+    for (int px = page.Centre(2, 3).first; px <= page.Centre(78, 3).first;
+         ++px) {
+      ASSERT_TRUE(isFrame(px, y))
+          << "gap in a rule at (" << px << "," << y << ")";
+    }
+  }
+}
+
+TEST_F(ViewHtmlTest, EveryPaletteColourAndTheTextAsTheyAre) {
+  const std::string page = PageOf(dir_.Write("PALETTE.BBS", kPaletteDisplay));
+  const std::vector<Row> rows = ExpectedPaletteRows();
+
+  const std::string dom = DumpDom(page);
+  const std::vector<std::string> screens = ScreenTexts(dom);
+  ASSERT_EQ(screens.size(), 2u) << dom;
+  // Blanks on a background are copied along; the others are not.
+  std::string pageOne = TextOf(rows, 0, kPalettePageOneRows);
+  pageOne.insert(pageOne.find("\n\n") + 1, std::string(16, ' '));
+  EXPECT_EQ(screens[0], pageOne);
+  EXPECT_EQ(screens[1], TextOf(rows, kPalettePageOneRows, rows.size()));
+  EXPECT_NE(dom.find("<title>PALETTE.BBS</title>"), std::string::npos);
+
+  const std::optional<RgbImage> shot = Screenshot(page);
+  ASSERT_TRUE(shot);
+  const std::vector<ScreenBox> boxes =
+      FindScreens(*shot, {kPalettePageOneRows, 1});
+  ASSERT_EQ(boxes.size(), 2u);
+  const ScreenBox& box = boxes[0];
+  for (int c = 0; c < 16; ++c) {
+    for (const int x : {2 * c + 1, 2 * c + 2}) {
+      const auto [px, py] = box.Centre(x, kForegroundRow);
+      EXPECT_EQ(RgbText(shot->At(px, py)), RgbText(kVgaPalette[c]))
+          << "full block in colour " << c;
+    }
+  }
+  for (int c = 0; c < 8; ++c) {
+    const auto [px, py] = box.Centre(2 * c + 1, kBackgroundRow);
+    EXPECT_EQ(RgbText(shot->At(px, py)), RgbText(kVgaPalette[c]))
+        << "background " << c;
+  }
+  // Where the reader asks for less motion, blinking text stands still.
+  const auto [bx, by] = box.Centre(1, kBlinkRow);
+  EXPECT_EQ(RgbText(shot->At(bx, by)), RgbText(kVgaPalette[14]));
+  // Page 2's text is on blue, the rest of its row on black.
+  const auto [sx, sy] = boxes[1].Centre(7, 1);
+  EXPECT_EQ(RgbText(shot->At(sx, sy)), RgbText(kVgaPalette[1]));
+  const auto [ex, ey] = boxes[1].Centre(30, 1);
+  EXPECT_EQ(RgbText(shot->At(ex, ey)), RgbText(kBlack));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// vandrell-view as a process: the bulletin the real vandrell writes, shown
+// on a terminal (libvterm) and as text, the pauses on a pseudo-terminal,
+// the command line, and files that cannot be read or written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "testing/pty_session.h"
+#include "testing/restricted_run.h"
+#include "testing/scratch_dir.h"
+#include "view/sample_displays.h"
+
+namespace {
+
+// The viewer in the locale given, as a user's shell would start it.
+ProgramRun Viewer(const std::vector<std::string>& arguments,
+                  const std::string& locale = "C.UTF-8") {
+  std::vector<std::string> argv = {"LC_ALL=" + locale, VANDRELL_VIEW_BINARY};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return {"/usr/bin/env", argv, ""};
+}
+
+// Where terminal row y differs from `row`: its text, the colour of every
+// character that shows, and the background (black unless told) in all 80
+// columns.
+std::string RowDifferences(const TerminalEmulator& terminal, int y,
+                           const Row& row, int background = 0) {
+  std::string differences;
+  if (terminal.RowText(y) != RowText(row)) {
+    differences += "text \"" + terminal.RowText(y) + "\", expected \"" +
+                   RowText(row) + "\"; ";
+  }
+  const std::vector<Piece> cells = CellsOf(row);
+  for (int x = 1; x <= 80; ++x) {
+    const TerminalCell got = terminal.At(x, y);
+    if (PcColourOf(got.background) != background) {
+      differences += "column " + std::to_string(x) + " on background " +
+                     std::to_string(PcColourOf(got.background)) + "; ";
+    }
+    if (x > static_cast<int>(cells.size())) continue;
+    const Piece& want = cells[static_cast<std::size_t>(x - 1)];
+    if (want.colour < 0 || want.text == " ") continue;
+    if (PcColourOf(got.palette) != want.colour || got.blink != want.blink) {
+      differences += "column " + std::to_string(x) + " in colour " +
+                     std::to_string(PcColourOf(got.palette)) + ", expected " +
+                     std::to_string(want.colour) + "; ";
+    }
+  }
+  return differences;
+}
+
+// Expects terminal rows from `y` on to show rows[from] to rows[to - 1].
+void ExpectRows(const TerminalEmulator& terminal, int y,
+                const std::vector<Row>& rows, std::size_t from,
+                std::size_t to) {
+  for (std::size_t r = from; r < to; ++r, ++y) {
+    EXPECT_EQ(RowDifferences(terminal, y, rows[r]), "") << "terminal row " << y;
+  }
+}
+
+// The rendition the output left behind: that of a character written
+// after it.
+TerminalCell RenditionLeft(TerminalEmulator& terminal) {
+  const int x = terminal.CursorX();
+  const int y = terminal.CursorY();
+  terminal.Write("X");
+  return terminal.At(x, y);
+}
+
+// Box drawing as ASCII line art, for a terminal that has none.
+std::string AsLineArt(const std::string& utf8) {
+  static const std::vector<std::pair<std::string, std::string>> kArt = {
+      {"─", "-"}, {"│", "|"}, {"┌", "+"}, {"┬", "+"}, {"┐", "+"}, {"├", "+"},
+      {"┼", "+"}, {"┤", "+"}, {"└", "+"}, {"┴", "+"}, {"┘", "+"}};
+  std::string text = utf8;
+  for (const auto& [box, art] : kArt) {
+    for (std::size_t at = text.find(box); at != std::string::npos;
+         at = text.find(box, at)) {
+      text.replace(at, box.size(), art);
+    }
+  }
+  return text;
+}
+
+// Bytes that act on a terminal, left after the colour sequences the
+// viewer itself sends: none may come from the file.
+std::string ControlsOtherThanColours(const std::string& output) {
+  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  const std::string rest = std::regex_replace(output, kSgr, "");
+  std::string controls;
+  for (const char c : rest) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\r' && b != '\n') || b == 0x7F) {
+      controls += std::to_string(b) + " ";
+    }
+  }
+  return controls;
+}
+
+// Bytes of every kind, and the escape sequences a display file could use
+// to take over a terminal, in a fixed pseudo-random order.
+std::string Garbage() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+  bytes +=
+      "\x1b]0;owned\x07\x1b[2J\x1b[?1049h\x9b"
+      "31m\x1bP+q\x1b\\";
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245u + 12345u;
+    const unsigned pick = (state >> 16) & 0xFF;
+    // Now and then a code, so that colours and pages change too.
+    if (pick < 8) {
+      bytes += pick < 4 ? "@X" : (pick < 6 ? "@PAUSE@" : "@CLS@");
+    } else if (pick != 0x1A) {
+      bytes += static_cast<char>(pick);
+    }
+  }
+  return bytes;
+}
+
+TEST(ViewAnsiTest, TheBulletinShowsEveryCellInItsColourOnBlack) {
+  const GeneratedBulletin bulletin;
+  const ProcessResult run = RunHeadless(Viewer({bulletin.path()}));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardError, "");
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  TerminalEmulator terminal(static_cast<int>(rows.size()) + 2);
+  terminal.Write(run.standardOutput);
+  // Without a key to wait for, page 2 follows page 1 directly.
+  ExpectRows(terminal, 1, rows, 0, rows.size());
+  EXPECT_EQ(terminal.CursorY(), static_cast<int>(rows.size()) + 1);
+  EXPECT_EQ(terminal.CursorX(), 1);
+  const TerminalCell after = RenditionLeft(terminal);
+  EXPECT_EQ(after.palette, -1);
+  EXPECT_EQ(after.background, -1);
+  EXPECT_FALSE(after.blink);
+}
+
+TEST(ViewAnsiTest, BlinkAndBackgroundsReachTheTerminal) {
+  ScratchDir dir{"view-ansi"};
+  const ProcessResult run =
+      RunHeadless(Viewer({dir.Write("PALETTE.BBS", kPaletteDisplay)}));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  TerminalEmulator terminal(8);
+  terminal.Write(run.standardOutput);
+  const std::vector<Row> rows = ExpectedPaletteRows();
+  for (int y = 1; y <= kPalettePageOneRows; ++y) {
+    if (y == kBackgroundRow) continue;
+    EXPECT_EQ(
+        RowDifferences(terminal, y, rows[static_cast<std::size_t>(y - 1)]), "")
+        << "row " << y;
+  }
+  for (int c = 0; c < 8; ++c) {
+    for (const int x : {2 * c + 1, 2 * c + 2}) {
+      EXPECT_EQ(PcColourOf(terminal.At(x, kBackgroundRow).background), c);
+    }
+  }
+  // Page 2's text is on blue; the rest of its row is the screen's black.
+  const std::string differences = RowDifferences(terminal, 6, rows[5], 1);
+  EXPECT_TRUE(differences.starts_with("column 20 on background 0; "))
+      << differences;
+}
+
+TEST(ViewAnsiTest, WithoutUtf8OnlyPrintableAsciiGoesOutAndTheFrameStays) {
+  const GeneratedBulletin bulletin;
+  const ProcessResult run = RunHeadless(Viewer({bulletin.path()}, "C"));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  for (const char c : run.standardOutput) {
+    ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "a byte above ASCII";
+  }
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  TerminalEmulator terminal(static_cast<int>(rows.size()) + 1);
+  terminal.Write(run.standardOutput);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(terminal.RowText(static_cast<int>(r) + 1),
+              AsLineArt(RowText(rows[r])));
+  }
+}
+
+TEST(ViewAnsiTest, NothingInTheFileReachesTheTerminalAsAControl) {
+  ScratchDir dir{"view-garbage"};
+  const std::string file = dir.Write("GARBAGE.BBS", Garbage());
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    const ProcessResult run = RunHeadless(Viewer({file}, locale));
+    ASSERT_EQ(run.exitCode, 0) << locale << ": " << run.standardError;
+    EXPECT_EQ(ControlsOtherThanColours(run.standardOutput), "") << locale;
+    EXPECT_TRUE(run.standardOutput.ends_with("\x1b[0m")) << locale;
+  }
+}
+
+TEST(ViewTextTest, TheBulletinAsPlainTextPageByPage) {
+  const GeneratedBulletin bulletin;
+  const ProcessResult run = RunHeadless(Viewer({"--text", bulletin.path()}));
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput,
+            TextOfPages(ExpectedBulletinRows(), kBulletinPageOneRows));
+}
+
+// At a pause on a terminal: what each key does.
+struct PauseCase {
+  const char* what;
+  const char* keys;
+  bool goesOn;
+};
+
+const PauseCase kPauseCases[] = {
+    {"SPACE goes on", " ", true},
+    {"a cursor key goes on, whole", "\x1b[B", true},
+    {"Enter goes on", "\r", true},
+    {"Q stops", "q", false},
+    {"capital Q stops", "Q", false},
+    {"ESC stops", "\x1b", false},
+};
+
+TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  const GeneratedBulletin bulletin;
+  for (const PauseCase& c : kPauseCases) {
+    SCOPED_TRACE(c.what);
+    PtySession session;
+    const termios before = session.Modes();
+    session.Start(Viewer({bulletin.path()}));
+    ASSERT_TRUE(session.WaitForText("Press any key to continue"));
+    // Page 1 stands from the top, the prompt in the row below it.
+    ExpectRows(session.terminal(), 1, rows, 0, kBulletinPageOneRows);
+    session.Type(c.keys);
+    EXPECT_EQ(session.WaitForExit(), 0);
+    const TerminalEmulator& screen = session.terminal();
+    EXPECT_FALSE(screen.Contains("Press any key"));
+    EXPECT_EQ(screen.CursorX(), 1);
+    if (c.goesOn) {
+      // Page 2 went on in the prompt's row and scrolled page 1 up: the
+      // last 24 rows of the display stand in rows 1 to 24.
+      ExpectRows(screen, 1, rows, rows.size() - 24, rows.size());
+      EXPECT_EQ(screen.CursorY(), 25);
+    } else {
+      ExpectRows(screen, 1, rows, 0, kBulletinPageOneRows);
+      EXPECT_EQ(screen.RowText(kBulletinPageOneRows + 1), "");
+      EXPECT_EQ(screen.CursorY(), kBulletinPageOneRows + 1);
+    }
+    EXPECT_TRUE(SameModes(session.Modes(), before));
+    TerminalEmulator& terminal = session.terminal();
+    EXPECT_EQ(RenditionLeft(terminal).palette, -1);
+  }
+}
+
+TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
+  const GeneratedBulletin bulletin;
+  PtySession session;
+  const termios before = session.Modes();
+  session.Start(Viewer({bulletin.path()}));
+  ASSERT_TRUE(session.WaitForText("Press any key to continue"));
+  session.Signal(SIGINT);
+  EXPECT_EQ(session.WaitForExit(), 130);
+  EXPECT_FALSE(session.terminal().Contains("Press any key"));
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(RenditionLeft(session.terminal()).background, -1);
+}
+
+TEST(ViewPagerTest, APictureIsNotSentToTheTerminal) {
+  const GeneratedBulletin bulletin;
+  PtySession session;
+  session.Start(Viewer({"--png", bulletin.path()}));
+  EXPECT_EQ(session.WaitForExit(), 1);
+  EXPECT_NE(session.standardError().find("give -o FILE"), std::string::npos)
+      << session.standardError();
+}
+
+struct CommandLineCase {
+  std::vector<std::string> arguments;
+  const char* says;
+};
+
+TEST(ViewCommandLineTest, AWrongCommandLineExitsWithOne) {
+  const CommandLineCase cases[] = {
+      {{}, "no display file given"},
+      {{"A.BBS", "B.BBS"}, "one display file at a time"},
+      {{"--colour", "A.BBS"}, "unknown option --colour"},
+      {{"--html", "--png", "A.BBS"}, "choose one of"},
+      {{"A.BBS", "-o"}, "option -o needs a file name"},
+      {{"-o", "a", "--output=b", "A.BBS"}, "only one output file"},
+      {{"--output=", "A.BBS"}, "the output file name is empty"},
+  };
+  for (const CommandLineCase& c : cases) {
+    const ProcessResult run = RunHeadless(Viewer(c.arguments));
+    EXPECT_EQ(run.exitCode, 1) << c.says;
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_TRUE(
+        run.standardError.starts_with(std::string("vandrell-view: ") + c.says))
+        << run.standardError;
+    EXPECT_NE(run.standardError.find("--help"), std::string::npos);
+  }
+}
+
+TEST(ViewCommandLineTest, HelpAndVersion) {
+  const ProcessResult help = RunHeadless(Viewer({"--help"}));
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.standardOutput.starts_with(
+      "Usage: vandrell-view [--ansi | --text | --html | --png] [-o FILE] "
+      "DISPLAY-FILE\n"));
+  const ProcessResult version = RunHeadless(Viewer({"--version", "X.BBS"}));
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.standardOutput, "vandrell-view v2.0\n");
+}
+
+TEST(ViewFilesTest, AFileThatCannotBeReadExitsWithTwo) {
+  ScratchDir dir{"view-files"};
+  const std::string missing = dir.Path("NOPE.BBS");
+  const std::string large =
+      dir.Write("LARGE.BBS", std::string(4 * 1024 * 1024 + 1, 'x'));
+  const std::pair<std::string, std::string> cases[] = {
+      {missing, missing + ": No such file or directory"},
+      {dir.path(), dir.path() + ": Is a directory"},
+      {large, large + ": larger than 4 MiB, which no display file is"},
+  };
+  for (const auto& [file, says] : cases) {
+    for (const char* mode : {"--ansi", "--text", "--html", "--png"}) {
+      const ProcessResult run =
+          RunHeadless(Viewer({mode, "-o", dir.Path("out"), file}));
+      EXPECT_EQ(run.exitCode, 2) << mode << " " << file;
+      EXPECT_EQ(run.standardError, "vandrell-view: " + says + "\n");
+      EXPECT_EQ(run.standardOutput, "");
+    }
+  }
+  // Nothing was made for the output.
+  EXPECT_EQ(EntriesOf(dir.path()), (std::vector<std::string>{"LARGE.BBS"}));
+}
+
+TEST(ViewFilesTest, TheOutputIsReplacedWholeAndKeepsItsMode) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-output"};
+  const std::string out = dir.Write("top15.txt", std::string(20000, 'x'), 0640);
+  const ProcessResult run =
+      RunHeadless(Viewer({"--text", "-o", out, bulletin.path()}));
+  EXPECT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(ReadFile(out),
+            TextOfPages(ExpectedBulletinRows(), kBulletinPageOneRows));
+  struct stat info {};
+  ASSERT_EQ(stat(out.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"top15.txt"});
+}
+
+TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-full"};
+  const std::string out = dir.Write("top15.html", "yesterday's page");
+  // A disk that takes only 100 bytes of the page.
+  const ProcessResult run = RunHeadlessRestricted(
+      Viewer({"--html", "-o", out, bulletin.path()}), LimitFileSize(100));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.standardError,
+            "vandrell-view: writing " + out + ": File too large\n");
+  EXPECT_EQ(ReadFile(out), "yesterday's page");
+  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"top15.html"});
+
+  const ProcessResult nowhere = RunHeadless(Viewer(
+      {"--html", "-o", dir.Path("no/such/dir/top15.html"), bulletin.path()}));
+  EXPECT_EQ(nowhere.exitCode, 2);
+  EXPECT_EQ(nowhere.standardError, "vandrell-view: creating " +
+                                       dir.Path("no/such/dir/top15.html") +
+                                       ": No such file or directory\n");
+}
+
+TEST(ViewFilesTest, GarbageGivesAPictureInEveryMode) {
+  ScratchDir dir{"view-garbage"};
+  const std::string file = dir.Write("GARBAGE.BBS", Garbage());
+  for (const char* mode : {"--ansi", "--text", "--html", "--png"}) {
+    const std::string out = dir.Path(std::string("out") + mode);
+    const ProcessResult run = RunHeadless(Viewer({mode, "-o", out, file}));
+    EXPECT_EQ(run.exitCode, 0) << mode << ": " << run.standardError;
+    EXPECT_FALSE(ReadFile(out).empty()) << mode;
+  }
+  EXPECT_TRUE(ReadFile(dir.Path("out--png")).starts_with("\x89PNG\r\n\x1a\n"));
+}
+
+}  // namespace
