@@ -12,14 +12,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-vandrell_need_packages cmake make clang-14 libclang-rt-14-dev
+vandrell_need_packages cmake make clang-14 libclang-rt-14-dev libansilove-dev
 
 seconds=${1:-20}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(config_reader_fuzzer key_decoder_fuzzer user_file_fuzzer
-           real_field_text_fuzzer)
+           real_field_text_fuzzer display_reader_fuzzer)
 fi
 
 build=${BUILD:-build-fuzz}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@
 #include "testing/headless_browser.h"
 #include "testing/png_image.h"
 #include "testing/pty_session.h"
+#include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
-#include "view/sample_displays.h"
 
 namespace {
 
@@ -47,9 +48,10 @@ bool DrawnIn(Rgb got, Rgb want) {
 class ViewHtmlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!browser_.found()) {
-      GTEST_SKIP() << "no Chromium (install the package chromium)";
-    }
+    if (browser_.found()) return;
+    // CI installs Chromium, so there a missing browser is a fault.
+    if (std::getenv("CI") != nullptr) FAIL() << "no Chromium under CI";
+    GTEST_SKIP() << "no Chromium (install the package chromium)";
   }
 
   // The page the viewer makes of `display`, as a file:// address.
@@ -189,7 +191,7 @@ Rgb GlyphColour(const RgbImage& image, const ScreenBox& box, int x, int y) {
 }
 
 TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   const std::string dom = DumpDom(PageOf(bulletin.path()));
   EXPECT_NE(dom.find("<title>TOP15.BBS</title>"), std::string::npos);
   const std::vector<Row> rows = ExpectedBulletinRows();
@@ -201,7 +203,7 @@ TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
 }
 
 TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   const std::optional<RgbImage> shot = Screenshot(PageOf(bulletin.path()));
   ASSERT_TRUE(shot);
   const std::vector<Row> rows = ExpectedBulletinRows();

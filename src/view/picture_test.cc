@@ -10,8 +10,8 @@
 
 #include "testing/png_image.h"
 #include "testing/pty_session.h"
+#include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
-#include "view/sample_displays.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string ForegroundsOf(const RgbImage& image, int x, int y, Rgb background) {
 }
 
 TEST_F(ViewPictureTest, TheBulletinInItsColoursWithJoinedLines) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   const std::optional<RgbImage> image = Picture(bulletin.path());
   ASSERT_TRUE(image);
   const std::vector<Row> rows = ExpectedBulletinRows();

@@ -11,8 +11,8 @@
 
 #include "testing/pty_session.h"
 #include "testing/restricted_run.h"
+#include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
-#include "view/sample_displays.h"
 
 namespace {
 
@@ -124,7 +124,7 @@ std::string Garbage() {
 }
 
 TEST(ViewAnsiTest, TheBulletinShowsEveryCellInItsColourOnBlack) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   const ProcessResult run = RunHeadless(Viewer({bulletin.path()}));
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
@@ -167,7 +167,7 @@ TEST(ViewAnsiTest, BlinkAndBackgroundsReachTheTerminal) {
 }
 
 TEST(ViewAnsiTest, WithoutUtf8OnlyPrintableAsciiGoesOutAndTheFrameStays) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   const ProcessResult run = RunHeadless(Viewer({bulletin.path()}, "C"));
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   for (const char c : run.standardOutput) {
@@ -194,7 +194,7 @@ TEST(ViewAnsiTest, NothingInTheFileReachesTheTerminalAsAControl) {
 }
 
 TEST(ViewTextTest, TheBulletinAsPlainTextPageByPage) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   const ProcessResult run = RunHeadless(Viewer({"--text", bulletin.path()}));
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput,
@@ -219,7 +219,7 @@ const PauseCase kPauseCases[] = {
 
 TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
   const std::vector<Row> rows = ExpectedBulletinRows();
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   for (const PauseCase& c : kPauseCases) {
     SCOPED_TRACE(c.what);
     PtySession session;
@@ -250,7 +250,7 @@ TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
 }
 
 TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   PtySession session;
   const termios before = session.Modes();
   session.Start(Viewer({bulletin.path()}));
@@ -263,7 +263,7 @@ TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
 }
 
 TEST(ViewPagerTest, APictureIsNotSentToTheTerminal) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   PtySession session;
   session.Start(Viewer({"--png", bulletin.path()}));
   EXPECT_EQ(session.WaitForExit(), 1);
@@ -332,7 +332,7 @@ TEST(ViewFilesTest, AFileThatCannotBeReadExitsWithTwo) {
 }
 
 TEST(ViewFilesTest, TheOutputIsReplacedWholeAndKeepsItsMode) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   ScratchDir dir{"view-output"};
   const std::string out = dir.Write("top15.txt", std::string(20000, 'x'), 0640);
   const ProcessResult run =
@@ -348,7 +348,7 @@ TEST(ViewFilesTest, TheOutputIsReplacedWholeAndKeepsItsMode) {
 }
 
 TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
-  const GeneratedBulletin bulletin;
+  const GeneratedBulletin bulletin(VANDRELL_BINARY);
   ScratchDir dir{"view-full"};
   const std::string out = dir.Write("top15.html", "yesterday's page");
   // A disk that takes only 100 bytes of the page.

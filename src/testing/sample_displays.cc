@@ -1,4 +1,4 @@
-#include "view/sample_displays.h"
+#include "testing/sample_displays.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +111,7 @@ std::vector<Piece> CellsOf(const Row& row) {
   return cells;
 }
 
-GeneratedBulletin::GeneratedBulletin() {
+GeneratedBulletin::GeneratedBulletin(const std::string& vandrell) {
   std::filesystem::create_directories(dir_.Path("node1/MWORK"));
   std::filesystem::create_directories(dir_.Path("text"));
   WriteFile(dir_.Path("VANDRELL.CFG"),
@@ -137,8 +137,7 @@ GeneratedBulletin::GeneratedBulletin() {
             .kbUploaded = 100000,
             .messages = 3});
   EXPECT_TRUE(users.WriteTo(dir_.Path("node1/MWORK/USERS.DAT")));
-  const ProcessResult run =
-      RunHeadless({VANDRELL_BINARY, {"vandrell"}, dir_.path()});
+  const ProcessResult run = RunHeadless({vandrell, {"vandrell"}, dir_.path()});
   EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
   path_ = dir_.Path("text/TOP15.BBS");
 }

@@ -1,12 +1,12 @@
-#ifndef VANDRELL_VIEW_SAMPLE_DISPLAYS_H_
-#define VANDRELL_VIEW_SAMPLE_DISPLAYS_H_
+#ifndef VANDRELL_TESTING_SAMPLE_DISPLAYS_H_
+#define VANDRELL_TESTING_SAMPLE_DISPLAYS_H_
 
 #include <string>
 #include <vector>
 
 #include "testing/scratch_dir.h"
 
-// Test support for the viewer: display files to show, and what a caller
+// Test support for vandrell-view: display files to show, and what a caller
 // sees of them, written out as rows of coloured pieces apart from the
 // viewer's own reader.
 
@@ -26,10 +26,11 @@ std::string RowText(const Row& row);
 /// The colour of each of the row's characters, in order.
 std::vector<Piece> CellsOf(const Row& row);
 
-/// A BBS of three users, run through the real vandrell: its bulletin.
+/// A BBS of three users, run through the real vandrell at `vandrell` (the
+/// tests' VANDRELL_BINARY): its bulletin.
 class GeneratedBulletin {
  public:
-  GeneratedBulletin();
+  explicit GeneratedBulletin(const std::string& vandrell);
   const std::string& path() const { return path_; }
   const ScratchDir& dir() const { return dir_; }
 
@@ -65,4 +66,4 @@ extern const unsigned kVgaPalette[16];
 /// form feed between page 1 (the first `pageOneRows`) and page 2.
 std::string TextOfPages(const std::vector<Row>& rows, int pageOneRows);
 
-#endif  // VANDRELL_VIEW_SAMPLE_DISPLAYS_H_
+#endif  // VANDRELL_TESTING_SAMPLE_DISPLAYS_H_
