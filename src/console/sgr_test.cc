@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "testing/pty_session.h"
+#include "testing/terminal_emulator.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ TEST(SgrTest, ATerminalShowsThePcColourOnBlack) {
       terminal.Write("\x1b[1;4;7;44;31mA" + SgrForColour(fg, 0, blink) + "B" +
                      std::string(kSgrReset) + "C");
       const TerminalCell b = terminal.At(2, 1);
-      EXPECT_EQ(PcColourOf(b.palette), fg);
-      EXPECT_EQ(PcColourOf(b.background), 0) << fg;
+      EXPECT_EQ(ConsoleColourOf(b), fg);
+      EXPECT_EQ(ConsoleBackgroundOf(b), 0) << fg;
       EXPECT_EQ(b.blink, blink);
       const TerminalCell c = terminal.At(3, 1);
       EXPECT_EQ(c.palette, -1);

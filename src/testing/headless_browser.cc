@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "testing/headless_run.h"
+
 namespace {
 
 // The program `name` on the PATH, or "".

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "testing/pty_session.h"
+#include "testing/program_run.h"
 
 /// A real web browser for the tests of web pages: Chromium without a
 /// window.  Each run gets a fresh profile and none of the background

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "testing/pty_session.h"
+#include "testing/headless_run.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -85,11 +83,8 @@ std::vector<Row> BulletinPage(const std::string (&headings)[3],
 }  // namespace
 
 std::string RowText(const Row& row) {
-  std::string text;
-  for (const Piece& piece : row) text += piece.text;
-  text.erase(text.find_last_not_of(' ') == std::string::npos
-                 ? 0
-                 : text.find_last_not_of(' ') + 1);
+  std::string text = PlainText({row});
+  text.pop_back();
   return text;
 }
 
@@ -111,12 +106,8 @@ std::vector<Piece> CellsOf(const Row& row) {
   return cells;
 }
 
-GeneratedBulletin::GeneratedBulletin(const std::string& vandrell) {
-  std::filesystem::create_directories(dir_.Path("node1/MWORK"));
-  std::filesystem::create_directories(dir_.Path("text"));
-  WriteFile(dir_.Path("VANDRELL.CFG"),
-            "node1\r\n\r\n\r\nTEXT\\top15\r\nR\r\n@X0B\r\n@X0F\r\n@X0A\r\n"
-            "@X0E\r\n0\r\n");
+GeneratedBulletin::GeneratedBulletin() {
+  bbs_.WriteConfig({});
   UserFileBuilder users;
   users
       .Add({.name = "ALICE ANDERSON",
@@ -136,10 +127,9 @@ GeneratedBulletin::GeneratedBulletin(const std::string& vandrell) {
             .downloads = 5,
             .kbUploaded = 100000,
             .messages = 3});
-  EXPECT_TRUE(users.WriteTo(dir_.Path("node1/MWORK/USERS.DAT")));
-  const ProcessResult run = RunHeadless({vandrell, {"vandrell"}, dir_.path()});
+  bbs_.WriteUsers(users);
+  const ProcessResult run = RunHeadless(bbs_.Run());
   EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
-  path_ = dir_.Path("text/TOP15.BBS");
 }
 
 std::vector<Row> ExpectedBulletinRows() {

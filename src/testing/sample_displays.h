@@ -4,39 +4,28 @@
 #include <string>
 #include <vector>
 
-#include "testing/scratch_dir.h"
+#include "testing/bbs_tree.h"
+#include "testing/screen_rows.h"
 
 // Test support for vandrell-view: display files to show, and what a caller
 // sees of them, written out as rows of coloured pieces apart from the
-// viewer's own reader.
-
-/// A piece of a screen row: UTF-8 text in one PC colour (0-15), or -1
-/// where only blanks stand and their colour cannot be seen.
-struct Piece {
-  std::string text;
-  int colour;
-  bool blink = false;
-};
-
-/// A row from column 1: its pieces in order, every cell after them blank.
-using Row = std::vector<Piece>;
+// viewer's own reader.  The pieces' texts are UTF-8, as a terminal or a
+// browser shows the glyphs; a piece of blanks alone may have the colour
+// -1, as their colour cannot be seen.
 
 /// The row's text, without trailing blanks.
 std::string RowText(const Row& row);
-/// The colour of each of the row's characters, in order.
+/// Each of the row's characters as a piece of its own, in order.
 std::vector<Piece> CellsOf(const Row& row);
 
-/// A BBS of three users, run through the real vandrell at `vandrell` (the
-/// tests' VANDRELL_BINARY): its bulletin.
+/// A BBS of three users, run through the real vandrell: its bulletin.
 class GeneratedBulletin {
  public:
-  explicit GeneratedBulletin(const std::string& vandrell);
-  const std::string& path() const { return path_; }
-  const ScratchDir& dir() const { return dir_; }
+  GeneratedBulletin();
+  std::string path() const { return bbs_.BulletinPath(); }
 
  private:
-  ScratchDir dir_{"view-bbs"};
-  std::string path_;
+  BbsTree bbs_{"view-bbs"};
 };
 
 /// What a caller sees of that bulletin: page 1 and then page 2, with the

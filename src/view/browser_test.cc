@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/headless_browser.h"
+#include "testing/headless_run.h"
 #include "testing/png_image.h"
 #include "testing/pty_session.h"
 #include "testing/sample_displays.h"
@@ -191,7 +192,7 @@ Rgb GlyphColour(const RgbImage& image, const ScreenBox& box, int x, int y) {
 }
 
 TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   const std::string dom = DumpDom(PageOf(bulletin.path()));
   EXPECT_NE(dom.find("<title>TOP15.BBS</title>"), std::string::npos);
   const std::vector<Row> rows = ExpectedBulletinRows();
@@ -203,7 +204,7 @@ TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
 }
 
 TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   const std::optional<RgbImage> shot = Screenshot(PageOf(bulletin.path()));
   ASSERT_TRUE(shot);
   const std::vector<Row> rows = ExpectedBulletinRows();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/headless_run.h"
 #include "testing/png_image.h"
 #include "testing/pty_session.h"
 #include "testing/sample_displays.h"
@@ -57,7 +58,7 @@ std::string ForegroundsOf(const RgbImage& image, int x, int y, Rgb background) {
 }
 
 TEST_F(ViewPictureTest, TheBulletinInItsColoursWithJoinedLines) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   const std::optional<RgbImage> image = Picture(bulletin.path());
   ASSERT_TRUE(image);
   const std::vector<Row> rows = ExpectedBulletinRows();

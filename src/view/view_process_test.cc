@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/headless_run.h"
 #include "testing/pty_session.h"
-#include "testing/restricted_run.h"
 #include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
 
@@ -37,16 +37,16 @@ std::string RowDifferences(const TerminalEmulator& terminal, int y,
   const std::vector<Piece> cells = CellsOf(row);
   for (int x = 1; x <= 80; ++x) {
     const TerminalCell got = terminal.At(x, y);
-    if (PcColourOf(got.background) != background) {
+    if (ConsoleBackgroundOf(got) != background) {
       differences += "column " + std::to_string(x) + " on background " +
-                     std::to_string(PcColourOf(got.background)) + "; ";
+                     std::to_string(ConsoleBackgroundOf(got)) + "; ";
     }
     if (x > static_cast<int>(cells.size())) continue;
     const Piece& want = cells[static_cast<std::size_t>(x - 1)];
     if (want.colour < 0 || want.text == " ") continue;
-    if (PcColourOf(got.palette) != want.colour || got.blink != want.blink) {
+    if (ConsoleColourOf(got) != want.colour || got.blink != want.blink) {
       differences += "column " + std::to_string(x) + " in colour " +
-                     std::to_string(PcColourOf(got.palette)) + ", expected " +
+                     std::to_string(ConsoleColourOf(got)) + ", expected " +
                      std::to_string(want.colour) + "; ";
     }
   }
@@ -124,7 +124,7 @@ std::string Garbage() {
 }
 
 TEST(ViewAnsiTest, TheBulletinShowsEveryCellInItsColourOnBlack) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   const ProcessResult run = RunHeadless(Viewer({bulletin.path()}));
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardError, "");
@@ -157,7 +157,7 @@ TEST(ViewAnsiTest, BlinkAndBackgroundsReachTheTerminal) {
   }
   for (int c = 0; c < 8; ++c) {
     for (const int x : {2 * c + 1, 2 * c + 2}) {
-      EXPECT_EQ(PcColourOf(terminal.At(x, kBackgroundRow).background), c);
+      EXPECT_EQ(ConsoleBackgroundOf(terminal.At(x, kBackgroundRow)), c);
     }
   }
   // Page 2's text is on blue; the rest of its row is the screen's black.
@@ -167,7 +167,7 @@ TEST(ViewAnsiTest, BlinkAndBackgroundsReachTheTerminal) {
 }
 
 TEST(ViewAnsiTest, WithoutUtf8OnlyPrintableAsciiGoesOutAndTheFrameStays) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   const ProcessResult run = RunHeadless(Viewer({bulletin.path()}, "C"));
   ASSERT_EQ(run.exitCode, 0) << run.standardError;
   for (const char c : run.standardOutput) {
@@ -194,7 +194,7 @@ TEST(ViewAnsiTest, NothingInTheFileReachesTheTerminalAsAControl) {
 }
 
 TEST(ViewTextTest, TheBulletinAsPlainTextPageByPage) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   const ProcessResult run = RunHeadless(Viewer({"--text", bulletin.path()}));
   EXPECT_EQ(run.exitCode, 0) << run.standardError;
   EXPECT_EQ(run.standardOutput,
@@ -219,7 +219,7 @@ const PauseCase kPauseCases[] = {
 
 TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
   const std::vector<Row> rows = ExpectedBulletinRows();
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   for (const PauseCase& c : kPauseCases) {
     SCOPED_TRACE(c.what);
     PtySession session;
@@ -250,7 +250,7 @@ TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
 }
 
 TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   PtySession session;
   const termios before = session.Modes();
   session.Start(Viewer({bulletin.path()}));
@@ -263,7 +263,7 @@ TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
 }
 
 TEST(ViewPagerTest, APictureIsNotSentToTheTerminal) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   PtySession session;
   session.Start(Viewer({"--png", bulletin.path()}));
   EXPECT_EQ(session.WaitForExit(), 1);
@@ -332,7 +332,7 @@ TEST(ViewFilesTest, AFileThatCannotBeReadExitsWithTwo) {
 }
 
 TEST(ViewFilesTest, TheOutputIsReplacedWholeAndKeepsItsMode) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   ScratchDir dir{"view-output"};
   const std::string out = dir.Write("top15.txt", std::string(20000, 'x'), 0640);
   const ProcessResult run =
@@ -348,7 +348,7 @@ TEST(ViewFilesTest, TheOutputIsReplacedWholeAndKeepsItsMode) {
 }
 
 TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
-  const GeneratedBulletin bulletin(VANDRELL_BINARY);
+  const GeneratedBulletin bulletin;
   ScratchDir dir{"view-full"};
   const std::string out = dir.Write("top15.html", "yesterday's page");
   // A disk that takes only 100 bytes of the page.
