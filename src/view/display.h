@@ -7,13 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colour.h"
+
 /// One character cell of a display as a caller's screen shows it: a CP437
 /// byte in one of the PC's sixteen colours on one of its eight backgrounds,
 /// steady or blinking.
 struct DisplayCell {
   unsigned char ch = ' ';
-  std::uint8_t foreground = 7;  // 0-15
-  std::uint8_t background = 0;  // 0-7
+  std::uint8_t foreground = colour::kLightGrey;  // 0-15
+  std::uint8_t background = colour::kBlack;      // 0-7
   bool blink = false;
   bool operator==(const DisplayCell&) const = default;
 };

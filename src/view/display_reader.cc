@@ -2,6 +2,7 @@
 #include <array>
 #include <optional>
 
+#include "console/colour.h"
 #include "view/display.h"
 
 namespace {
@@ -92,8 +93,9 @@ class DisplayBuilder {
   bool rowOpen_ = false;
   // 0-79; 80 once the last column is written and the wrap is held back.
   std::size_t column_ = 0;
-  std::uint8_t foreground_ = 7;
-  std::uint8_t background_ = 0;
+  // The display starts in light grey on black.
+  std::uint8_t foreground_ = colour::kLightGrey;
+  std::uint8_t background_ = colour::kBlack;
   bool blink_ = false;
 };
 

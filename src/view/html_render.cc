@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/colour.h"
 #include "console/cp437.h"
 
 namespace {
@@ -89,9 +90,9 @@ std::string ClassesOf(const DisplayCell& cell) {
     if (!classes.empty()) classes += ' ';
     classes += name;
   };
-  if (cell.foreground != 7)
+  if (cell.foreground != colour::kLightGrey)
     add(std::string{'f', kHexDigits[cell.foreground & 15]});
-  if (cell.background != 0)
+  if (cell.background != colour::kBlack)
     add(std::string{'b', kHexDigits[cell.background & 7]});
   if (cell.blink) add("k");
   return classes;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/locale_glyphs.h"
+#include "console/program_name.h"
 #include "console/tty.h"
 #include "platform/replace_file.h"
 #include "platform/whole_file.h"
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.options.version) {
-    Say(stdout, "vandrell-view v2.0\n");
+    Say(stdout, "vandrell-view " + std::string(kVersion) + "\n");
     return 0;
   }
   return View(parsed.options);

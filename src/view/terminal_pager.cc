@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "console/colour.h"
 #include "console/key_decoder.h"
 #include "console/sgr.h"
 #include "view/ansi_render.h"
@@ -40,10 +41,11 @@ std::optional<unsigned char> WaitForKey(Tty& tty) {
 // Asks for a key at a pause; true when the display is to go on.
 bool Pause(Tty& tty) {
   const std::string prompt = kPausePrompt;
-  tty.Write(SgrForColour(15) + prompt);
+  tty.Write(SgrForColour(colour::kWhite) + prompt);
   const std::optional<unsigned char> key = WaitForKey(tty);
   // The prompt goes again, and the next page starts in its row.
-  tty.Write("\r" + SgrForColour(7) + std::string(prompt.size(), ' ') + "\r");
+  tty.Write("\r" + SgrForColour(colour::kLightGrey) +
+            std::string(prompt.size(), ' ') + "\r");
   return key && *key != 'q' && *key != 'Q' && *key != kEscape;
 }
 
@@ -66,7 +68,7 @@ PagerEnd ShowOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
       }
     } else if (page.end == PageEnd::kClear) {
       // Terminals that erase in the current background then fill black.
-      tty.Write(SgrForColour(7) + "\x1b[2J\x1b[H");
+      tty.Write(SgrForColour(colour::kLightGrey) + "\x1b[2J\x1b[H");
     }
   }
   tty.Write(kSgrReset);
