@@ -47,9 +47,11 @@ void CheckSettings(const Settings& s) {
           "bulletin path");
 }
 
+// A medium failing with EIO ends the run with 100, the code of a failed
+// read whose number would be taken for one of the program's own.
 void CheckReport(int exitCode, bool mediumMayFail) {
   const bool expected =
-      exitCode == 4 || exitCode == 6 || (mediumMayFail && exitCode == EIO);
+      exitCode == 4 || exitCode == 6 || (mediumMayFail && exitCode == 100);
   Require(expected, "a report other than fatal error 4 or 6");
 }
 

@@ -8,7 +8,9 @@
 #include "config/runtime_failure.h"
 #include "console/colour.h"
 #include "console/program_name.h"
+#include "console/run_end.h"
 #include "numbers/number_text.h"
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/replace_file.h"
 
@@ -164,25 +166,51 @@ void WriteBulletin(Console& console, const Settings& settings,
   if (!file) {
     ReportFatalError(console, FatalError::BulletinNotCreated, settings);
   }
+  // The rename is the commit: a stop before it abandons the run with the
+  // old bulletin as it was, and after it the run goes on to its "Done.".
   const ReplaceResult result =
-      ReplaceFile(*file, BuildBulletin(settings, boards), write);
-  if (result.outcome == ReplaceOutcome::CannotCreate) {
-    ReportFatalError(console, FatalError::BulletinNotCreated, settings);
-  }
-  if (result.outcome == ReplaceOutcome::WriteFailed) {
-    // The system's answer, unless the disk took part of the bytes and
-    // then nothing more without saying why.
-    ReportFileFailure(
-        console, result.diskFull ? kDiskFullFailure : result.error, result.step,
-        result.file,
-        result.error != 0 ? std::strerror(result.error)
-                          : "the disk took only part of the bytes");
+      ReplaceFile(*file, BuildBulletin(settings, boards), write,
+                  [&console] { return console.HoldStops(); });
+  switch (result.outcome) {
+    case ReplaceOutcome::Replaced:
+    case ReplaceOutcome::ReplacedNotFlushed:
+      break;
+    case ReplaceOutcome::CannotCreate:
+      ReportFatalError(console, FatalError::BulletinNotCreated, settings);
+    case ReplaceOutcome::WriteFailed:
+      // The system's answer, unless the disk took part of the bytes and
+      // then nothing more without saying why.
+      ReportFileFailure(console, FailedIo::kWriting,
+                        result.diskFull ? kDiskFullFailure : result.error,
+                        result.step, result.file,
+                        result.error != 0
+                            ? std::strerror(result.error)
+                            : "the disk took only part of the bytes");
+    case ReplaceOutcome::Abandoned:
+      // The console ends the stopped run at this operation.
+      console.SetColour(colour::kLightGrey);
+      throw RunEnd{kExitAborted};
   }
 
   console.SetColour(colour::kLightMagenta);
   console.WriteText("Done.");
   console.EndLine();
+  const bool notFlushed = result.outcome == ReplaceOutcome::ReplacedNotFlushed;
+  if (notFlushed) {
+    // Not a failure of the run: the new bulletin is what the BBS shows.
+    std::string what = result.step + " " + result.file +
+                       " failed: " + std::strerror(result.error) + ".";
+    what[0] = AsciiUpper(what[0]);
+    console.SetColour(colour::kLightGrey);
+    console.WriteText(what);
+    console.EndLine();
+    console.WriteText(
+        "The new bulletin is in place; a crash before the disk catches up "
+        "may undo it.");
+    console.EndLine();
+  }
   console.SetColour(colour::kLightGrey);
   console.WriteChar(' ');
   console.EndLine();
+  if (notFlushed) throw RunEnd{kExitBulletinWritten, true};
 }

@@ -356,8 +356,9 @@ TEST_F(WriteBulletinTest, FailedWriteIsARuntimeFailureAndKeepsTheOldFile) {
       {FailingWrite(1000, 0), 101,
        "Runtime error 101: writing " + file +
            ": the disk took only part of the bytes."},
-      {FailingWrite(0, EIO), EIO,
-       "Runtime error 5: writing " + file + ": Input/output error."},
+      // EIO is 5, the number fatal error 5 shows: a write ends with 101.
+      {FailingWrite(0, EIO), 101,
+       "Runtime error 101: writing " + file + ": Input/output error."},
   };
   WriteFile(file, kOldBulletin);
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "config/config_lines.h"
 
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -36,6 +37,14 @@ ConfigLines ConfigLines::FromBytes(std::string content, int failure) {
   ConfigLines lines;
   lines.content_ = std::move(content);
   lines.failure_ = failure;
+  // A file saved by a Linux editor ends its lines with LF alone.  By the CR
+  // rule it would be one long line and could never be a working file, so
+  // a content without any CR takes LF as its line end instead.
+  const std::string_view text = lines.content_;
+  if (text.substr(0, text.find(static_cast<char>(kEndOfContent)))
+          .find(static_cast<char>(kCarriageReturn)) == std::string_view::npos) {
+    lines.lineEnd_ = kLineFeed;
+  }
   return lines;
 }
 
@@ -60,8 +69,8 @@ std::string ConfigLines::ReadLine(std::size_t maxChars) {
   std::string line;
   for (int b = Peek(); b >= 0; b = Peek()) {
     Take();
-    if (b == kCarriageReturn) {
-      if (Peek() == kLineFeed) Take();
+    if (b == lineEnd_) {
+      if (b == kCarriageReturn && Peek() == kLineFeed) Take();
       break;
     }
     if (line.size() < maxChars) line += static_cast<char>(b);

@@ -16,6 +16,8 @@ inline constexpr std::size_t kMaxWordChars = 32;
 /// settings lines and the exclusion list alike:
 ///  - CR (0x0D) ends a line, and an LF directly after it belongs to that
 ///    line end; any other LF is an ordinary character of the line;
+///  - but a content that holds no CR at all (a file saved by a Linux
+///    editor) has LF (0x0A) as its line end;
 ///  - Ctrl-Z (0x1A) ends the content, as does the end of the file; after the
 ///    last line end there is no further (empty) line;
 ///  - nothing is trimmed: blanks are part of a line's value.
@@ -79,6 +81,7 @@ class ConfigLines {
   int closeError_ = 0;
   int error_ = 0;
   bool ended_ = false;
+  int lineEnd_ = 0x0D;  // CR, or LF in a content without any CR
 };
 
 #endif  // VANDRELL_CONFIG_CONFIG_LINES_H_

@@ -31,9 +31,14 @@ TEST(ConfigLinesTest, LineEndsAndTheEndOfTheContent) {
       {"ONE\r\nTWO\r\n", {"ONE", "TWO"}},
       {"ONE\rTWO\r", {"ONE", "TWO"}},
       {"ONE\r\nTWO", {"ONE", "TWO"}},
-      // A lone LF is an ordinary character.
-      {"ONE\nTWO\nTHREE\n", {"ONE\nTWO\nTHREE\n"}},
+      // A lone LF is an ordinary character where the content holds a CR.
+      {"ONE\nTWO\r\nTHREE\n", {"ONE\nTWO", "THREE\n"}},
       {"ONE\n\rTWO", {"ONE\n", "TWO"}},
+      // A content without any CR, as a Linux editor saves it, has LF as
+      // its line end; a CR after the Ctrl-Z is no part of the content.
+      {"ONE\nTWO\nTHREE\n", {"ONE", "TWO", "THREE"}},
+      {"ONE\n\nTWO", {"ONE", "", "TWO"}},
+      {"ONE\nTWO\x1A\r\n", {"ONE", "TWO"}},
       {"ONE\r\n\nTWO\r\n", {"ONE", "\nTWO"}},
       // Only one LF belongs to a CR.
       {"ONE\r\n\r\n\r\nTWO", {"ONE", "", "", "TWO"}},
@@ -98,7 +103,8 @@ TEST(ConfigLinesTest, WordsPassOverBlanksControlCharactersAndLineEnds) {
       {"250,\r\n", "250,", ""},
       {"\r\n\r\n  \r\n$FA\r\nNEXT", "$FA", ""},
       {"\r\nGUEST USER\r\n", "GUEST", " USER"},
-      {"\n\n-1\n2", "-1", "\n2"},
+      {"\n\n-1\n2\r\n", "-1", "\n2"},
+      {"\n\n-1\n2", "-1", ""},  // no CR: the LF ends the line
       {"12\x7F\x80", "12\x7F\x80", ""},
       {std::string(40, '7') + " X", std::string(32, '7'),
        std::string(8, '7') + " X"},

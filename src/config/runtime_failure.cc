@@ -7,28 +7,48 @@
 #include "console/run_end.h"
 #include "numbers/number_text.h"
 
-void ReportRuntimeFailure(Console& console, int number, std::string_view what) {
+namespace {
+
+// The program's own exit codes: success, the fatal errors and the time-out
+// (1 to 4, 6), the number fatal error 5 shows, the short read, the full
+// disk, and a stopped run.
+bool IsTaken(int code) {
+  return (code >= 0 && code <= 6) || code == kShortReadFailure ||
+         code == kDiskFullFailure || code >= 255;
+}
+
+}  // namespace
+
+int RuntimeFailureCode(FailedIo io, int number) {
+  if (!IsTaken(number)) return number;
+  return io == FailedIo::kReading ? kShortReadFailure : kDiskFullFailure;
+}
+
+void ReportRuntimeFailure(Console& console, FailedIo io, int number,
+                          std::string_view what) {
+  const int code = RuntimeFailureCode(io, number);
   console.SetColour(colour::kLightGrey);
   console.WriteText("Runtime error ");
-  console.WriteText(IntegerFieldText(number, 0));
+  console.WriteText(IntegerFieldText(code, 0));
   console.WriteText(": ");
   console.WriteText(what);
   console.WriteText(".");
   console.EndLine();
-  throw RunEnd{number};
+  throw RunEnd{code};
 }
 
-void ReportFileFailure(Console& console, int number, std::string_view doing,
-                       std::string_view file) {
-  ReportFileFailure(console, number, doing, file, std::strerror(number));
+void ReportFileFailure(Console& console, FailedIo io, int number,
+                       std::string_view doing, std::string_view file) {
+  ReportFileFailure(console, io, number, doing, file, std::strerror(number));
 }
 
-void ReportFileFailure(Console& console, int number, std::string_view doing,
-                       std::string_view file, std::string_view answer) {
+void ReportFileFailure(Console& console, FailedIo io, int number,
+                       std::string_view doing, std::string_view file,
+                       std::string_view answer) {
   std::string what(doing);
   what += ' ';
   what += file;
   what += ": ";
   what += answer;
-  ReportRuntimeFailure(console, number, what);
+  ReportRuntimeFailure(console, io, number, what);
 }

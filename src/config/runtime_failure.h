@@ -5,27 +5,40 @@
 
 #include "console/console.h"
 
-/// Failure number of a read that returned fewer bytes than asked for.
+/// Failure number of a read that returned fewer bytes than asked for, and
+/// the exit code of every read that fails with a number already taken.
 inline constexpr int kShortReadFailure = 100;
-/// Failure number of a write that the disk took only in part.
+/// Failure number of a write that the disk took only in part, and the exit
+/// code of every write that fails with a number already taken.
 inline constexpr int kDiskFullFailure = 101;
 
+/// Which way the failed operation went: reading the user file or the
+/// configuration file, or writing the bulletin.
+enum class FailedIo { kReading, kWriting };
+
+/// The exit code of a runtime failure: the system's error number, unless a
+/// batch script would take it for one of the program's own codes (0 to 6,
+/// 100, 101, 255; EPERM is 1, "locked, try again", ENOENT 2, EIO 5): such
+/// a read ends with 100 and such a write with 101.
+int RuntimeFailureCode(FailedIo io, int number);
+
 /// Ends the run on an unexpected I/O failure: one light-grey line,
-/// "Runtime error <number>: <what>.", where `what` says in plain words what
-/// was being done, on which file, and what the system answered.  The exit
-/// code is `number`.  Throws RunEnd.
-[[noreturn]] void ReportRuntimeFailure(Console& console, int number,
-                                       std::string_view what);
+/// "Runtime error <code>: <what>.", where `what` says in plain words what
+/// was being done, on which file, and what the system answered, and
+/// `code` is RuntimeFailureCode(io, number), also the exit code.  Throws
+/// RunEnd.
+[[noreturn]] void ReportRuntimeFailure(Console& console, FailedIo io,
+                                       int number, std::string_view what);
 
 /// ReportRuntimeFailure for a failed operation on a file, in the words
 /// "<doing> <file>: <answer>": what was being done ("reading record 7
 /// of"), the file's path, and the answer.  The answer is the system's
 /// text for errno `number` (strerror), or `answer` when given, for a
 /// failure the system did not name.
-[[noreturn]] void ReportFileFailure(Console& console, int number,
+[[noreturn]] void ReportFileFailure(Console& console, FailedIo io, int number,
                                     std::string_view doing,
                                     std::string_view file);
-[[noreturn]] void ReportFileFailure(Console& console, int number,
+[[noreturn]] void ReportFileFailure(Console& console, FailedIo io, int number,
                                     std::string_view doing,
                                     std::string_view file,
                                     std::string_view answer);

@@ -86,7 +86,8 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
   settings.bulletinPath = lines.ReadLine();
   settings.useAliases = SelectsAliases(lines.ReadLine());
   if (lines.error() != 0) {
-    ReportFileFailure(console, lines.error(), "reading", settings.configFile);
+    ReportFileFailure(console, FailedIo::kReading, lines.error(), "reading",
+                      settings.configFile);
   }
 
   settings.frameColour = lines.ReadLine();
@@ -107,7 +108,8 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
     settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
   }
   if (const int failure = lines.Close(); failure != 0) {
-    ReportFileFailure(console, failure, "closing", settings.configFile);
+    ReportFileFailure(console, FailedIo::kReading, failure, "closing",
+                      settings.configFile);
   }
 }
 

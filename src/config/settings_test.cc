@@ -267,7 +267,9 @@ TEST(SettingsTest, ShortAndOddFiles) {
       {"nine lines, no last line end", Join(first(8)) + "@X0E", 0},
       {"eight lines", Join(first(8)), 6},
       {"empty", "", 6},
-      {"LF line ends", Join(kExample, "\n"), 6},
+      {"LF line ends", Join(kExample, "\n"), 0},
+      // One CR makes the file a DOS file again, whose LFs are characters.
+      {"LF line ends but one CR", Join(kExample, "\n") + "\r", 6},
       {"CR line ends", Join(kExample, "\r"), 0},
       {"Ctrl-Z after line 9",
        Join(first(9)) + "\x1A"
@@ -289,13 +291,16 @@ TEST(SettingsTest, ShortAndOddFiles) {
                                       "100\r\n")
                 .settings.securityThreshold,
             0);
-  // With LF line ends the whole file is line 1.
-  const Outcome lf = ReadFrom(Join(kExample, "\n"));
-  EXPECT_EQ(lf.settings.node1Dir, Join(kExample, "\n"));
-  EXPECT_EQ(lf.settings.frameColour, "");
-  const Outcome cr = ReadFrom(Join(kExample, "\r"));
-  EXPECT_EQ(cr.settings.securityThreshold, 100);
-  EXPECT_EQ(cr.settings.valueColour, "@X0E");
+  // LF alone and CR alone end lines as CR LF does.
+  for (const char* end : {"\n", "\r"}) {
+    const Outcome out = ReadFrom(Join(kExample, end));
+    EXPECT_EQ(out.settings.securityThreshold, 100) << end;
+    EXPECT_EQ(out.settings.valueColour, "@X0E") << end;
+  }
+  // With a CR somewhere, LF line ends make the file one long line 1.
+  const Outcome mixed = ReadFrom(Join(kExample, "\n") + "\r");
+  EXPECT_EQ(mixed.settings.node1Dir, Join(kExample, "\n"));
+  EXPECT_EQ(mixed.settings.frameColour, "");
 }
 
 TEST(SettingsTest, ALongLineKeepsItsFirst255CharactersAndTheNextLineStays) {
@@ -313,13 +318,13 @@ TEST(SettingsTest, MediaFailuresEndTheRunByTheLineTheyHit) {
   const struct {
     std::size_t lines;
     std::string end;  // how the last line read before the failure ends
-    int exitCode;
+    int exitCode;     // EIO, a number of the program's own, reads as 100
   } cases[] = {
-      {0, "\r\n", EIO},
-      {2, "\r\n", EIO},
-      {4, "\r\n", EIO},
+      {0, "\r\n", 100},
+      {2, "\r\n", 100},
+      {4, "\r\n", 100},
       // A CR last looks on for an LF, still within line 5.
-      {5, "\r", EIO},
+      {5, "\r", 100},
       {5, "\r\n", 4},
       {7, "\r\n", 4},
       {9, "\r\n", 4},
@@ -335,9 +340,9 @@ TEST(SettingsTest, MediaFailuresEndTheRunByTheLineTheyHit) {
     }
     const Outcome out = ReadFrom(content, EIO);
     EXPECT_EQ(out.exitCode, c.exitCode);
-    if (c.exitCode == EIO) {
+    if (c.exitCode == 100) {
       EXPECT_EQ(out.screen,
-                std::vector<std::string>{"Runtime error 5: reading "
+                std::vector<std::string>{"Runtime error 100: reading "
                                          "/bbs/vandrell.cfg: Input/output "
                                          "error."});
     }

@@ -34,6 +34,13 @@ class Console {
   /// gives 0 and then its PC scan code as the next code.
   virtual unsigned char NextKey() = 0;
   virtual void WaitMilliseconds(int n) = 0;
+  /// Called at the run's point of no return, just before the new bulletin
+  /// takes the old one's place: from then on a stop (Ctrl-C, SIGTERM,
+  /// SIGHUP, SIGQUIT) no longer ends the run, which goes on to report its
+  /// success.  False when a stop has come already: nothing is held then,
+  /// and the next operation ends the run as any stop does.  A console that
+  /// is never stopped says true.
+  virtual bool HoldStops() { return true; }
 };
 
 #endif  // VANDRELL_CONSOLE_CONSOLE_H_

@@ -2,10 +2,15 @@
 #define VANDRELL_CONSOLE_RUN_END_H_
 
 /// Thrown wherever a run ends before its normal finish (a fatal report, the
-/// time-out, ESC, Ctrl-C, a runtime failure) and caught only in main, so
+/// time-out, ESC, Ctrl-C, a runtime failure, a notice after the bulletin is
+/// in place) and caught only in main, so
 /// that every way out passes the console's restore before the process exits.
 struct RunEnd {
   int exitCode;
+  /// The final screen holds a notice for the sysop although the run did
+  /// what it was for (exit code 0); without a terminal it is printed as a
+  /// failure's screen is.
+  bool notice = false;
 };
 
 // The exit codes of the ways a run ends that are not reports of their own:
@@ -16,7 +21,8 @@ struct RunEnd {
 inline constexpr int kExitBulletinWritten = 0;
 /// The user file stayed locked by the BBS ("Timed Out!").
 inline constexpr int kExitTimedOut = 1;
-/// ESC, Ctrl-C, or the process was told to stop (SIGTERM, SIGHUP).
+/// ESC, Ctrl-C, or the process was told to stop (SIGTERM, SIGHUP,
+/// SIGQUIT) before the point of no return.
 inline constexpr int kExitAborted = 255;
 
 #endif  // VANDRELL_CONSOLE_RUN_END_H_

@@ -126,6 +126,8 @@ void TerminalConsole::WaitMilliseconds(int n) {
   Operation();
 }
 
+bool TerminalConsole::HoldStops() { return HoldStopSignals(); }
+
 void TerminalConsole::TakeTypedBytes() {
   std::string bytes;
   tty_->Read(bytes);

@@ -23,8 +23,9 @@
 /// every record, leaves a few hundred times a second, not once a record.
 /// Nothing else sends it: between two of these points the terminal may
 /// lag behind the model for as long as the program computes.  After
-/// Ctrl-C, SIGTERM or SIGHUP the next operation shows "^C", ends the line,
-/// restores the terminal and ends the run with exit code 255 (RunEnd).
+/// Ctrl-C, SIGTERM, SIGHUP or SIGQUIT the next operation shows "^C", ends
+/// the line, restores the terminal and ends the run with exit code 255
+/// (RunEnd), until HoldStops().
 /// The owner calls Restore() on every way out; the destructor does too.
 class TerminalConsole : public Console {
  public:
@@ -43,6 +44,7 @@ class TerminalConsole : public Console {
   bool KeyWaiting() override;
   unsigned char NextKey() override;
   void WaitMilliseconds(int n) override;
+  bool HoldStops() override;
 
   /// Sends what is left and puts the terminal back as it was found.  Safe
   /// to call more than once.

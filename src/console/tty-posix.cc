@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 #include <optional>
 
 #include "console/tty.h"
@@ -17,14 +18,23 @@ using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t gStopSignal = 0;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kStopSignalCount = static_cast<int>(std::size(kStopSignals));
 // Once the run is being stopped, a terminal that holds output back gets
 // this long to take the rest (the "^C" among it) before it is dropped.
 constexpr auto kStopGrace = std::chrono::seconds(1);
-struct sigaction gEarlier[3];
-bool gCaught[3] = {false, false, false};
+struct sigaction gEarlier[kStopSignalCount];
+bool gCaught[kStopSignalCount] = {};
+bool gHeld = false;
 
 extern "C" void NoteStopSignal(int) { gStopSignal = 1; }
+
+sigset_t StopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kStopSignals) sigaddset(&set, sig);
+  return set;
+}
 
 int MillisecondsLeft(Clock::time_point end) {
   const auto left =
@@ -137,7 +147,7 @@ void Tty::Restore() {
 }
 
 void CatchStopSignals() {
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < kStopSignalCount; ++i) {
     if (gCaught[i]) continue;
     struct sigaction earlier {};
     if (sigaction(kStopSignals[i], nullptr, &earlier) != 0 ||
@@ -154,8 +164,26 @@ void CatchStopSignals() {
   }
 }
 
+bool HoldStopSignals() {
+  const sigset_t set = StopSignalSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+  // Blocked first, then looked at: one arriving in between is seen here.
+  if (StopSignalled()) {
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    return false;
+  }
+  gHeld = true;
+  return true;
+}
+
 void ReleaseStopSignals() {
-  for (int i = 0; i < 3; ++i) {
+  if (gHeld) {
+    // With the handlers still ours, a signal held back only sets the flag.
+    const sigset_t set = StopSignalSet();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    gHeld = false;
+  }
+  for (int i = 0; i < kStopSignalCount; ++i) {
     if (!gCaught[i]) continue;
     sigaction(kStopSignals[i], &gEarlier[i], nullptr);
     gCaught[i] = false;
@@ -163,6 +191,11 @@ void ReleaseStopSignals() {
 }
 
 bool StopSignalled() { return gStopSignal != 0; }
+
+void IgnoreWriteSignals() {
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+}
 
 void SleepMilliseconds(int ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);

@@ -50,14 +50,23 @@ class Tty {
   bool gone_ = false;
 };
 
-/// Ctrl-C (SIGINT), SIGTERM and SIGHUP set a flag and do nothing else; the
-/// console ends the run at its next operation.  A signal that was ignored
-/// when the program started (nohup) stays ignored.
+/// Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), SIGTERM and SIGHUP set a flag and do
+/// nothing else; the console ends the run at its next operation.  A signal
+/// that was ignored when the program started (nohup) stays ignored.
 void CatchStopSignals();
-/// Gives the three signals back their earlier handling.
+/// Blocks the stop signals from now until ReleaseStopSignals(), so that
+/// none arriving can end the run any more.  False, and nothing blocked,
+/// when one has arrived already.
+bool HoldStopSignals();
+/// Gives the stop signals back their earlier handling.  Ones held back
+/// meanwhile are taken in first, and count for nothing.
 void ReleaseStopSignals();
-/// True once one of the three signals has arrived; it stays true.
+/// True once one of the stop signals has arrived; it stays true.
 bool StopSignalled();
+/// A write past the file-size limit (SIGXFSZ) or into a pipe nobody reads
+/// (SIGPIPE) fails with EFBIG or EPIPE instead of killing the process,
+/// for the rest of its life.
+void IgnoreWriteSignals();
 /// Sleeps `ms` milliseconds, or less when a stop signal arrives.
 void SleepMilliseconds(int ms);
 

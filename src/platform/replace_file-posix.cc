@@ -105,10 +105,25 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
   return {};
 }
 
+// Whether the caller lets the replacement go past its point of no return.
+bool Committed(const CommitCheck& mayCommit) {
+  return !mayCommit || mayCommit();
+}
+
+ReplaceResult Abandoned() {
+  ReplaceResult result;
+  result.outcome = ReplaceOutcome::Abandoned;
+  return result;
+}
+
 // Writes the file where it stands, creating it if need be.  A device or
-// pipe is opened without waiting for a reader and is simply written.
+// pipe is opened without waiting for a reader and is simply written.  The
+// point of no return comes before the open: a reservation that fails
+// afterwards still changes nothing.
 ReplaceResult WriteInPlace(const std::string& path, std::string_view bytes,
-                           const WriteCall& write, bool regular) {
+                           const WriteCall& write, bool regular,
+                           const CommitCheck& mayCommit) {
+  if (!Committed(mayCommit)) return Abandoned();
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
   FileHandle handle(::open(path.c_str(), flags, kNewFileMode));
   if (!handle.is_open()) {
@@ -125,9 +140,11 @@ ReplaceResult WriteInPlace(const std::string& path, std::string_view bytes,
 // the old file alone.
 ReplaceResult NoTemporaryFile(const std::string& path, std::string_view bytes,
                               const WriteCall& write, const struct stat* old,
-                              int error) {
+                              const CommitCheck& mayCommit, int error) {
   const bool refused = error == EACCES || error == EPERM || error == EROFS;
-  if (refused && old != nullptr) return WriteInPlace(path, bytes, write, true);
+  if (refused && old != nullptr) {
+    return WriteInPlace(path, bytes, write, true, mayCommit);
+  }
   if (refused || error == ENOENT || error == ENOTDIR) {
     return Failure(ReplaceOutcome::CannotCreate, error, "creating", path);
   }
@@ -152,10 +169,11 @@ int TakeOwnerAndMode(int fd, const struct stat& old) {
 // TemporaryFile::Create; `cannotName` is set when that has to be undone.
 ReplaceResult WriteAndRename(const std::string& path, std::string_view bytes,
                              const WriteCall& write, const struct stat* old,
-                             bool unnamed, bool& cannotName) {
+                             const CommitCheck& mayCommit, bool unnamed,
+                             bool& cannotName) {
   TemporaryFile::Made made = TemporaryFile::Create(path, kNewFileMode, unnamed);
   if (made.error != 0) {
-    return NoTemporaryFile(path, bytes, write, old, made.error);
+    return NoTemporaryFile(path, bytes, write, old, mayCommit, made.error);
   }
   TemporaryFile& temporary = made.file;
   if (old != nullptr) {
@@ -174,30 +192,34 @@ ReplaceResult WriteAndRename(const std::string& path, std::string_view bytes,
     return Failure(ReplaceOutcome::WriteFailed, cannotName ? EPERM : error,
                    "naming a new file beside", path);
   }
+  if (!Committed(mayCommit)) return Abandoned();
   if (const int error = temporary.Rename(); error != 0) {
     return Failure(ReplaceOutcome::WriteFailed, error, "renaming", path);
   }
-  // The file keeps its lock up to the rename, so it is never taken for a
-  // leftover; closing it now cannot lose what fsync has put on the disk.
+  // From here the new file is in place.  It kept its lock up to the
+  // rename, so it was never taken for a leftover; closing it now cannot
+  // lose what fsync has put on the disk.
   if (const int error = FlushDirectoryOf(path); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error,
+    return Failure(ReplaceOutcome::ReplacedNotFlushed, error,
                    "flushing the directory of", path);
   }
   if (const int error = temporary.Close(); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "closing", path);
+    return Failure(ReplaceOutcome::ReplacedNotFlushed, error, "closing", path);
   }
   return result;
 }
 
 ReplaceResult ReplaceByRename(const std::string& path, std::string_view bytes,
-                              const WriteCall& write, const struct stat* old) {
+                              const WriteCall& write, const struct stat* old,
+                              const CommitCheck& mayCommit) {
   RemoveLeftovers(path);
   bool cannotName = false;
   ReplaceResult result =
-      WriteAndRename(path, bytes, write, old, true, cannotName);
+      WriteAndRename(path, bytes, write, old, mayCommit, true, cannotName);
   // Unnamed files that cannot be given a name here: once more, named.
   if (cannotName) {
-    result = WriteAndRename(path, bytes, write, old, false, cannotName);
+    result =
+        WriteAndRename(path, bytes, write, old, mayCommit, false, cannotName);
   }
   return result;
 }
@@ -211,13 +233,16 @@ WriteCall SystemWrite() {
 }
 
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
-                          const WriteCall& write) {
+                          const WriteCall& write,
+                          const CommitCheck& mayCommit) {
   std::string target = path;
   struct stat info;
   if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     char* resolved = ::realpath(path.c_str(), nullptr);
     // A dangling link: writing through it creates the file it names.
-    if (resolved == nullptr) return WriteInPlace(path, bytes, write, true);
+    if (resolved == nullptr) {
+      return WriteInPlace(path, bytes, write, true, mayCommit);
+    }
     target = resolved;
     ::free(resolved);
   }
@@ -225,7 +250,7 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
     if (errno != ENOENT) {
       return Failure(ReplaceOutcome::CannotCreate, errno, "creating", target);
     }
-    return ReplaceByRename(target, bytes, write, nullptr);
+    return ReplaceByRename(target, bytes, write, nullptr, mayCommit);
   }
   if (S_ISDIR(info.st_mode)) {
     return Failure(ReplaceOutcome::CannotCreate, EISDIR, "creating", target);
@@ -239,7 +264,7 @@ ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
     return Failure(ReplaceOutcome::CannotCreate, errno, "creating", target);
   }
   if (!S_ISREG(info.st_mode) || info.st_nlink > 1) {
-    return WriteInPlace(target, bytes, write, S_ISREG(info.st_mode));
+    return WriteInPlace(target, bytes, write, S_ISREG(info.st_mode), mayCommit);
   }
-  return ReplaceByRename(target, bytes, write, &info);
+  return ReplaceByRename(target, bytes, write, &info, mayCommit);
 }

@@ -12,6 +12,11 @@
 enum class ReplaceOutcome {
   /// The file now holds the new bytes, flushed to the disk.
   Replaced,
+  /// The new file has been renamed into place, but flushing its directory
+  /// or closing it afterwards failed: the new bytes are what every reader
+  /// sees, yet a crash before the disk catches up may bring the old file
+  /// back.  `error` and `step` tell what failed.
+  ReplacedNotFlushed,
   /// The file could not be created: its directory refuses it, the name is a
   /// directory, or an existing file has no write permission at all.  Nothing
   /// on the disk has changed.
@@ -22,6 +27,9 @@ enum class ReplaceOutcome {
   /// place the file is untouched if no room could be reserved, and keeps
   /// what reached the disk over its old bytes otherwise.
   WriteFailed,
+  /// The commit check said no before anything was changed: the old file is
+  /// as it was and no temporary file is left.
+  Abandoned,
 };
 
 /// The result of ReplaceFile.
@@ -49,6 +57,11 @@ using WriteCall =
 /// write(2) itself.
 WriteCall SystemWrite();
 
+/// Asked once, at the point of no return: just before the rename that puts
+/// the new file in place, or before a file written in place is opened.
+/// True lets the replacement go on; false abandons it with nothing changed.
+using CommitCheck = std::function<bool()>;
+
 /// Replaces the file at `path` (a Linux path whose directory exists) with
 /// `bytes`, so that readers see the old file or the complete new one and a
 /// failure leaves the old one as it was.  The bytes go to a temporary file
@@ -67,7 +80,11 @@ WriteCall SystemWrite();
 /// the new bytes is then reserved first, and a failure to get it leaves the
 /// file as it was; a write that fails after that leaves the new bytes
 /// written so far over the start of the old ones.
+///
+/// `mayCommit`, when given, is asked at the point of no return (see
+/// CommitCheck); everything before it leaves the old file as it was.
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
-                          const WriteCall& write = SystemWrite());
+                          const WriteCall& write = SystemWrite(),
+                          const CommitCheck& mayCommit = {});
 
 #endif  // VANDRELL_PLATFORM_REPLACE_FILE_H_

@@ -352,6 +352,52 @@ TEST_F(ReplaceFileTest, InPlaceTheFileIsNeverCutBeforeItIsWritten) {
   }
 }
 
+TEST_F(ReplaceFileTest, CommitCheckComesAtThePointOfNoReturn) {
+  // By rename, the new bytes are all written and flushed by then; in place
+  // (a second name), none is.  Either way the old file is still whole, and
+  // a "no" leaves it so, with nothing beside it.
+  struct Case {
+    const char* what;
+    bool secondName;
+    std::size_t writtenByThen;
+  };
+  const Case cases[] = {
+      {"by rename", false, kNew.size()},
+      {"in place", true, 0},
+  };
+  for (const Case& c : cases) {
+    for (const bool commit : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (commit ? ", committed" : ""));
+      const std::string path = Path("TOP15.BBS");
+      WriteFile(path, kOld);
+      if (c.secondName) {
+        ASSERT_EQ(::link(path.c_str(), Path("COPY.BBS").c_str()), 0);
+      }
+      const std::vector<std::string> before = Entries();
+      std::size_t written = 0;
+      const WriteCall counting = [&](int fd, const void* data,
+                                     std::size_t size) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        return n;
+      };
+      int asked = 0;
+      const ReplaceResult result = ReplaceFile(path, kNew, counting, [&] {
+        ++asked;
+        EXPECT_EQ(written, c.writtenByThen);
+        EXPECT_EQ(ReadFile(path), kOld);
+        return commit;
+      });
+      EXPECT_EQ(asked, 1);
+      EXPECT_EQ(result.outcome,
+                commit ? ReplaceOutcome::Replaced : ReplaceOutcome::Abandoned);
+      EXPECT_EQ(ReadFile(path), commit ? kNew : kOld);
+      EXPECT_EQ(Entries(), before);
+      dir_.Clear();
+    }
+  }
+}
+
 TEST_F(ReplaceFileTest, LinksKeepPointingAtTheNewContent) {
   WriteFile(Path("REAL.BBS"), kOld);
   ASSERT_EQ(::symlink("REAL.BBS", Path("TOP15.BBS").c_str()), 0);

@@ -54,11 +54,7 @@ SharedOpenResult OpenSharedRead(const std::string& path) {
     // file is read with pread only, where the flag changes nothing.
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    return Failed(errno == EACCES ? SharedOpenOutcome::kAccessDenied
-                                  : SharedOpenOutcome::kFailed,
-                  errno);
-  }
+  if (fd < 0) return Failed(SharedOpenOutcome::kFailed, errno);
   FileHandle file(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Failed(SharedOpenOutcome::kFailed, errno);

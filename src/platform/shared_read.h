@@ -11,15 +11,17 @@
 enum class SharedOpenOutcome {
   kOpened,
   /// Another process holds the file locked for writing (an fcntl or OFD
-  /// write lock on any part of it, or an exclusive flock), or the system
-  /// denied access (EACCES).  Worth trying again a little later.
+  /// write lock on any part of it, or an exclusive flock).  Worth trying
+  /// again a little later.
   kAccessDenied,
-  /// Any other failure, such as a directory or a device of that name.
+  /// Any other failure, such as a directory or a device of that name, or a
+  /// file this user may not read (EACCES, EPERM): no lock, and waiting
+  /// would not change it.
   kFailed,
 };
 
 /// The result of OpenSharedRead: the handle is open only with kOpened;
-/// `error` is the errno behind kAccessDenied or kFailed (0 for a lock).
+/// `error` is the errno behind kFailed (0 for kAccessDenied, a lock).
 struct SharedOpenResult {
   SharedOpenOutcome outcome = SharedOpenOutcome::kFailed;
   FileHandle file;

@@ -19,8 +19,8 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
                              int number) {
-  ReportFileFailure(console, number, "reading the exclusion list from",
-                    settings.configFile);
+  ReportFileFailure(console, FailedIo::kReading, number,
+                    "reading the exclusion list from", settings.configFile);
 }
 
 // The list's lines as match texts, read once by the configuration file's

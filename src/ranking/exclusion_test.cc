@@ -137,7 +137,7 @@ TEST_F(ExclusionTest, SecurityLevelRuleComesFirstAndNeedsNoList) {
     settings_.securityThreshold = c.threshold;
     ExclusionList list;
     const int end = RunEndOfDeciding(User("JOHN DOE", c.level), list);
-    EXPECT_EQ(end, c.outcome == kExcludedByLevel ? -1 : ENOENT);
+    EXPECT_EQ(end, c.outcome == kExcludedByLevel ? -1 : 100);
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(ExclusionTest, TheListIsReadWhenTheFirstUserReachesIt) {
     EXPECT_EQ(RunEndOfDeciding(User("SYSOP", level), list), -1);
   }
   EXPECT_EQ(console_.screen().Text(), "");
-  EXPECT_EQ(RunEndOfDeciding(User("ANNA", 9), list), ENOENT);
+  EXPECT_EQ(RunEndOfDeciding(User("ANNA", 9), list), 100);
 }
 
 TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
@@ -252,7 +252,9 @@ TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
     int number;
   };
   for (const Case& c :
-       {Case{"missing", false, ENOENT}, Case{"a directory", true, EISDIR}}) {
+       // ENOENT is 2, an exit code of the program's own: a read ends with
+       // 100 then.
+       {Case{"missing", false, 100}, Case{"a directory", true, EISDIR}}) {
     SCOPED_TRACE(c.what);
     ModelConsole console;
     console.screen().SetColour(14);

@@ -19,11 +19,10 @@ namespace {
 // rules and offered to the boards.  A file without a whole record makes no
 // pass and leaves the boards empty.
 Boards WalkUserFile(Console& console, const Settings& settings,
-                    const UserFile& userFile) {
+                    const UserFile& userFile, ProgressFields& progress) {
   Boards boards;
   ExclusionList exclusionList;  // read on first use, then kept
   UserRecord record;            // its texts' storage serves every record
-  ProgressFields progress(userFile.recordCount);
   // Counted in 64 bits, so that the step past the last record cannot
   // overflow, however many records there are.
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
@@ -48,8 +47,11 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments) {
   const Settings settings = LoadSettings(console, arguments[0]);
   const UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
-  Boards boards = WalkUserFile(console, settings, userFile);
-  ShowReadingDone(console);
+  // The progress line's fields outlive the walk: "...Done." ends the line
+  // where they say it now ends.
+  ProgressFields progress(userFile.recordCount);
+  Boards boards = WalkUserFile(console, settings, userFile, progress);
+  ShowReadingDone(console, progress);
   ShowStatisticsStart(console);
   FinishBoards(boards);
   ShowStatisticsDone(console);

@@ -179,10 +179,10 @@ TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
 
   ASSERT_EQ(::unlink(bbs_.ConfigPath().c_str()), 0);
   held->Resume();
-  // The exit code is the system's error number, ENOENT; it happens to be
-  // fatal error 5's code too, so the screen tells them apart.
-  EXPECT_EQ(session.WaitForExit(), ENOENT);
-  EXPECT_TRUE(session.terminal().Contains("Runtime error 2: "))
+  // The system's error number, ENOENT, is 2, fatal error 5's exit code
+  // too: a failed read ends with 100 instead.
+  EXPECT_EQ(session.WaitForExit(), 100);
+  EXPECT_TRUE(session.terminal().Contains("Runtime error 100: reading the"))
       << session.terminal().Text();
   EXPECT_FALSE(session.terminal().Contains("Error Code"));
   EXPECT_FALSE(session.terminal().Contains(kWalkDone));
@@ -212,7 +212,7 @@ TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
     if (c.oldBulletin) WriteFile(bbs_.BulletinPath(), kOldBulletin);
 
     const ProcessResult result =
-        RunHeadlessRestricted(bbs_.Run(), LimitFileSize(c.room));
+        RunHeadlessRestricted(bbs_.Run(), UlimitFileSize(c.room));
     EXPECT_EQ(result.exitCode, 101);
     EXPECT_NE(result.standardOutput.find(
                   "Creating TEXT\\TOP15.BBS...Runtime error 101: "),
@@ -438,8 +438,21 @@ TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
 // --- Signals and the terminal --------------------------------------------
 
 TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(::strsignal(sig));
+  struct Case {
+    const char* what;
+    int sig;            // sent by kill, or
+    const char* typed;  // typed on the terminal
+  };
+  const Case cases[] = {
+      {"SIGINT", SIGINT, nullptr},
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},
+      {"SIGQUIT", SIGQUIT, nullptr},
+      // Raw mode keeps the terminal's signal keys: Ctrl-\ sends SIGQUIT.
+      {"Ctrl-\\ typed", 0, "\x1c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
@@ -452,21 +465,232 @@ TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
     // The program is still in its walk, as the terminal's room runs out
     // long before.
     held->Resume();
-    session.Signal(sig);
+    if (c.typed != nullptr) {
+      session.Type(c.typed);
+    } else {
+      session.Signal(c.sig);
+    }
     EXPECT_EQ(session.WaitForExit(), 255);
-    const TerminalEmulator& t = session.terminal();
-    EXPECT_TRUE(t.RowText(20).ends_with("%^C")) << t.Text();
-    EXPECT_FALSE(t.Contains(kWalkDone));
-    // The shell's prompt comes below the key help, not on it.
-    EXPECT_EQ(t.RowText(21),
-              "<SPACE> to force screen generation, <ESC> to abort.");
-    EXPECT_EQ(t.CursorY(), 22);
-    EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
+    // A signal key typed makes the terminal throw away the output it has
+    // not shown yet, which leaves its screen to chance; a signal sent
+    // leaves the screen exact.
+    if (c.typed == nullptr) {
+      const TerminalEmulator& t = session.terminal();
+      EXPECT_TRUE(t.RowText(20).ends_with("%^C")) << t.Text();
+      EXPECT_FALSE(t.Contains(kWalkDone));
+      // The shell's prompt comes below the key help, not on it.
+      EXPECT_EQ(t.RowText(21),
+                "<SPACE> to force screen generation, <ESC> to abort.");
+      EXPECT_EQ(t.CursorY(), 22);
+      EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
+    }
     EXPECT_TRUE(SameModes(session.Modes(), before));
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
     EXPECT_EQ(session.standardError(), "");
   }
+}
+
+TEST_F(FaultTest, FileSizeLimitIsRuntimeError101WithTheTerminalRestored) {
+  // `ulimit -f 2`: SIGXFSZ at its default would kill the program in its
+  // write, leaving the terminal raw.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  PtySession session;
+  const termios before = session.Modes();
+  session.Start(bbs_.Run(), StandardOutput::kTerminal, UlimitFileSize(2048));
+  EXPECT_EQ(session.WaitForExit(), 101);
+  EXPECT_TRUE(
+      session.terminal().Contains("Runtime error 101: writing text/TOP15.BBS:"))
+      << session.terminal().Text();
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(session.standardError(), "");
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+  EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+}
+
+TEST_F(FaultTest, ClosedPipeOnStandardOutputLeavesTheExitCodeAlone) {
+  // A failing headless run prints its screen; nobody reads it here.
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"no configuration file", {"missing.cfg"}, 3},
+      {"two arguments", {"vandrell", "more"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult result =
+        RunHeadlessRestricted({VANDRELL_BINARY, c.arguments, bbs_.dir().path()},
+                              StandardOutputToClosedPipe());
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardError, "");
+  }
+}
+
+TEST_F(FaultTest, OutOfMemoryIsRuntimeError12WithTheTerminalRestored) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, so a "
+                  "limit on the address space cannot be tried under it";
+#endif
+  // A limit a run over a short list keeps well within, and a list of a
+  // million names that does not fit in it.
+  constexpr rlim_t kLimit = rlim_t{96} << 20;
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  const ProcessResult small =
+      RunHeadlessRestricted(bbs_.Run(), LimitAddressSpace(kLimit));
+  ASSERT_EQ(small.exitCode, 0) << small.standardOutput;
+  ASSERT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+                    ReadFile(bbs_.BulletinPath())),
+            "");
+
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  std::string list;
+  for (int i = 0; i < 1000000; ++i) {
+    list += "EXCLUDED USER NUMBER " + std::to_string(1000000 + i) + "\r\n";
+  }
+  bbs_.WriteConfig({.list = list});
+  PtySession session;
+  const termios before = session.Modes();
+  session.Start(bbs_.Run(), StandardOutput::kTerminal,
+                LimitAddressSpace(kLimit));
+  EXPECT_EQ(session.WaitForExit(), ENOMEM);
+  for (const char* words :
+       {"Runtime error 12: no memory left for", "Cannot allocate memory."}) {
+    EXPECT_TRUE(session.terminal().Contains(words))
+        << session.terminal().Text();
+  }
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(session.standardError(), "");
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+}
+
+// --- Exit codes that tell the truth --------------------------------------
+
+TEST_F(FaultTest, UserFileThisUserMayNotReadIsFatalError2AtOnce) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a file another user may not read";
+  }
+  // Mode 0600 and root's: no lock, so no waiting for one to go.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  ASSERT_EQ(::chmod(bbs_.UsersPath().c_str(), 0600), 0);
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  const ProcessResult result =
+      RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.standardOutput.find("Error Code 2.\n"
+                                       "Error reading USERS.DAT file\n"),
+            std::string::npos)
+      << result.standardOutput;
+  EXPECT_EQ(result.standardOutput.find("Waiting for file access"),
+            std::string::npos);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+}
+
+TEST_F(FaultTest, RenameRefusedInAStickyDirectoryIs101NotLocked) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to leave a bulletin of another user's";
+  }
+  // In a sticky directory only its owner may rename over root's bulletin,
+  // even one everybody may write: EPERM, whose number 1 a script would
+  // take for "locked, try again".
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin, 0666);
+  ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 01777), 0);
+  const ProcessResult result =
+      RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
+  EXPECT_EQ(result.exitCode, 101);
+  EXPECT_TRUE(result.standardOutput.ends_with(
+      WrappedRows("Creating TEXT\\TOP15.BBS...Runtime error 101: renaming "
+                  "text/TOP15.BBS: Operation not permitted.")))
+      << result.standardOutput;
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+  EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+}
+
+TEST_F(FaultTest, AStopIsActedOnBeforeTheRenameOrAfterTheSuccess) {
+  // The rename is the commit: a stop while the new bulletin is written
+  // abandons the run with the old one kept; one after the rename, or once
+  // a bulletin has begun to be written in place, no longer stops it.
+  struct Case {
+    const char* what;
+    PausePoint pause;
+    int sig;
+    bool secondName;  // the bulletin is written in place
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"SIGTERM while the new file is written", PausePoint::kFirstFileWrite,
+       SIGTERM, false, 255},
+      {"SIGQUIT while the new file is written", PausePoint::kFirstFileWrite,
+       SIGQUIT, false, 255},
+      {"SIGTERM right after the rename", PausePoint::kAfterRename, SIGTERM,
+       false, 0},
+      {"SIGHUP right after the rename", PausePoint::kAfterRename, SIGHUP, false,
+       0},
+      {"SIGTERM while written in place", PausePoint::kFirstFileWrite, SIGTERM,
+       true, 0},
+  };
+  const std::string fresh = BulletinWithCalls({{"ANNA", "   12"}});
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bbs_.TextDir());
+    fs::create_directories(bbs_.TextDir());
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    if (c.secondName) {
+      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
+                       (bbs_.TextDir() + "/COPY").c_str()),
+                0);
+    }
+    const std::vector<std::string> entries = TextEntries();
+    FaultInjection faults({.pause = c.pause});
+    HeadlessRun run(bbs_.Run(), faults.Restriction());
+    ASSERT_TRUE(faults.WaitUntilPaused());
+    run.Signal(c.sig);
+    faults.Resume();
+    const ProcessResult result = run.Wait();
+
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(HexDiff(c.exitCode == 0 ? fresh : kOldBulletin,
+                      ReadFile(bbs_.BulletinPath())),
+              "");
+    EXPECT_EQ(TextEntries(), entries);
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.standardOutput, "");
+    } else {
+      EXPECT_TRUE(
+          result.standardOutput.ends_with("Creating TEXT\\TOP15.BBS...^C\n"))
+          << result.standardOutput;
+    }
+    EXPECT_EQ(result.standardError, "");
+  }
+}
+
+TEST_F(FaultTest, FailureAfterTheRenameIsShownAndTheRunStillSucceeds) {
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  FaultInjection faults({.directoryFlushError = EIO});
+  const ProcessResult result =
+      RunHeadlessRestricted(bbs_.Run(), faults.Restriction());
+  // The new bulletin is in place, which exit code 0 says; the screen, which
+  // a run without a terminal prints then, says what failed after it.
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+                    ReadFile(bbs_.BulletinPath())),
+            "");
+  EXPECT_TRUE(result.standardOutput.ends_with(
+      "Creating TEXT\\TOP15.BBS...Done.\n"
+      "Flushing the directory of text/TOP15.BBS failed: Input/output error.\n"
+      "The new bulletin is in place; a crash before the disk catches up may "
+      "undo it.\n"))
+      << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {

@@ -1,11 +1,16 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/runtime_failure.h"
 #include "console/program_name.h"
 #include "console/run_end.h"
 #include "console/terminal_console.h"
+#include "console/tty.h"
 #include "run/driver.h"
 
 namespace {
@@ -24,18 +29,39 @@ constexpr std::string_view kHelpBody =
     "Exit codes: 0 bulletin written; 1 bad command line or user file locked;\n"
     "2 user file or bulletin unusable; 3 configuration file not found;\n"
     "4 configuration file unreadable; 6 bad colour code; 255 aborted;\n"
-    "any other: the number of an unexpected I/O failure.\n";
+    "100 a read failed; 101 the bulletin could not be written (disk full);\n"
+    "any other: the system's error number of an unexpected failure.\n";
 
 std::string VersionLine() { return "Vandrell " + std::string(kVersion); }
 
+// A failure to write here (a closed pipe, a full disk) changes nothing:
+// the exit code tells what the run did.
 void PrintToStdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
+// Memory ran out (a huge exclusion list under a limit on the address
+// space).  What the run held has been given back on the way here, so the
+// notice can still be shown; the exit code is the run's end either way.
+int EndOutOfMemory(Console& console) {
+  try {
+    ReportRuntimeFailure(
+        console, FailedIo::kReading, ENOMEM,
+        std::string("no memory left for the run: ") + std::strerror(ENOMEM));
+  } catch (const RunEnd& end) {
+    return end.exitCode;
+  } catch (const std::bad_alloc&) {
+  }
+  return ENOMEM;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Writes past the file-size limit or into a closed pipe fail and are
+  // reported like any failed write, instead of killing the process.
+  IgnoreWriteSignals();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.size() == 1) {
     if (arguments[0] == "--help" || arguments[0] == "-h") {
@@ -50,20 +76,24 @@ int main(int argc, char** argv) {
   }
 
   int exitCode = kExitBulletinWritten;
+  bool notice = false;
   TerminalConsole console;
   try {
     RunVandrell(console, arguments);
   } catch (const RunEnd& end) {
     exitCode = end.exitCode;
+    notice = end.notice;
+  } catch (const std::bad_alloc&) {
+    exitCode = EndOutOfMemory(console);
   } catch (...) {
     console.Restore();
     throw;
   }
   console.Restore();
   // Without a terminal a failed run shows its final screen on standard
-  // output, so that cron's mail tells the sysop what went wrong.  A
-  // successful run prints nothing.
-  if (!console.HasTerminal() && exitCode != kExitBulletinWritten) {
+  // output, so that cron's mail tells the sysop what went wrong; so does a
+  // run whose screen ends with a notice.  A plain success prints nothing.
+  if (!console.HasTerminal() && (exitCode != kExitBulletinWritten || notice)) {
     PrintToStdout(console.screen().Text());
   }
   return exitCode;

@@ -5,6 +5,7 @@
 #include "console/colour.h"
 #include "console/program_name.h"
 #include "console/run_end.h"
+#include "numbers/number_text.h"
 #include "run/write_number.h"
 
 namespace {
@@ -14,11 +15,11 @@ constexpr int kProgressRow = 20;
 constexpr int kKeyHelpRow = 21;
 
 // Columns of the progress line: the record number is drawn over the spaces
-// after "Number", the percentage starts one blank after the record count.
+// after "Number", the record count follows " of ", and the percentage
+// starts one blank after the count.
 constexpr int kRecordNumberColumn = 24;
-constexpr int kPercentColumn = 39;
-constexpr int kDoneColumn = 38;
 constexpr int kNumberWidth = ProgressFields::kRecordNumberWidth;
+constexpr int kOfWidth = 4;  // " of "
 
 constexpr unsigned char kSpaceKey = 32;
 constexpr unsigned char kEscapeKey = 27;
@@ -63,7 +64,19 @@ void BlankKeyHelpRow(Console& console, int width) {
   throw RunEnd{kExitAborted};
 }
 
+// The column right after the record count, where "...Done." begins; the
+// percentage starts one further on.
+int CountEndColumn(const ProgressFields& fields) {
+  return kRecordNumberColumn + fields.numberWidth + kOfWidth +
+         static_cast<int>(fields.countText.size());
+}
+
 }  // namespace
+
+ProgressFields::ProgressFields(std::int32_t recordCount)
+    : recordNumber(kRecordNumberWidth),
+      percentDone(recordCount),
+      countText(IntegerFieldText(recordCount, kRecordNumberWidth)) {}
 
 void DrawProgressScreen(Console& console, std::int32_t recordCount) {
   console.SetColour(kWhite);
@@ -95,12 +108,24 @@ void ShowRecordProgress(Console& console, ProgressFields& fields,
   // Only the number and the percentage are rewritten: the rest of the line
   // stands, so each record costs a few bytes on a slow terminal.  The
   // percentage text never shrinks during the walk, so nothing stale is
-  // left behind it.
+  // left behind it.  A number that outgrows its columns moves the rest of
+  // the line right, which is then written again from the number on.
   console.MoveCursor(kRecordNumberColumn, kProgressRow);
   console.SetColour(kLightCyan);
-  console.WriteText(fields.recordNumber.Text(recordNumber));
+  const std::string_view number = fields.recordNumber.Text(recordNumber);
+  console.WriteText(number);
+  if (static_cast<int>(number.size()) > fields.numberWidth) {
+    fields.numberWidth = static_cast<int>(number.size());
+    console.SetColour(kWhite);
+    console.WriteText(" of ");
+    console.SetColour(kLightCyan);
+    console.WriteText(fields.countText);
+    console.WriteChar(' ');
+    fields.percentShown.clear();
+  }
+  const int percentColumn = CountEndColumn(fields) + 1;
   const std::string_view percent = fields.percentDone.For(recordNumber);
-  const int percentEnd = kPercentColumn + static_cast<int>(percent.size());
+  const int percentEnd = percentColumn + static_cast<int>(percent.size());
   if (percent == fields.percentShown) {
     // The percentage and its sign stand there already, in their colours:
     // what is left of writing them again is the colour and the cursor they
@@ -110,7 +135,7 @@ void ShowRecordProgress(Console& console, ProgressFields& fields,
     return;
   }
   console.SetColour(kLightBlue);
-  console.MoveCursor(kPercentColumn, kProgressRow);
+  console.MoveCursor(percentColumn, kProgressRow);
   console.WriteText(percent);
   console.SetColour(kYellow);
   console.WriteChar('%');
@@ -131,9 +156,10 @@ KeyAction PollOperatorKey(Console& console) {
   }
 }
 
-void ShowReadingDone(Console& console) {
-  // "...Done." covers the percentage and its sign, which end by column 44.
-  console.MoveCursor(kDoneColumn, kProgressRow);
+void ShowReadingDone(Console& console, const ProgressFields& fields) {
+  // "...Done." covers the blank after the count, the percentage and its
+  // sign (at most "100.0%").
+  console.MoveCursor(CountEndColumn(fields), kProgressRow);
   console.SetColour(kWhite);
   console.WriteText("...");
   console.SetColour(kLightMagenta);

@@ -26,14 +26,19 @@ enum class KeyAction { Continue, FinishNow };
 /// records nothing else may write on the progress line; in the walk only
 /// what ends the run writes anything at all.
 struct ProgressFields {
-  explicit ProgressFields(std::int32_t recordCount)
-      : recordNumber(kRecordNumberWidth), percentDone(recordCount) {}
+  explicit ProgressFields(std::int32_t recordCount);
 
-  /// The record number and the record count take five columns each.
+  /// The record number and the record count take five columns each, or
+  /// more in a file of more records than a TriBBS user file holds.
   static constexpr int kRecordNumberWidth = 5;
 
   CountingField recordNumber;
   PercentDoneText percentDone;
+  /// The record count as the line shows it.
+  std::string countText;
+  /// The columns the record number takes on the line: five, until a
+  /// number outgrows them and the rest of the line moves right.
+  int numberWidth = kRecordNumberWidth;
   /// The percentage the line shows, empty before the first record.
   std::string percentShown;
 };
@@ -42,9 +47,10 @@ struct ProgressFields {
 /// count, and the key help.
 void DrawProgressScreen(Console& console, std::int32_t recordCount);
 /// Shows the number of the record about to be read and the percentage done,
-/// rewriting only the number and the percentage.  `fields` are those of the
-/// walk's record count, which must be above zero: the caller makes no pass
-/// over a file without records.
+/// rewriting only the number and the percentage, and the rest of the line
+/// from the number on when the number has just outgrown its columns.  `fields`
+/// are those of the walk's record count, which must be above zero: the caller
+/// makes no pass over a file without records.
 void ShowRecordProgress(Console& console, ProgressFields& fields,
                         std::int32_t recordNumber);
 /// Takes at most one waiting key code, never waiting for one.  SPACE asks to
@@ -52,8 +58,9 @@ void ShowRecordProgress(Console& console, ProgressFields& fields,
 /// with exit code 255 (throws RunEnd); any other code is consumed and
 /// ignored.  A key that gives two codes is therefore taken over two calls.
 KeyAction PollOperatorKey(Console& console);
-/// Ends the progress line with "...Done.".
-void ShowReadingDone(Console& console);
+/// Ends the progress line with "...Done.", right after the record count
+/// wherever `fields` (those of the walk) say it stands.
+void ShowReadingDone(Console& console, const ProgressFields& fields);
 /// Replaces the key help with "Processing User Statistics...".
 void ShowStatisticsStart(Console& console);
 /// Ends the statistics line with "Done.".

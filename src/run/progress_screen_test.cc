@@ -259,6 +259,52 @@ TEST(ProgressScreenTest, AWalkLeavesEachRecordAsAFullRewriteDoes) {
   }
 }
 
+TEST(ProgressScreenTest, ProgressLineStaysLegiblePastFiveDigits) {
+  // More records than a TriBBS user file holds: once a number outgrows its
+  // field of five, the rest of the line moves right and stays readable.
+  struct Step {
+    std::int32_t number;  // 0: the screen as drawn
+    std::string_view row;
+  };
+  const Step steps[] = {
+      {0, "Processing User Number       of 1000000"},
+      {1, "Processing User Number     1 of 1000000 0.0%"},
+      {99999, "Processing User Number 99999 of 1000000 10.0%"},
+      {100000, "Processing User Number 100000 of 1000000 10.0%"},
+      {100001, "Processing User Number 100001 of 1000000 10.0%"},
+      {999999, "Processing User Number 999999 of 1000000 100.0%"},
+      {1000000, "Processing User Number 1000000 of 1000000 100.0%"},
+  };
+  const auto row = [](const ModelConsole& console) {
+    std::string text = console.screen().RowBytes(20);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  ModelConsole console;
+  ProgressFields fields(1000000);
+  for (const Step& step : steps) {
+    if (step.number == 0) {
+      DrawProgressScreen(console, 1000000);
+    } else {
+      ShowRecordProgress(console, fields, step.number);
+    }
+    EXPECT_EQ(row(console), step.row) << "record " << step.number;
+  }
+  // " of " in white and the count in light cyan where they now stand.
+  EXPECT_EQ(console.screen().At(32, 20).colour, kWhite);
+  EXPECT_EQ(console.screen().At(35, 20).colour, kLightCyan);
+  ShowReadingDone(console, fields);
+  EXPECT_EQ(row(console), "Processing User Number 1000000 of 1000000...Done.");
+
+  // SPACE early in a walk over a six-digit count.
+  ModelConsole early;
+  ProgressFields earlyFields(100000);
+  DrawProgressScreen(early, 100000);
+  ShowRecordProgress(early, earlyFields, 5);
+  EXPECT_EQ(row(early), "Processing User Number     5 of 100000 0.0%");
+  ShowReadingDone(early, earlyFields);
+  EXPECT_EQ(row(early), "Processing User Number     5 of 100000...Done.");
+}
+
 TEST(ProgressScreenTest, KeysAreTakenOneCodePerRecord) {
   using enum KeyAction;
   struct Case {
@@ -357,7 +403,7 @@ TEST(ProgressScreenTest, DoneLinesCoverThePercentageAndTheKeyHelp) {
     DrawProgressScreen(console, c.count);
     ProgressFields fields(c.count);
     ShowRecordProgress(console, fields, c.lastRecord);
-    ShowReadingDone(console);
+    ShowReadingDone(console, fields);
     EXPECT_EQ(console.screen().CursorX(), 1);
     EXPECT_EQ(console.screen().CursorY(), 21);
     ShowStatisticsStart(console);

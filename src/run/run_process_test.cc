@@ -91,6 +91,25 @@ TEST_F(RunProcessTest, OldBulletinIsReplacedWholeAndKeepsItsMode) {
   EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
 
+TEST_F(RunProcessTest, ConfigurationSavedByALinuxEditorIsReadByItsLines) {
+  // LF alone ends every line, also in the exclusion list; the first user
+  // is left off by name.
+  WriteFile(bbs_.ConfigPath(),
+            "node1\nskipped\nTest BBS\nTEXT\\top15\nR\n@X0B\n@X0F\n@X0A\n"
+            "@X0E\n0\nanna-katharina bergmann\nNOBODY ELSE\n");
+  TestUser second = kOnlyUser;
+  second.name = "BOB";
+  bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser).Add(second));
+  const ProcessResult result = RunHeadless(bbs_.Run());
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  std::string expected = OnlyUserBulletin();
+  for (std::size_t at = expected.find("ANNA-KATHARINA BE");
+       at != std::string::npos; at = expected.find("ANNA-KATHARINA BE")) {
+    expected.replace(at, 17, "BOB" + std::string(14, ' '));
+  }
+  EXPECT_EQ(HexDiff(expected, ReadFile(bbs_.BulletinPath())), "");
+}
+
 // The final screen after fatal error 5 for the bulletin path `shown`: the
 // report follows "Creating ", the path and "..." on the same row.
 std::string NotCreatedScreen(const std::string& shown) {

@@ -103,13 +103,43 @@ ProcessResult RunHeadlessRestricted(const ProgramRun& run,
   return HeadlessRun(run, restriction).Wait(timeout);
 }
 
-ChildRestriction LimitFileSize(rlim_t bytes) {
-  return [bytes] {
+namespace {
+
+ChildRestriction FileSizeLimit(rlim_t bytes, void (*onSignal)(int)) {
+  return [bytes, onSignal] {
     const rlimit limit{bytes, bytes};
-    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR ||
+    if (::signal(SIGXFSZ, onSignal) == SIG_ERR ||
         ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       _exit(kRestrictionFailed);
     }
+  };
+}
+
+}  // namespace
+
+ChildRestriction LimitFileSize(rlim_t bytes) {
+  return FileSizeLimit(bytes, SIG_IGN);
+}
+
+ChildRestriction UlimitFileSize(rlim_t bytes) {
+  return FileSizeLimit(bytes, SIG_DFL);
+}
+
+ChildRestriction LimitAddressSpace(rlim_t bytes) {
+  return [bytes] {
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(kRestrictionFailed);
+  };
+}
+
+ChildRestriction StandardOutputToClosedPipe() {
+  return [] {
+    int ends[2];
+    if (::pipe(ends) != 0 || ::close(ends[0]) != 0 || ::dup2(ends[1], 1) != 1 ||
+        ::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+      _exit(kRestrictionFailed);
+    }
+    ::close(ends[1]);
   };
 }
 

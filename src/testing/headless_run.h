@@ -41,7 +41,23 @@ ProcessResult RunHeadlessRestricted(
 /// program without a small file system.  Both survive the exec.
 ChildRestriction LimitFileSize(rlim_t bytes);
 
-/// Makes the child run as `uid`/`gid` with no supplementary groups.
+/// The file-size limit exactly as `ulimit -f` sets it: RLIMIT_FSIZE at
+/// `bytes` and SIGXFSZ at its default action, which kills a process that
+/// does not ignore the signal itself.
+ChildRestriction UlimitFileSize(rlim_t bytes);
+
+/// Lets the child map no more than `bytes` of address space (RLIMIT_AS), as
+/// `ulimit -v` does, so that a large allocation fails.
+ChildRestriction LimitAddressSpace(rlim_t bytes);
+
+/// Gives the child a standard output whose reader has gone (a pipe with
+/// its read end closed), with SIGPIPE at its default action, as a shell
+/// leaves it for `vandrell cfg | true`.
+ChildRestriction StandardOutputToClosedPipe();
+
+/// Makes the child run as `uid`/`gid` with no supplementary groups.  Root
+/// ignores mode bits, so a test that needs a refusal from a read-only
+/// directory drops to an ordinary user first.
 ChildRestriction RunAsUser(uid_t uid, gid_t gid);
 
 /// Root ignores mode bits, so a test that needs a refusal from a read-only

@@ -109,7 +109,8 @@ void PtySession::Type(std::string_view bytes) {
   }
 }
 
-void PtySession::Start(const ProgramRun& run, StandardOutput output) {
+void PtySession::Start(const ProgramRun& run, StandardOutput output,
+                       const std::function<void()>& setUp) {
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
   if ((output == StandardOutput::kPipe && pipe(out) != 0) || pipe(err) != 0) {
@@ -127,6 +128,7 @@ void PtySession::Start(const ProgramRun& run, StandardOutput output) {
     dup2(output == StandardOutput::kPipe ? out[1] : tty, 1);
     dup2(err[1], 2);
     if (tty > 2) close(tty);
+    if (setUp) setUp();
   });
   if (output == StandardOutput::kPipe) {
     close(out[1]);

@@ -39,8 +39,12 @@ class PtySession {
   /// waiting when it starts.
   void Type(std::string_view bytes);
 
+  /// Starts the program.  `setUp`, when given, runs in the child just
+  /// before the exec, once its terminal and standard streams are in place
+  /// (a limit lowered, the environment changed).
   void Start(const ProgramRun& run,
-             StandardOutput output = StandardOutput::kTerminal);
+             StandardOutput output = StandardOutput::kTerminal,
+             const std::function<void()>& setUp = {});
   /// Sends signal sig to the program.
   void Signal(int sig);
   /// Closes the terminal's master side, as when a terminal window is shut

@@ -55,7 +55,8 @@ std::int32_t CountRecords(Console& console, const UserFile& userFile) {
   std::int64_t length = 0;
   const int error = FileLength(userFile.file, length);
   if (error != 0) {
-    ReportFileFailure(console, error, "taking the length of", userFile.path);
+    ReportFileFailure(console, FailedIo::kReading, error,
+                      "taking the length of", userFile.path);
   }
   // Past 2^31 - 1 records (half a terabyte) the count stops growing.
   const std::int64_t records = length / kUserRecordSize;
@@ -97,10 +98,11 @@ void ReadUserRecord(Console& console, const UserFile& file,
     const std::string doing =
         "reading record " + std::to_string(recordNumber) + " of";
     if (read.error != 0) {
-      ReportFileFailure(console, read.error, doing, file.path);
+      ReportFileFailure(console, FailedIo::kReading, read.error, doing,
+                        file.path);
     }
-    ReportFileFailure(console, kShortReadFailure, doing, file.path,
-                      "the file ends before the record does");
+    ReportFileFailure(console, FailedIo::kReading, kShortReadFailure, doing,
+                      file.path, "the file ends before the record does");
   }
   DecodeUserRecord(buffer.data(), record);
 }
