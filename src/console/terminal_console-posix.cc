@@ -23,11 +23,14 @@ constexpr int kKeyWaitSlice = 100;
 // tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
 
-// The signals are caught first, so that none can end the process while the
-// terminal is in raw mode.
+// The signals are caught first, so that none can end or stop the process
+// while the terminal is in raw mode.  Without a terminal job control is
+// left alone: nothing then needs putting back before a stop.
 std::unique_ptr<Tty> OpenTerminal() {
   CatchStopSignals();
-  return Tty::Open();
+  std::unique_ptr<Tty> tty = Tty::OpenForJob();
+  if (tty) CatchJobSignals();
+  return tty;
 }
 
 // The terminal is never asked where its cursor is: the output before the
@@ -35,17 +38,18 @@ std::unique_ptr<Tty> OpenTerminal() {
 // every position is known.  So no answer can come late, or never, and
 // reach the shell.
 TerminalOutput StartOutput(const Tty* tty) {
-  // With no terminal to show it, only the screen model is kept.
+  // With no terminal to show it, only the screen model is kept; a job in
+  // the background keeps it until it is brought to the foreground.
   if (tty == nullptr) return TerminalOutput::ScreenOnly();
-  return TerminalOutput(tty->Rows());
+  TerminalOutput output(tty->Rows());
+  if (!tty->Held()) output.Detach();
+  return output;
 }
 
 }  // namespace
 
 TerminalConsole::TerminalConsole()
-    : tty_(OpenTerminal()),
-      hasTerminal_(tty_ != nullptr),
-      output_(StartOutput(tty_.get())) {}
+    : tty_(OpenTerminal()), output_(StartOutput(tty_.get())) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
@@ -82,9 +86,17 @@ void TerminalConsole::MoveCursor(int x, int y) {
 bool TerminalConsole::KeyWaiting() {
   Operation();
   if (!tty_ || restored_) return false;
+  const auto now = Clock::now();
+  if (!Showing()) {
+    // In the background no key is read; keys read before still count.
+    if (now >= nextKeyRead_) {
+      nextKeyRead_ = now + kKeyReadInterval;
+      TakeUpWhenInFront();
+    }
+    if (!Showing()) return keys_.HasKey();
+  }
   // Polled once a record, this is where the progress line leaves the
   // buffer during the walk.
-  const auto now = Clock::now();
   FlushWhenDue(now);
   // A key already decoded is the next one whatever came after it.
   if (keys_.HasKey()) return true;
@@ -109,12 +121,19 @@ unsigned char TerminalConsole::NextKey() {
     // No key can come from a terminal that has hung up or was never
     // there; waiting for one would never end.
     if (!tty_ || restored_ || tty_->Gone()) Break();
+    if (!Showing()) {
+      // A job in the background waits to be brought to the front.
+      SleepMilliseconds(kKeyWaitSlice);
+      Operation();
+      TakeUpWhenInFront();
+      continue;
+    }
     if (keys_.NeedsMore()) {
       FinishSequence();
       continue;
     }
     tty_->WaitForInput(kKeyWaitSlice);
-    if (StopSignalled()) Break();
+    Operation();
     TakeTypedBytes();
   }
 }
@@ -122,8 +141,19 @@ unsigned char TerminalConsole::NextKey() {
 void TerminalConsole::WaitMilliseconds(int n) {
   Operation();
   Send();
-  SleepMilliseconds(n);
-  Operation();
+  // A signal ends the sleep early: Ctrl-C ends the run, Ctrl-Z stops it,
+  // and the rest of the wait follows.  A job in the background looks at
+  // every slice whether it has been brought to the front.
+  const auto end = Clock::now() + std::chrono::milliseconds(n);
+  for (auto left = n; left > 0;) {
+    SleepMilliseconds(tty_ && !Showing() ? std::min(left, kKeyWaitSlice)
+                                         : left);
+    Operation();
+    if (tty_ && !Showing()) TakeUpWhenInFront();
+    left = static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now())
+            .count());
+  }
 }
 
 bool TerminalConsole::HoldStops() { return HoldStopSignals(); }
@@ -155,7 +185,35 @@ void TerminalConsole::FinishSequence() {
 }
 
 void TerminalConsole::Operation() {
+  if (!SignalArrived()) return;
   if (StopSignalled() && !breaking_) Break();
+  if (!restored_) FollowJobControl();
+}
+
+void TerminalConsole::FollowJobControl() {
+  for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::kNone;) {
+    if (signal == JobSignal::kStop) {
+      LeaveTerminal();
+      StopJob();
+    }
+    // Continued, by the shell's fg or bg or a SIGCONT, or never stopped
+    // (an orphaned job ignores Ctrl-Z).
+    TakeUpWhenInFront();
+  }
+}
+
+void TerminalConsole::LeaveTerminal() {
+  if (!tty_ || !tty_->Held()) return;
+  output_.Leave();
+  Send();
+  tty_->GiveBack();
+  output_.Detach();
+}
+
+void TerminalConsole::TakeUpWhenInFront() {
+  if (!tty_ || !tty_->TakeOver()) return;
+  output_.Repaint(tty_->Rows());
+  Send();
 }
 
 void TerminalConsole::FlushWhenDue(Clock::time_point now) {
@@ -176,12 +234,12 @@ void TerminalConsole::Flush() {
 void TerminalConsole::Send() {
   behindSince_.reset();
   const std::string bytes = output_.TakeBytes();
-  if (tty_ && !restored_ && !bytes.empty()) tty_->Write(bytes);
+  if (Showing() && !restored_ && !bytes.empty()) tty_->Write(bytes);
 }
 
 void TerminalConsole::Break() {
   breaking_ = true;
-  if (tty_ && !restored_) tty_->DiscardInput();
+  if (Showing() && !restored_) tty_->DiscardInput();
   keys_.Clear();
   output_.Put('^');
   output_.Put('C');
@@ -194,10 +252,14 @@ void TerminalConsole::Restore() {
   if (restored_) return;
   // The rest of a sequence begun is read too: it is a key's, not the
   // shell's.
-  if (tty_ && keys_.NeedsMore()) FinishSequence();
+  if (Showing() && keys_.NeedsMore()) FinishSequence();
+  endShown_ = Showing();
   output_.Leave();
   Send();
   restored_ = true;
-  if (tty_) tty_->Restore();
+  if (tty_) {
+    tty_->Restore();
+    ReleaseJobSignals();
+  }
   ReleaseStopSignals();
 }

@@ -14,7 +14,16 @@
 
 /// The operator's console on the controlling terminal (/dev/tty, never the
 /// standard streams), or on the screen model alone when the process has no
-/// terminal (cron, CI, a background job): then no key ever waits.
+/// terminal (cron, CI): then no key ever waits.
+///
+/// Job control is followed as full-screen programs follow it.  On Ctrl-Z
+/// (SIGTSTP) the next operation puts the terminal back (cursor below the
+/// run's rows, its own colours, its modes) and stops the process.  Once
+/// continued in the foreground it takes the terminal up again, raw, and
+/// repaints the whole screen from the model.  A job in the background (at
+/// the start, or continued there by bg) reads no key and draws nothing,
+/// and takes the terminal up, repainted, once it is in the foreground
+/// (fg).  The run's result does not depend on any of this.
 ///
 /// Output is held back in a buffer and sent to the terminal by Flush(),
 /// which the stages call before a file operation that can block, before
@@ -49,13 +58,28 @@ class TerminalConsole : public Console {
   /// Sends what is left and puts the terminal back as it was found.  Safe
   /// to call more than once.
   void Restore();
-  bool HasTerminal() const { return hasTerminal_; }
+  /// True when the run ended on the terminal, which then shows its final
+  /// screen; false without a terminal or in the background.
+  bool ShownOnTerminal() const { return endShown_; }
   const Screen& screen() const { return output_.screen(); }
 
  private:
-  /// Called first in every operation: once a stop signal has arrived,
-  /// ends the run through Break() (unless it is breaking already).
+  /// Called first in every operation, and after every wait: once a stop
+  /// signal has arrived, ends the run through Break() (unless it is
+  /// breaking already); follows a job-control signal.
   void Operation();
+  /// Stops the job for Ctrl-Z, and takes the terminal up again when it is
+  /// continued in the foreground, for every job-control signal that came.
+  void FollowJobControl();
+  /// Before a stop: the terminal given back as the end leaves it (Leave),
+  /// and only the model kept from then on.  Nothing unless it is held.
+  void LeaveTerminal();
+  /// When this job is in the foreground: the terminal taken (again) and
+  /// the whole model repainted on it.
+  void TakeUpWhenInFront();
+  /// True while the terminal is the program's: there, in the foreground,
+  /// its modes set.
+  bool Showing() const { return tty_ && tty_->Held(); }
   /// Sends every byte produced so far, the cursor brought to the model's;
   /// nothing once restored or without a terminal.
   void Send();
@@ -76,7 +100,6 @@ class TerminalConsole : public Console {
   [[noreturn]] void Break();
 
   std::unique_ptr<Tty> tty_;
-  bool hasTerminal_;
   KeyDecoder keys_;
   TerminalOutput output_;
   // The first key poll that found the terminal behind since the last flush.
@@ -87,6 +110,7 @@ class TerminalConsole : public Console {
   std::chrono::steady_clock::time_point nextKeyRead_{};
   bool breaking_ = false;
   bool restored_ = false;
+  bool endShown_ = false;
 };
 
 #endif  // VANDRELL_CONSOLE_TERMINAL_CONSOLE_H_

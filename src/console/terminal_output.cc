@@ -119,6 +119,10 @@ void TerminalOutput::ClearScreen() {
     return;
   }
   screen_.Clear();
+  ClearTerminal();
+}
+
+void TerminalOutput::ClearTerminal() {
   relative_ = false;
   offset_ = std::min(0, rows_ - Screen::kRows);
   lowestWritten_ = 0;
@@ -207,6 +211,29 @@ void TerminalOutput::Leave() {
   }
   bytes_ += "\x1b[0m";
   sgr_.reset();
+}
+
+void TerminalOutput::Detach() {
+  terminal_ = false;
+  bytes_.clear();
+}
+
+void TerminalOutput::Repaint(int rows) {
+  terminal_ = true;
+  left_ = false;
+  rows_ = std::max(rows, 1);
+  bytes_.clear();
+  // Whatever the terminal's rendition is now, the clear needs one of ours.
+  sgr_.reset();
+  ClearTerminal();
+  for (int y = 1; y <= Screen::kRows; ++y) {
+    for (int x = 1; x <= Screen::kColumns; ++x) {
+      const Cell& cell = screen_.At(x, y);
+      if (IsBlank(cell.ch)) continue;
+      ShowCell(x, y, cell);
+      lowestWritten_ = y;
+    }
+  }
 }
 
 std::string TerminalOutput::TakeBytes() {

@@ -78,6 +78,15 @@ class TerminalOutput {
   /// is not changed.  With nothing written the cursor stays where it is.
   void Leave();
 
+  /// The terminal is no longer shown to (a job in the background): from
+  /// now on only the model changes, as with ScreenOnly().
+  void Detach();
+  /// Shows the whole model again on a terminal of `rows` rows whose screen
+  /// is not known (after a stop, or back from the background): the screen
+  /// is cleared and every row drawn, as after a clear, and the rows are
+  /// known from then on.
+  void Repaint(int rows);
+
   const Screen& screen() const { return screen_; }
 
  private:
@@ -92,6 +101,9 @@ class TerminalOutput {
   bool Visible(int modelRow) const;
   void ShowCell(int x, int y, const Cell& cell);
   void Scrolled();
+  // The terminal's side of a clear: its screen erased in a colour of ours
+  // and every position absolute from now on.
+  void ClearTerminal();
   void Goto(TerminalPosition to);
   std::string RelativeMove(TerminalPosition to) const;
   void SendSgr(Sgr sgr);

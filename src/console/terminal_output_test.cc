@@ -441,6 +441,36 @@ TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
   }
 }
 
+TEST(TerminalOutputTest, ARepaintShowsTheWholeModelWhateverTheTerminalShows) {
+  // Stopped, the run left the terminal to the shell, which wrote over it;
+  // back in front, the whole model is drawn again, cleared first.  In the
+  // background nothing is produced meanwhile.
+  for (const bool cleared : {true, false}) {
+    for (const int rows : {25, 30}) {
+      SCOPED_TRACE(std::string(cleared ? "after a clear, " : "before one, ") +
+                   std::to_string(rows) + " rows");
+      Both both(rows, 4);
+      if (cleared) both.Clear();
+      for (int i = 1; i <= 6; ++i) {
+        both.SetColour(i + 8);
+        both.Write("line " + std::to_string(i));
+        both.EndLine();
+      }
+      both.Send();
+      both.output().Leave();
+      both.terminal().Write(both.output().TakeBytes());
+      both.terminal().Write("\x1b[0m[1]+  Stopped\r\n$ bg\r\n$ fg\r\n");
+      both.output().Detach();
+      both.SetColour(14);
+      both.Write("while away");
+      EXPECT_EQ(both.output().TakeBytes(), "");
+      both.output().Repaint(rows);
+      ExpectSameScreen(both);
+      EXPECT_FALSE(both.terminal().Contains("Stopped"));
+    }
+  }
+}
+
 TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
   // The progress screen's line as each record rewrites it: the record
   // number in width 5, the percentage with one decimal and a percent sign.

@@ -45,25 +45,53 @@ int MillisecondsLeft(Clock::time_point end) {
 }  // namespace
 
 std::unique_ptr<Tty> Tty::Open() {
+  std::unique_ptr<Tty> tty = OpenForJob();
+  if (tty && !tty->Held()) return nullptr;
+  return tty;
+}
+
+std::unique_ptr<Tty> Tty::OpenForJob() {
   const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
-  termios saved{};
-  // A background job must leave the terminal to the job in front.
-  if (tcgetattr(fd, &saved) != 0 || tcgetpgrp(fd) != getpgrp()) {
-    close(fd);
-    return nullptr;
-  }
-  termios raw = saved;
+  std::unique_ptr<Tty> tty(new Tty(fd));
+  tty->TakeOver();
+  return tty;
+}
+
+bool Tty::InForeground() const {
+  return fd_ >= 0 && !gone_ && tcgetpgrp(fd_) == getpgrp();
+}
+
+bool Tty::TakeOver() {
+  if (!InForeground()) return false;
+  termios now{};
+  if (tcgetattr(fd_, &now) != 0) return false;
+  // Held already (a SIGCONT without our stop): the modes found at first
+  // stay the ones to put back; the shell may have reset ours meanwhile.
+  if (!held_) saved_ = now;
+  termios raw = saved_;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // TCSANOW: the keys typed ahead stay waiting.
-  if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  return std::unique_ptr<Tty>(new Tty(fd, saved));
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return held_;
+  held_ = true;
+  return true;
+}
+
+void Tty::GiveBack() {
+  if (!held_ || fd_ < 0) return;
+  // A job put in the background meanwhile must not be stopped for
+  // touching the terminal's modes on its way out.
+  sigset_t block;
+  sigset_t earlier;
+  sigemptyset(&block);
+  sigaddset(&block, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &block, &earlier);
+  tcsetattr(fd_, TCSANOW, &saved_);
+  sigprocmask(SIG_SETMASK, &earlier, nullptr);
+  held_ = false;
 }
 
 Tty::~Tty() { Restore(); }
@@ -114,6 +142,11 @@ void Tty::Read(std::string& into) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       return;
+    } else if (n < 0 && errno == EIO && tcgetpgrp(fd_) >= 0 &&
+               !InForeground()) {
+      // A read from the background, with SIGTTIN ignored: the terminal is
+      // there, but its keys are the foreground job's.
+      return;
     } else {
       // End of file or EIO: the terminal has hung up.
       gone_ = true;
@@ -133,15 +166,7 @@ void Tty::DiscardInput() {
 
 void Tty::Restore() {
   if (fd_ < 0) return;
-  // A job put in the background meanwhile must not be stopped for
-  // touching the terminal's modes on its way out.
-  sigset_t block;
-  sigset_t earlier;
-  sigemptyset(&block);
-  sigaddset(&block, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &block, &earlier);
-  tcsetattr(fd_, TCSANOW, &saved_);
-  sigprocmask(SIG_SETMASK, &earlier, nullptr);
+  GiveBack();
   close(fd_);
   fd_ = -1;
 }
@@ -199,8 +224,90 @@ void IgnoreWriteSignals() {
 
 void SleepMilliseconds(int ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(ms);
-  for (int left = ms; left > 0 && !StopSignalled();
+  for (int left = ms; left > 0 && !SignalArrived();
        left = MillisecondsLeft(end)) {
     poll(nullptr, 0, left);
   }
+}
+
+// ---- Job control ----------------------------------------------------------
+
+namespace {
+
+volatile std::sig_atomic_t gStopAsked = 0;
+volatile std::sig_atomic_t gContinued = 0;
+
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU};
+struct sigaction gJobEarlier[4];
+bool gJobCaught[4] = {false, false, false, false};
+
+extern "C" void NoteJobSignal(int sig) {
+  if (sig == SIGTSTP) {
+    gStopAsked = 1;
+  } else {
+    gContinued = 1;
+  }
+}
+
+struct sigaction JobHandling(int sig) {
+  struct sigaction handling {};
+  handling.sa_handler =
+      sig == SIGTTIN || sig == SIGTTOU ? SIG_IGN : NoteJobSignal;
+  sigemptyset(&handling.sa_mask);
+  handling.sa_flags = SA_RESTART;
+  return handling;
+}
+
+}  // namespace
+
+void CatchJobSignals() {
+  for (int i = 0; i < 4; ++i) {
+    const int sig = kJobSignals[i];
+    if (gJobCaught[i]) continue;
+    struct sigaction earlier {};
+    if (sigaction(sig, nullptr, &earlier) != 0 ||
+        (sig == SIGTSTP && earlier.sa_handler == SIG_IGN)) {
+      continue;
+    }
+    const struct sigaction handling = JobHandling(sig);
+    if (sigaction(sig, &handling, &gJobEarlier[i]) == 0) gJobCaught[i] = true;
+  }
+}
+
+void ReleaseJobSignals() {
+  for (int i = 0; i < 4; ++i) {
+    if (!gJobCaught[i]) continue;
+    sigaction(kJobSignals[i], &gJobEarlier[i], nullptr);
+    gJobCaught[i] = false;
+  }
+}
+
+bool SignalArrived() {
+  return gStopSignal != 0 || gStopAsked != 0 || gContinued != 0;
+}
+
+JobSignal TakeJobSignal() {
+  if (gStopAsked != 0) {
+    gStopAsked = 0;
+    return JobSignal::kStop;
+  }
+  if (gContinued != 0) {
+    gContinued = 0;
+    return JobSignal::kContinued;
+  }
+  return JobSignal::kNone;
+}
+
+void StopJob() {
+  // SIGTSTP's own action, which stops the process now; the kernel drops
+  // it in an orphaned process group.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  // The SIGCONT that ended the stop is this stop's end, not news.
+  gContinued = 0;
 }

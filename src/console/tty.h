@@ -13,11 +13,18 @@
 /// ahead kept.  A terminal that hangs up is noticed and written to no more;
 /// nothing here ever fails the run.  Restore() puts the modes back; the
 /// destructor calls it too.
+///
+/// A job in the background must leave the terminal to the job in front:
+/// it is taken over only while this process's group is the terminal's
+/// foreground group, and given back before the job stops.
 class Tty {
  public:
-  /// The terminal, or nullptr when the process has none (cron, CI, setsid)
-  /// or runs as a background job of it.
+  /// The terminal taken over, or nullptr when the process has none (cron,
+  /// CI, setsid) or runs as a background job of it.
   static std::unique_ptr<Tty> Open();
+  /// The controlling terminal, taken over when this job is in the
+  /// foreground, else only opened; nullptr when the process has none.
+  static std::unique_ptr<Tty> OpenForJob();
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -38,15 +45,25 @@ class Tty {
   void DiscardInput();
   /// True once the terminal has hung up.
   bool Gone() const { return gone_; }
-  /// Puts the terminal's modes back as they were found.  Safe to call
-  /// more than once.
+  /// True when this process's group is the terminal's foreground group.
+  bool InForeground() const;
+  /// When this job is in the foreground: keeps the modes as they are now
+  /// (unless it holds the terminal already) and sets raw mode, again if
+  /// need be.  True when the terminal is held then.
+  bool TakeOver();
+  /// Puts the modes back as TakeOver found them; the terminal stays open.
+  void GiveBack();
+  /// True between TakeOver and GiveBack: the modes are the program's.
+  bool Held() const { return held_; }
+  /// Gives the terminal back and closes it.  Safe to call more than once.
   void Restore();
 
  private:
-  Tty(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
+  explicit Tty(int fd) : fd_(fd) {}
 
   int fd_;
-  termios saved_;
+  termios saved_{};
+  bool held_ = false;
   bool gone_ = false;
 };
 
@@ -67,7 +84,32 @@ bool StopSignalled();
 /// (SIGPIPE) fails with EFBIG or EPIPE instead of killing the process,
 /// for the rest of its life.
 void IgnoreWriteSignals();
-/// Sleeps `ms` milliseconds, or less when a stop signal arrives.
+/// Sleeps `ms` milliseconds, or less when a stop signal or a job-control
+/// signal arrives.
 void SleepMilliseconds(int ms);
+
+/// What job control asked of the run, once.
+enum class JobSignal {
+  kNone,
+  kStop,       // Ctrl-Z or SIGTSTP: give the terminal back, then StopJob()
+  kContinued,  // SIGCONT: take the terminal up again if in the foreground
+};
+/// SIGTSTP and SIGCONT set a flag and do nothing else; the console acts at
+/// its next operation.  SIGTTIN and SIGTTOU are ignored meanwhile, so that
+/// a job sent to the background is never stopped for touching the
+/// terminal (which it does not mean to do).  A SIGTSTP ignored when the
+/// program started stays ignored.
+void CatchJobSignals();
+/// Gives the four signals back their earlier handling.
+void ReleaseJobSignals();
+/// True when a stop signal or a job-control signal has arrived: one flag
+/// read for every console operation.
+bool SignalArrived();
+/// The job-control signal that came since the last call, a stop first.
+JobSignal TakeJobSignal();
+/// Stops the process as Ctrl-Z stops a program that does not catch it,
+/// and returns once it is continued (at once in an orphaned process
+/// group, which no shell could continue).
+void StopJob();
 
 #endif  // VANDRELL_CONSOLE_TTY_H_

@@ -90,10 +90,12 @@ int main(int argc, char** argv) {
     throw;
   }
   console.Restore();
-  // Without a terminal a failed run shows its final screen on standard
-  // output, so that cron's mail tells the sysop what went wrong; so does a
-  // run whose screen ends with a notice.  A plain success prints nothing.
-  if (!console.HasTerminal() && (exitCode != kExitBulletinWritten || notice)) {
+  // Without a terminal (or in the background) a failed run shows its
+  // final screen on standard output, so that cron's mail tells the sysop
+  // what went wrong; so does a run whose screen ends with a notice.  A
+  // plain success prints nothing.
+  if (!console.ShownOnTerminal() &&
+      (exitCode != kExitBulletinWritten || notice)) {
     PrintToStdout(console.screen().Text());
   }
   return exitCode;
