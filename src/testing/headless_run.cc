@@ -103,26 +103,14 @@ ProcessResult RunHeadlessRestricted(const ProgramRun& run,
   return HeadlessRun(run, restriction).Wait(timeout);
 }
 
-namespace {
-
-ChildRestriction FileSizeLimit(rlim_t bytes, void (*onSignal)(int)) {
-  return [bytes, onSignal] {
+ChildRestriction UlimitFileSize(rlim_t bytes) {
+  return [bytes] {
     const rlimit limit{bytes, bytes};
-    if (::signal(SIGXFSZ, onSignal) == SIG_ERR ||
+    if (::signal(SIGXFSZ, SIG_DFL) == SIG_ERR ||
         ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
       _exit(kRestrictionFailed);
     }
   };
-}
-
-}  // namespace
-
-ChildRestriction LimitFileSize(rlim_t bytes) {
-  return FileSizeLimit(bytes, SIG_IGN);
-}
-
-ChildRestriction UlimitFileSize(rlim_t bytes) {
-  return FileSizeLimit(bytes, SIG_DFL);
 }
 
 ChildRestriction LimitAddressSpace(rlim_t bytes) {

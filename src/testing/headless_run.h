@@ -35,12 +35,6 @@ ProcessResult RunHeadlessRestricted(
     const ProgramRun& run, const ChildRestriction& restriction,
     std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-/// Lets the child write no file beyond `bytes` (RLIMIT_FSIZE), with SIGXFSZ
-/// ignored so that a write past the limit is cut short or refused (EFBIG)
-/// instead of killing the process: how a test fills the disk under the
-/// program without a small file system.  Both survive the exec.
-ChildRestriction LimitFileSize(rlim_t bytes);
-
 /// The file-size limit exactly as `ulimit -f` sets it: RLIMIT_FSIZE at
 /// `bytes` and SIGXFSZ at its default action, which kills a process that
 /// does not ignore the signal itself.

@@ -1,5 +1,6 @@
 // vandrell-view: shows a TriBBS display file as the BBS's callers, a
 // terminal, a mail reader or the web see it.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -159,6 +160,10 @@ int View(const ViewOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past `ulimit -f` fails with EFBIG and is reported, rather than
+  // the signal killing the program with a half-made temporary file.  A
+  // reader that goes away (`| head`) still ends it quietly, as any filter.
+  signal(SIGXFSZ, SIG_IGN);
   // The terminal's character set decides how the glyphs go out.
   std::setlocale(LC_CTYPE, "");
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),

@@ -351,9 +351,9 @@ TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
   const GeneratedBulletin bulletin;
   ScratchDir dir{"view-full"};
   const std::string out = dir.Write("top15.html", "yesterday's page");
-  // A disk that takes only 100 bytes of the page.
+  // `ulimit -f` lets only 100 bytes of the page reach the disk.
   const ProcessResult run = RunHeadlessRestricted(
-      Viewer({"--html", "-o", out, bulletin.path()}), LimitFileSize(100));
+      Viewer({"--html", "-o", out, bulletin.path()}), UlimitFileSize(100));
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(run.standardError,
             "vandrell-view: writing " + out + ": File too large\n");
