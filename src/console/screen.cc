@@ -55,22 +55,23 @@ bool Acts(unsigned char b) { return b < 14 && (kActingBytes >> b & 1) != 0; }
 
 void Screen::Write(std::string_view text) {
   // Most texts are glyphs that end before column 80: one cell each, in a
-  // row, and the cursor moved once.  Anything else goes byte by byte.
-  if (text.size() <= static_cast<std::size_t>(kColumns - x_) &&
-      std::none_of(text.begin(), text.end(), [](char c) {
-        return Acts(static_cast<unsigned char>(c));
-      })) {
-    Cell* cell = &cells_[Index(x_, y_)];
-    const Cell blank{' ', static_cast<std::uint8_t>(colour_), blink_};
-    for (const char c : text) {
-      *cell = blank;
-      cell->ch = static_cast<unsigned char>(c);
-      ++cell;
+  // row, and the cursor moved once.  From the first byte that is not such
+  // a glyph on, the bytes go one by one.
+  std::size_t i = 0;
+  if (text.size() <= static_cast<std::size_t>(kColumns - x_)) {
+    Cell* const row = &cells_[Index(x_, y_)];
+    // In locals: a cell's bytes may alias any member, so the compiler
+    // would load these again for every cell.
+    const auto colour = static_cast<std::uint8_t>(colour_);
+    const bool blink = blink_;
+    for (; i < text.size(); ++i) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      if (Acts(b)) break;
+      row[i] = Cell{b, colour, blink};
     }
-    x_ += static_cast<int>(text.size());
-    return;
+    x_ += static_cast<int>(i);
   }
-  for (const char c : text) Put(static_cast<unsigned char>(c));
+  for (; i < text.size(); ++i) Put(static_cast<unsigned char>(text[i]));
 }
 
 void Screen::EndLine() {

@@ -1,8 +1,6 @@
 #include "numbers/real.h"
 
 #include <algorithm>
-#include <bit>
-#include <utility>
 
 #include "numbers/real_rounding.h"
 
@@ -34,25 +32,7 @@ Unpacked PowerOfTen(int n) {
   return RoundToSignificand(five_to_n, n);
 }
 
-// The magnitude's order: exponent first, then significand.
-std::pair<int, std::uint64_t> MagnitudeKey(Real a) {
-  return {a.exponent, a.significand};
-}
-
 }  // namespace
-
-bool RealIsZero(Real a) { return a.exponent == 0; }
-
-Real RealFromInteger(std::int32_t n) {
-  if (n == 0) return Real{};
-  const std::int64_t wide = n;
-  const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  // At most 32 bits, so it fits the significand whole: shifting its
-  // leading 1 into place is exact and nothing is left to round.
-  const int width = static_cast<int>(std::bit_width(magnitude));
-  return PackReal(n < 0, Unpacked{magnitude << (kSignificandBits - width),
-                                  width - kSignificandBits});
-}
 
 Real RealMultiply(Real a, Real b) {
   if (RealIsZero(a) || RealIsZero(b)) return Real{};
@@ -70,16 +50,6 @@ Real RealDivide(Real a, Real b) {
   }
   return DivideMagnitudes(a.negative != b.negative, UnpackReal(a),
                           UnpackReal(b));
-}
-
-bool RealGreater(Real a, Real b) {
-  // Compare as -1, 0 or 1 first, so that every zero is equal.
-  const int sign_a = RealIsZero(a) ? 0 : (a.negative ? -1 : 1);
-  const int sign_b = RealIsZero(b) ? 0 : (b.negative ? -1 : 1);
-  if (sign_a != sign_b) return sign_a > sign_b;
-  if (sign_a > 0) return MagnitudeKey(a) > MagnitudeKey(b);
-  if (sign_a < 0) return MagnitudeKey(b) > MagnitudeKey(a);
-  return false;
 }
 
 Real RealScaleByPowerOfTen(Real a, int n) {

@@ -7,8 +7,7 @@ namespace {
 // The display name as a view into the record, so that offering a user
 // copies the name only into rows whose storage is already there.
 std::string_view NameOnBoards(const UserRecord& record, bool useAliases) {
-  const std::string& text = useAliases ? record.alias : record.name;
-  return std::string_view(text).substr(0, kUsedTextChars);
+  return (useAliases ? record.alias : record.name).view();
 }
 
 // The insertion rule, k from the last row up to the first: wherever the
@@ -16,10 +15,10 @@ std::string_view NameOnBoards(const UserRecord& record, bool useAliases) {
 // takes the user.  Row k is not yet written when it is tested, since the
 // step for row k + 1 writes only rows k + 1 and k + 2.  The rows never
 // rise from top to bottom, so once row k is not beaten no row above it
-// is, and most users stop at the last row.
+// is.  The caller has seen the last row beaten.
 template <typename Value, typename Greater>
-void Offer(Board<Value>& board, std::string_view name, Value value,
-           Greater greater) {
+void Insert(Board<Value>& board, std::string_view name, Value value,
+            Greater greater) {
   for (std::size_t k = board.size(); k-- > 0;) {
     if (!greater(value, board[k].value)) return;
     if (k + 1 < board.size()) board[k + 1] = board[k];
@@ -28,7 +27,19 @@ void Offer(Board<Value>& board, std::string_view name, Value value,
   }
 }
 
-bool CountGreater(std::int32_t a, std::int32_t b) { return a > b; }
+// Most users do not beat the last row, and stop at this first test.
+template <typename Value, typename Greater>
+void Offer(Board<Value>& board, std::string_view name, Value value,
+           Greater greater) {
+  if (greater(value, board.back().value)) Insert(board, name, value, greater);
+}
+
+// Function objects rather than functions, so that each offer is made with
+// its comparison inline.
+constexpr auto kCountGreater = [](std::int32_t a, std::int32_t b) {
+  return a > b;
+};
+constexpr auto kRealGreater = [](Real a, Real b) { return RealGreater(a, b); };
 
 }  // namespace
 
@@ -36,12 +47,12 @@ void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
   const std::string_view name = NameOnBoards(record, useAliases);
   // Calls are a 16-bit field, so every calls value on the board is one as
   // well and the 32-bit comparison is the 16-bit one.
-  Offer(boards.calls, name, std::int32_t{record.calls}, CountGreater);
-  Offer(boards.messages, name, record.messages, CountGreater);
-  Offer(boards.downloads, name, record.downloads, CountGreater);
-  Offer(boards.uploads, name, record.uploads, CountGreater);
+  Offer(boards.calls, name, std::int32_t{record.calls}, kCountGreater);
+  Offer(boards.messages, name, record.messages, kCountGreater);
+  Offer(boards.downloads, name, record.downloads, kCountGreater);
+  Offer(boards.uploads, name, record.uploads, kCountGreater);
   Offer(boards.megsUploaded, name, RealFromInteger(record.kbUploaded),
-        RealGreater);
+        kRealGreater);
   Offer(boards.megsDownloaded, name, RealFromInteger(record.kbDownloaded),
-        RealGreater);
+        kRealGreater);
 }

@@ -1,12 +1,13 @@
 #include "ranking/exclusion.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "config/config_lines.h"
 #include "config/runtime_failure.h"
 #include "platform/ascii_case.h"
+#include "platform/byte_words.h"
 
 namespace {
 
@@ -41,26 +42,60 @@ MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
   return MatchTextSet(std::move(texts));
 }
 
+// A match text is made eight bytes at a time, from the text's 32 bytes
+// with zeros after it (RecordText).
+using MatchTextBuffer = RecordText::Bytes;
+constexpr int kWords = sizeof(MatchTextBuffer) / 8;
+
+// The place of the first of two spaces in a row that begins in words[i],
+// the second perhaps in words[i + 1]; kNoPair when none does.
+constexpr int kNoPair = 64;
+int FirstPairIn(const std::uint64_t (&spaces)[kWords + 1], int i) {
+  const std::uint64_t pairs =
+      spaces[i] & ((spaces[i] >> 8) | (spaces[i + 1] << 56));
+  return pairs == 0 ? kNoPair : 8 * i + FirstMarkedByte(pairs);
+}
+
+// The first eight bytes of the match text of `text`, as a word with zeros
+// where it has no bytes: MatchTextSet::Head of it, made from the first two
+// words of the text alone.
+std::uint64_t MatchTextHead(const RecordText& text) {
+  const char* const bytes = text.bytes().data();
+  const std::uint64_t first = LoadWord(bytes);
+  std::uint64_t spaces[kWords + 1] = {BytesEqual(first, ' '),
+                                      BytesEqual(LoadWord(bytes + 8), ' ')};
+  const int length =
+      std::min({static_cast<int>(text.size()), FirstPairIn(spaces, 0), 8});
+  return AsciiUpperBytes(first) & LowBytes(length);
+}
+
 // MakeMatchText into a buffer of the caller's: one per user, with nothing
-// allocated.  One pass over the first 30 characters finds the first double
-// space and upper-cases what comes before it.
-std::string_view MatchTextInto(std::string_view text,
-                               std::array<char, kUsedTextChars>& into) {
-  const std::size_t limit = std::min(text.size(), kUsedTextChars);
-  std::size_t length = 0;
-  for (; length < limit; ++length) {
-    const char c = text[length];
-    if (c == ' ' && length + 1 < limit && text[length + 1] == ' ') break;
-    into[length] = AsciiUpper(c);
+// allocated.  The double spaces and the letters are found eight bytes at a
+// time.
+std::string_view MatchTextInto(const RecordText& text, MatchTextBuffer& into) {
+  std::uint64_t words[kWords];
+  std::uint64_t spaces[kWords + 1] = {};
+  for (int i = 0; i < kWords; ++i) {
+    words[i] = LoadWord(text.bytes().data() + 8 * i);
+    spaces[i] = BytesEqual(words[i], ' ');
   }
-  return std::string_view(into.data(), length);
+  int length = static_cast<int>(text.size());
+  for (int i = 0; i < kWords && 8 * i < length; ++i) {
+    length = std::min(length, FirstPairIn(spaces, i));
+  }
+  for (int i = 0; i < kWords; ++i) {
+    // What lies beyond the cut is zero, as beyond the text.
+    const std::uint64_t kept = LowBytes(std::clamp(length - 8 * i, 0, 8));
+    StoreWord(into.data() + 8 * i, AsciiUpperBytes(words[i]) & kept);
+  }
+  return std::string_view(into.data(), static_cast<std::size_t>(length));
 }
 
 }  // namespace
 
 std::string MakeMatchText(std::string_view text) {
-  std::array<char, kUsedTextChars> buffer;
-  return std::string(MatchTextInto(text, buffer));
+  MatchTextBuffer buffer;
+  return std::string(MatchTextInto(RecordText(text), buffer));
 }
 
 bool ApplyExclusionRules(Console& console, const UserRecord& record,
@@ -69,6 +104,8 @@ bool ApplyExclusionRules(Console& console, const UserRecord& record,
     return true;
   }
   if (!list.matchTexts) list.matchTexts = ReadMatchTexts(console, settings);
-  std::array<char, kUsedTextChars> buffer;
+  // Almost every user's head alone shows it on no line.
+  if (!list.matchTexts->MayHoldHead(MatchTextHead(record.name))) return false;
+  MatchTextBuffer buffer;
   return list.matchTexts->Contains(MatchTextInto(record.name, buffer));
 }

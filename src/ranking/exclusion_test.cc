@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/model_console.h"
+#include "platform/ascii_case.h"
 #include "testing/bbs_tree.h"
 #include "testing/config_text.h"
 #include "testing/headless_run.h"
@@ -100,6 +103,29 @@ TEST(MakeMatchTextTest, FirstThirtyCutAtTheFirstDoubleSpaceUpperCased) {
   for (const Case& c : cases) {
     EXPECT_EQ(MakeMatchText(c.text), c.match)
         << ::testing::PrintToString(c.text);
+  }
+}
+
+TEST(MakeMatchTextTest, RandomTextsFollowTheRule) {
+  // The rule worked out the plain way, a character at a time, against
+  // texts of every length up to 40 that are full of spaces, letters and
+  // the bytes on either side of a-z and A-Z, with and without the high bit.
+  const auto byRule = [](std::string_view text) {
+    text = text.substr(0, 30);
+    return AsciiUpperCase(text.substr(0, text.find("  ")));
+  };
+  // a-z and A-Z with the high bit set, NUL, and a few more spaces.
+  constexpr char kAlphabet[] = "  aAzZ`{@[\xe1\xfa\xc1\xda\x80\xff\0   ";
+  const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
+  std::mt19937 random(30);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text(random() % 41, ' ');
+    for (char& c : text) {
+      c = random() % 4 == 0 ? static_cast<char>(random() % 256)
+                            : alphabet[random() % alphabet.size()];
+    }
+    ASSERT_EQ(MakeMatchText(text), byRule(text))
+        << ::testing::PrintToString(text);
   }
 }
 
@@ -213,6 +239,41 @@ TEST_F(ExclusionTest, TheRealNameCountsInEveryNameMode) {
     settings_.useAliases = aliases;
     EXPECT_FALSE(Excluded(owl)) << aliases;
     EXPECT_TRUE(Excluded(anna)) << aliases;
+  }
+}
+
+TEST_F(ExclusionTest, RandomListsAndNamesAsTheirMatchTextsSay) {
+  // Names made of a few words with one or two spaces between them, in
+  // either case, some past 30 characters: a user is excluded exactly when
+  // the match text of its name is that of some line.  Many users share the
+  // first eight characters of their match text with a line, and many
+  // differ from one only after them.
+  const std::string words[] = {"JOHN", "john", "JO",    "Ann",
+                               "ANNA", "X",    "SMITH", "Smithers",
+                               "\x9a", "a",    "BOB",   "Johnny"};
+  std::mt19937 random(1000);
+  const auto anyName = [&] {
+    std::string name = words[random() % std::size(words)];
+    for (int i = static_cast<int>(random() % 6); i > 0; --i) {
+      name += random() % 5 == 0 ? "  " : " ";
+      name += words[random() % std::size(words)];
+    }
+    return name;
+  };
+  std::set<std::string> listed;
+  std::string list;
+  for (int i = 0; i < 300; ++i) {
+    const std::string line = anyName();
+    list += line + "\r\n";
+    listed.insert(MakeMatchText(line));
+  }
+  WriteList(list);
+  ExclusionList exclusionList;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string name = anyName();
+    ASSERT_EQ(Decide(User(name), exclusionList),
+              listed.contains(MakeMatchText(name)))
+        << ::testing::PrintToString(name);
   }
 }
 

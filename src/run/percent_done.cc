@@ -47,26 +47,32 @@ std::string_view PercentDoneText::For(std::int32_t recordNumber) {
 }
 
 void PercentDoneText::Start(std::int32_t recordNumber) {
-  text_ = PercentDoneField(recordNumber, recordCount_);
+  text_ = recordNumber == end_ && !next_.empty()
+              ? std::move(next_)
+              : PercentDoneField(recordNumber, recordCount_);
+  next_.clear();
+  ++made_;
   first_ = recordNumber;
+  end_ = std::int64_t{recordNumber} + 1;
   // Without a count above zero, or before the first record, there is no
   // run to speak of: each number is made on its own.
-  end_ = recordCount_ > 0 && recordNumber > 0 ? EndOfRun(recordNumber)
-                                              : std::int64_t{recordNumber} + 1;
-}
-
-std::int64_t PercentDoneText::EndOfRun(std::int32_t recordNumber) const {
+  if (recordCount_ <= 0 || recordNumber <= 0) return;
   const std::int64_t limit =
       std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  const auto shows = [&](std::int64_t n) {
-    return PercentDoneField(static_cast<std::int32_t>(n), recordCount_) ==
-           text_;
+  const auto textOf = [&](std::int64_t n) {
+    return PercentDoneField(static_cast<std::int32_t>(n), recordCount_);
   };
-  std::int64_t end = std::clamp(GuessNextText(ShownTenths(text_), recordCount_),
-                                std::int64_t{recordNumber} + 1, limit);
+  std::int64_t end =
+      std::clamp(GuessNextText(ShownTenths(text_), recordCount_), end_, limit);
   // Near a half-way tenth the Real arithmetic may round either way, so the
   // guess can be one record off in either direction.
-  while (end > recordNumber + 1 && !shows(end - 1)) --end;
-  while (end < limit && shows(end)) ++end;
-  return end;
+  while (end > end_ && textOf(end - 1) != text_) --end;
+  for (; end < limit; ++end) {
+    std::string text = textOf(end);
+    if (text != text_) {
+      next_ = std::move(text);
+      break;
+    }
+  }
+  end_ = end;
 }

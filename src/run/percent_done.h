@@ -33,16 +33,21 @@ class PercentDoneText {
 
   /// PercentDoneField(n, count); the view holds until the next call.
   std::string_view For(std::int32_t recordNumber);
+  /// How many times the text has been made anew: the same number after
+  /// two calls says that the second handed out the text of the first.
+  std::uint64_t Made() const { return made_; }
 
  private:
   void Start(std::int32_t recordNumber);
-  std::int64_t EndOfRun(std::int32_t recordNumber) const;
 
   std::int32_t recordCount_;
   std::string text_;
   // text_ is the text of every record number n with first_ <= n < end_.
   std::int64_t first_ = 0;
   std::int64_t end_ = 0;
+  // The text of record end_, once the search for the end has made it.
+  std::string next_;
+  std::uint64_t made_ = 0;
 };
 
 #endif  // VANDRELL_RUN_PERCENT_DONE_H_

@@ -121,12 +121,12 @@ void ShowRecordProgress(Console& console, ProgressFields& fields,
     console.SetColour(kLightCyan);
     console.WriteText(fields.countText);
     console.WriteChar(' ');
-    fields.percentShown.clear();
+    fields.percentShown.reset();
   }
   const int percentColumn = CountEndColumn(fields) + 1;
   const std::string_view percent = fields.percentDone.For(recordNumber);
   const int percentEnd = percentColumn + static_cast<int>(percent.size());
-  if (percent == fields.percentShown) {
+  if (fields.percentShown == fields.percentDone.Made()) {
     // The percentage and its sign stand there already, in their colours:
     // what is left of writing them again is the colour and the cursor they
     // leave, for whatever is written next.
@@ -139,7 +139,7 @@ void ShowRecordProgress(Console& console, ProgressFields& fields,
   console.WriteText(percent);
   console.SetColour(kYellow);
   console.WriteChar('%');
-  fields.percentShown = percent;
+  fields.percentShown = fields.percentDone.Made();
 }
 
 KeyAction PollOperatorKey(Console& console) {

@@ -2,6 +2,7 @@
 #define VANDRELL_RUN_PROGRESS_SCREEN_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -39,8 +40,9 @@ struct ProgressFields {
   /// The columns the record number takes on the line: five, until a
   /// number outgrows them and the rest of the line moves right.
   int numberWidth = kRecordNumberWidth;
-  /// The percentage the line shows, empty before the first record.
-  std::string percentShown;
+  /// percentDone.Made() when the line last showed its text; none before
+  /// the first record, or when the line must show it again.
+  std::optional<std::uint64_t> percentShown;
 };
 
 /// Clears the screen and draws the banner, the progress line with the record

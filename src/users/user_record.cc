@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/byte_words.h"
+
 namespace {
 
 // Field offsets within a record.
@@ -30,27 +32,44 @@ std::int32_t Signed32(const unsigned char* p) {
   return static_cast<std::int32_t>(bits);
 }
 
-// A text runs to its first NUL; one without a NUL runs to the end of the
-// record.  Only its first kUsedTextChars bytes are kept.
-void TakeText(const unsigned char* record, std::size_t offset,
-              std::string& text) {
-  const char* const start = reinterpret_cast<const char*>(record + offset);
-  const std::size_t room =
-      std::min(kUsedTextChars, std::size_t{kUserRecordSize} - offset);
-  const void* const nul = std::memchr(start, 0, room);
-  const std::size_t length =
-      nul == nullptr
-          ? room
-          : static_cast<std::size_t>(static_cast<const char*>(nul) - start);
-  // Assigned from chars: from any other iterator the string first builds a
-  // temporary copy.  Once a long text was taken, the storage holds any other.
-  text.assign(start, length);
-}
-
 }  // namespace
 
+RecordText& RecordText::operator=(std::string_view text) {
+  bytes_.fill(0);
+  size_ = static_cast<std::uint8_t>(std::min(text.size(), kUsedTextChars));
+  std::memcpy(bytes_.data(), text.data(), size_);
+  return *this;
+}
+
+RecordText RecordText::FromField(const unsigned char* field) {
+  static_assert(kUsedTextChars + 2 == sizeof(Bytes));
+  constexpr int kWords = sizeof(Bytes) / 8;
+  std::uint64_t words[kWords];
+  for (int i = 0; i < kWords; ++i) {
+    words[i] = LoadWord(reinterpret_cast<const char*>(field) + 8 * i);
+  }
+  // Of the last word only the bytes up to the 30th count: the two after
+  // it read as zero, so that the text ends by then.
+  words[kWords - 1] &= LowBytes(static_cast<int>(kUsedTextChars) % 8);
+  int size = 0;
+  for (int i = 0; i < kWords; ++i) {
+    if (const std::uint64_t zeros = ZeroBytes(words[i]); zeros != 0) {
+      size = 8 * i + FirstMarkedByte(zeros);
+      break;
+    }
+  }
+  RecordText text;
+  for (int i = 0; i < kWords; ++i) {
+    StoreWord(text.bytes_.data() + 8 * i,
+              words[i] & LowBytes(std::clamp(size - 8 * i, 0, 8)));
+  }
+  text.size_ = static_cast<std::uint8_t>(size);
+  return text;
+}
+
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
-  TakeText(bytes, kNameOffset, record.name);
+  // Both texts have the 32 bytes FromField reads, and more.
+  record.name = RecordText::FromField(bytes + kNameOffset);
   record.securityLevel = Signed16(bytes + kSecurityLevelOffset);
   record.calls = Signed16(bytes + kCallsOffset);
   record.uploads = Signed32(bytes + kUploadsOffset);
@@ -58,7 +77,7 @@ void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
   record.kbUploaded = Signed32(bytes + kKbUploadedOffset);
   record.kbDownloaded = Signed32(bytes + kKbDownloadedOffset);
   record.messages = Signed32(bytes + kMessagesOffset);
-  TakeText(bytes, kAliasOffset, record.alias);
+  record.alias = RecordText::FromField(bytes + kAliasOffset);
 }
 
 UserRecord DecodeUserRecord(const unsigned char* bytes) {

@@ -1,13 +1,53 @@
 #ifndef VANDRELL_USERS_USER_RECORD_H_
 #define VANDRELL_USERS_USER_RECORD_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 /// Every TriBBS user record is this many bytes; record n (from 1) starts at
 /// byte (n - 1) * 256 of USERS.DAT.
 inline constexpr int kUserRecordSize = 256;
+
+/// The longest part of a name or alias that anything looks at.
+inline constexpr std::size_t kUsedTextChars = 30;
+
+/// A name or alias of a user record: its first kUsedTextChars bytes at most,
+/// kept in place rather than on the heap, with zero bytes after its end so
+/// that it can be read eight bytes at a time (Words()).  Copied and
+/// compared as a value.
+class RecordText {
+ public:
+  /// The bytes with the text's zeros after it: 30 of text and 2 to spare.
+  using Bytes = std::array<char, 32>;
+
+  RecordText() = default;
+  /// `text`'s first kUsedTextChars bytes.
+  explicit RecordText(std::string_view text) { *this = text; }
+  RecordText& operator=(std::string_view text);
+
+  /// The text of the record field at `field`: up to its first NUL, of
+  /// which the first kUsedTextChars bytes are kept.  Reads the 32 bytes at
+  /// `field`, which the name and the alias both have in a record.
+  static RecordText FromField(const unsigned char* field);
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  operator std::string_view() const { return view(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  /// The text and the zeros after it.
+  const Bytes& bytes() const { return bytes_; }
+
+  bool operator==(const RecordText&) const = default;
+  friend bool operator==(const RecordText& a, std::string_view b) {
+    return a.view() == b;
+  }
+
+ private:
+  Bytes bytes_{};
+  std::uint8_t size_ = 0;
+};
 
 /// The fields of a user record that the boards and the exclusion rules use.
 /// Numbers are little-endian two's complement.  Texts are CP437 bytes up to
@@ -25,7 +65,7 @@ inline constexpr int kUserRecordSize = 256;
 ///      181     4   messages
 ///      200  text   alias
 struct UserRecord {
-  std::string name;
+  RecordText name;
   std::int16_t securityLevel = 0;
   std::int16_t calls = 0;
   std::int32_t uploads = 0;
@@ -33,14 +73,11 @@ struct UserRecord {
   std::int32_t kbUploaded = 0;
   std::int32_t kbDownloaded = 0;
   std::int32_t messages = 0;
-  std::string alias;
+  RecordText alias;
 };
 
-/// The longest part of a name or alias that anything looks at.
-inline constexpr std::size_t kUsedTextChars = 30;
-
 /// Decodes the kUserRecordSize bytes at `bytes` into `record`, replacing
-/// every field; the texts reuse the record's storage from earlier reads.
+/// every field.
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record);
 
 /// Decodes the kUserRecordSize bytes at `bytes`.

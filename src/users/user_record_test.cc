@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 
 #include "testing/user_file_builder.h"
@@ -116,6 +117,29 @@ TEST(UserRecordTest, TextsEndAtTheirFirstNulOrAfterThirtyCharacters) {
     const UserRecord r = Decode(c.bytes);
     EXPECT_EQ(r.name, c.name);
     EXPECT_EQ(r.alias, c.alias);
+  }
+}
+
+TEST(UserRecordTest, EveryEndOfATextWithAnyBytesAroundIt) {
+  // A NUL at every place of both fields, or none, among random bytes: each
+  // text is its bytes up to the NUL, at most 30 of them, and the copy keeps
+  // zeros after it (texts are compared with their padding).
+  std::mt19937 random(256);
+  for (int nulAt = 0; nulAt <= 32; ++nulAt) {
+    for (int i = 0; i < 200; ++i) {
+      std::string bytes(256, ' ');
+      for (char& b : bytes) b = static_cast<char>(1 + random() % 255);
+      if (nulAt < 32) {
+        bytes[static_cast<std::size_t>(nulAt)] = '\0';
+        bytes[static_cast<std::size_t>(200 + nulAt)] = '\0';
+      }
+      const auto length = static_cast<std::size_t>(std::min(nulAt, 30));
+      const UserRecord r = Decode(bytes);
+      ASSERT_EQ(r.name.view(), bytes.substr(0, length)) << nulAt;
+      ASSERT_EQ(r.alias.view(), bytes.substr(200, length)) << nulAt;
+      ASSERT_EQ(r.name, RecordText(bytes.substr(0, length))) << nulAt;
+      ASSERT_EQ(r.alias, RecordText(bytes.substr(200, length))) << nulAt;
+    }
   }
 }
 

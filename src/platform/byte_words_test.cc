@@ -1,0 +1,63 @@
+#include "platform/byte_words.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/ascii_case.h"
+
+namespace {
+
+// Byte i of a word, the lowest first.
+unsigned char ByteOf(std::uint64_t w, int i) {
+  return static_cast<unsigned char>(w >> (8 * i));
+}
+
+// Every byte value at every place of a word, the other bytes random: each
+// byte of the answer is what the byte-by-byte rule gives for that byte.
+TEST(ByteWordsTest, EachByteAsTheBytewiseRuleHasIt) {
+  std::mt19937_64 random(8);
+  for (int place = 0; place < 8; ++place) {
+    for (int value = 0; value < 256; ++value) {
+      for (int i = 0; i < 16; ++i) {
+        std::uint64_t w = random();
+        // Half the time the neighbours are the same byte or zero, which
+        // the word tricks are most likely to get wrong.
+        if (i % 4 == 1) w = static_cast<std::uint64_t>(value) * kEveryByte;
+        if (i % 4 == 2) w = 0;
+        w &= ~(std::uint64_t{0xFF} << (8 * place));
+        w |= static_cast<std::uint64_t>(value) << (8 * place);
+        const std::uint64_t zeros = ZeroBytes(w);
+        const std::uint64_t spaces = BytesEqual(w, ' ');
+        const std::uint64_t upper = AsciiUpperBytes(w);
+        for (int b = 0; b < 8; ++b) {
+          const unsigned char byte = ByteOf(w, b);
+          ASSERT_EQ(ByteOf(zeros, b), byte == 0 ? 0x80 : 0) << std::hex << w;
+          ASSERT_EQ(ByteOf(spaces, b), byte == ' ' ? 0x80 : 0) << std::hex << w;
+          ASSERT_EQ(ByteOf(upper, b), static_cast<unsigned char>(
+                                          AsciiUpper(static_cast<char>(byte))))
+              << std::hex << w;
+        }
+      }
+    }
+  }
+}
+
+TEST(ByteWordsTest, FirstMarkedByteAndLowBytes) {
+  EXPECT_EQ(FirstMarkedByte(0x80), 0);
+  EXPECT_EQ(FirstMarkedByte(0x8000), 1);
+  EXPECT_EQ(FirstMarkedByte(kHighBits), 0);
+  EXPECT_EQ(FirstMarkedByte(std::uint64_t{0x80} << 56), 7);
+  EXPECT_EQ(LowBytes(0), 0u);
+  EXPECT_EQ(LowBytes(3), 0xFFFFFFu);
+  EXPECT_EQ(LowBytes(8), ~std::uint64_t{0});
+  char bytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
+  EXPECT_EQ(ByteOf(LoadWord(bytes), 0), 'a');
+  EXPECT_EQ(ByteOf(LoadWord(bytes), 7), 'h');
+  StoreWord(bytes, LoadWord(bytes) & LowBytes(2));
+  EXPECT_EQ(std::string(bytes, 8), std::string("ab\0\0\0\0\0\0", 8));
+}
+
+}  // namespace
