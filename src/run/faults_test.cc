@@ -476,7 +476,9 @@ TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
     // leaves the screen exact.
     if (c.typed == nullptr) {
       const TerminalEmulator& t = session.terminal();
-      EXPECT_TRUE(t.RowText(20).ends_with("%^C")) << t.Text();
+      // The signal may come anywhere in the line's rewriting.
+      EXPECT_TRUE(t.RowText(20).starts_with("Processing User Number "));
+      EXPECT_NE(t.RowText(20).find("^C"), std::string::npos) << t.Text();
       EXPECT_FALSE(t.Contains(kWalkDone));
       // The shell's prompt comes below the key help, not on it.
       EXPECT_EQ(t.RowText(21),

@@ -442,9 +442,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     session.Type(keys.typed);
     held.Resume();
     if (!keys.later.empty()) {
-      while (session.QueuedInput() > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      ASSERT_TRUE(session.WaitUntilTypedIsRead());
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
       session.Type(keys.later);
     }

@@ -216,6 +216,15 @@ bool PtySession::WaitForText(std::string_view utf8,
   }
 }
 
+bool PtySession::WaitUntilTypedIsRead(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  while (QueuedInput() > 0) {
+    if (exited_ || pid_ <= 0 || Clock::now() > end) return false;
+    Pump(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 int PtySession::WaitForExit(std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   while (pid_ > 0 && !exited_) {

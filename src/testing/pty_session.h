@@ -55,6 +55,10 @@ class PtySession {
   /// utf8 somewhere.  False when the program ends or time runs out first.
   bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout =
                                               std::chrono::seconds(20));
+  /// Feeds the program's output to the emulator until the program has read
+  /// every byte typed so far.  False when it ends or time runs out first.
+  bool WaitUntilTypedIsRead(
+      std::chrono::milliseconds timeout = std::chrono::seconds(20));
   /// Waits for the end of the program and takes in all it wrote.  Returns
   /// the exit code (128 + n for signal n); on time-out kills it, fails the
   /// test and returns -1.
