@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "console/cp437.h"
-
 void Screen::LineFeed() {
   if (y_ < kRows) {
     ++y_;
@@ -92,6 +90,11 @@ std::string Screen::RowBytes(int y) const {
 }
 
 std::string Screen::Text() const {
+  static const LocaleGlyphs utf8("UTF-8");
+  return Text(utf8);
+}
+
+std::string Screen::Text(const LocaleGlyphs& glyphs) const {
   std::string rows[kRows];
   int first = 0;
   int last = -1;
@@ -104,8 +107,7 @@ std::string Screen::Text() const {
       if (last < 0) first = y - 1;
       last = y - 1;
     }
-    for (char b : row)
-      rows[y - 1] += Cp437ToUtf8(static_cast<unsigned char>(b));
+    rows[y - 1] = glyphs.Encode(row);
   }
   std::string text;
   for (int i = first; i <= last; ++i) text += rows[i] + "\n";

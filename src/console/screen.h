@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/colour.h"
+#include "console/locale_glyphs.h"
 
 /// One character cell of the text screen.
 struct Cell {
@@ -57,6 +58,8 @@ class Screen {
   /// the last, each without trailing blanks, every row ended by LF.  Empty
   /// when the whole screen is blank.
   std::string Text() const;
+  /// Text() with each glyph as `glyphs` encodes it.
+  std::string Text(const LocaleGlyphs& glyphs) const;
 
   bool operator==(const Screen&) const = default;
 

@@ -37,11 +37,11 @@ std::unique_ptr<Tty> OpenTerminal() {
 // progress screen's clear is relative to wherever that is, and after it
 // every position is known.  So no answer can come late, or never, and
 // reach the shell.
-TerminalOutput StartOutput(const Tty* tty) {
+TerminalOutput StartOutput(const Tty* tty, const LocaleGlyphs& glyphs) {
   // With no terminal to show it, only the screen model is kept; a job in
   // the background keeps it until it is brought to the foreground.
   if (tty == nullptr) return TerminalOutput::ScreenOnly();
-  TerminalOutput output(tty->Rows());
+  TerminalOutput output(tty->Rows(), glyphs);
   if (!tty->Held()) output.Detach();
   return output;
 }
@@ -49,7 +49,13 @@ TerminalOutput StartOutput(const Tty* tty) {
 }  // namespace
 
 TerminalConsole::TerminalConsole()
-    : tty_(OpenTerminal()), output_(StartOutput(tty_.get())) {}
+    : tty_(OpenTerminal()),
+      glyphs_(LocaleGlyphs::ForLocale()),
+      output_(StartOutput(tty_.get(), glyphs_)) {}
+
+std::string TerminalConsole::ScreenText() const {
+  return output_.screen().Text(glyphs_);
+}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 

@@ -8,13 +8,16 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/locale_glyphs.h"
 #include "console/screen.h"
 #include "console/terminal_output.h"
 #include "console/tty.h"
 
 /// The operator's console on the controlling terminal (/dev/tty, never the
 /// standard streams), or on the screen model alone when the process has no
-/// terminal (cron, CI): then no key ever waits.
+/// terminal (cron, CI): then no key ever waits.  Glyphs go out in the
+/// character set of the locale (LC_CTYPE), which main sets from the
+/// environment before the console is made.
 ///
 /// Job control is followed as full-screen programs follow it.  On Ctrl-Z
 /// (SIGTSTP) the next operation puts the terminal back (cursor below the
@@ -62,6 +65,9 @@ class TerminalConsole : public Console {
   /// screen; false without a terminal or in the background.
   bool ShownOnTerminal() const { return endShown_; }
   const Screen& screen() const { return output_.screen(); }
+  /// The final screen's rows as plain lines in the locale's character set
+  /// (Screen::Text), for standard output.
+  std::string ScreenText() const;
 
  private:
   /// Called first in every operation, and after every wait: once a stop
@@ -100,6 +106,8 @@ class TerminalConsole : public Console {
   [[noreturn]] void Break();
 
   std::unique_ptr<Tty> tty_;
+  // The locale's glyphs, for the terminal and for standard output alike.
+  LocaleGlyphs glyphs_;
   KeyDecoder keys_;
   TerminalOutput output_;
   // The first key poll that found the terminal behind since the last flush.

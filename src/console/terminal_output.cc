@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "console/colour.h"
 #include "console/cp437.h"
+#include "console/sgr.h"
 
 namespace {
 
-// The SGR colour that shows each console colour, in the PC's order (blue
-// before red): 30-37 for the dark eight, 90-97 for the bright ones.
-constexpr int kSgrColour[16] = {30, 34, 32, 36, 31, 35, 33, 37,
-                                90, 94, 92, 96, 91, 95, 93, 97};
-
-// Glyphs that show nothing: their colour cannot be seen, since the
-// background is never set.
+// Glyphs that show nothing: every cell the program draws is on the PC's
+// black, so a blank looks the same in any foreground.
 bool IsBlank(unsigned char ch) { return Cp437ToUnicode(ch) == U' '; }
 
 bool LooksTheSame(const Cell& a, const Cell& b) {
@@ -23,10 +20,11 @@ bool LooksTheSame(const Cell& a, const Cell& b) {
 
 }  // namespace
 
-TerminalOutput::TerminalOutput(int rows) : rows_(std::max(rows, 1)) {}
+TerminalOutput::TerminalOutput(int rows, LocaleGlyphs glyphs)
+    : glyphs_(std::move(glyphs)), rows_(std::max(rows, 1)) {}
 
 TerminalOutput TerminalOutput::ScreenOnly() {
-  TerminalOutput output(Screen::kRows);
+  TerminalOutput output(Screen::kRows, LocaleGlyphs("UTF-8"));
   output.terminal_ = false;
   return output;
 }
@@ -67,7 +65,7 @@ void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
   Goto({x, row});
   const Sgr wanted{cell.colour, cell.blink};
   if (IsBlank(cell.ch) ? !sgr_ : sgr_ != wanted) SendSgr(wanted);
-  bytes_ += Cp437ToUtf8(cell.ch);
+  bytes_ += glyphs_.Glyph(cell.ch);
   shown = cell;
   // After column 80 an xterm holds the cursor back until the next glyph;
   // column 81 stands for that place, which every move leaves by a carriage
@@ -93,6 +91,9 @@ void TerminalOutput::EndLine() {
 void TerminalOutput::Scrolled() {
   const int bottom = TerminalRow(Screen::kRows);
   Goto({1, bottom});
+  // A terminal fills the row it scrolls in with the background in force,
+  // which must be the PC's black.
+  if (!sgr_) SendSgr({screen_.Colour(), screen_.Blink()});
   bytes_ += '\n';
   std::move(shown_.begin() + Screen::kColumns, shown_.end(), shown_.begin());
   lowestWritten_ = std::max(0, lowestWritten_ - 1);
@@ -126,8 +127,8 @@ void TerminalOutput::ClearTerminal() {
   relative_ = false;
   offset_ = std::min(0, rows_ - Screen::kRows);
   lowestWritten_ = 0;
-  // The erase fills with the background in force, so it must be the
-  // terminal's own: any colour sent by the program leaves it so.
+  // Terminals that erase in the background in force then fill the screen
+  // with the PC's black, which every colour the program sends carries.
   if (!sgr_) SendSgr({screen_.Colour(), screen_.Blink()});
   // From here on positions are absolute; the cursor's is known again.
   bytes_ += "\x1b[2J\x1b[H";
@@ -178,9 +179,7 @@ std::string TerminalOutput::RelativeMove(TerminalPosition to) const {
 }
 
 void TerminalOutput::SendSgr(Sgr sgr) {
-  bytes_ += sgr.blink ? "\x1b[0;5;" : "\x1b[0;";
-  bytes_ += std::to_string(kSgrColour[sgr.colour & 15]);
-  bytes_ += 'm';
+  bytes_ += SgrForColour(sgr.colour, colour::kBlack, sgr.blink);
   sgr_ = sgr;
 }
 
@@ -203,13 +202,15 @@ void TerminalOutput::Leave() {
       Goto({1, below});
     } else {
       // The row below is off the screen: a line feed on the bottom row
-      // scrolls it into view, moving every row the terminal shows.
+      // scrolls it into view, moving every row the terminal shows.  The
+      // new row is the shell's, in the terminal's own background.
       Goto({1, below - 1});
+      bytes_ += kSgrReset;
       bytes_ += '\n';
       ForgetCells();
     }
   }
-  bytes_ += "\x1b[0m";
+  bytes_ += kSgrReset;
   sgr_.reset();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/locale_glyphs.h"
 #include "console/screen.h"
 
 /// Where a terminal's cursor stands, column and row counted from 1.
@@ -26,7 +27,10 @@ struct TerminalPosition {
 /// drew.  A cell that already shows the right glyph in the right colour is
 /// not sent again, colours are sent only when they change, and the cursor
 /// is moved only when a glyph needs it or when the bytes are taken; so the
-/// progress line rewritten every record costs a few bytes.
+/// progress line rewritten every record costs a few bytes.  Colours go out
+/// as absolute SGR on the PC's black background (SgrForColour), so that
+/// every cell drawn, cleared or scrolled in is light on black as on the PC
+/// whatever the terminal's own colours; Leave() resets the rendition.
 ///
 /// Until the screen is first cleared the output is relative: it starts
 /// where the shell left the cursor, taken to be column 1 of model row 1,
@@ -37,8 +41,9 @@ struct TerminalPosition {
 /// a shorter one its top rows are off the screen.
 class TerminalOutput {
  public:
-  /// A terminal of `rows` rows, at least 80 columns wide.
-  explicit TerminalOutput(int rows);
+  /// A terminal of `rows` rows, at least 80 columns wide, that shows the
+  /// glyphs as `glyphs` encodes them (the locale's character set).
+  TerminalOutput(int rows, LocaleGlyphs glyphs);
   /// The screen model alone, for a process without a terminal: the
   /// operations change the model and nothing else, no byte is ever
   /// produced and the terminal is never behind.
@@ -111,6 +116,7 @@ class TerminalOutput {
   std::optional<Cell>& Shown(int x, int y);
 
   Screen screen_;
+  LocaleGlyphs glyphs_;
   // False for the screen model alone, which skips all the rest.
   bool terminal_ = true;
   int rows_;

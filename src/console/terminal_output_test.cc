@@ -24,7 +24,7 @@ class Both {
   // `eager`: the bytes go to the terminal after every operation and every
   // character, as the console may hand them over between any two.
   Both(int rows, int startRow, bool eager = false)
-      : output_(rows), terminal_(rows), eager_(eager) {
+      : output_(rows, LocaleGlyphs("UTF-8")), terminal_(rows), eager_(eager) {
     terminal_.Write("\x1b[" + std::to_string(startRow) + ";1H");
   }
 
@@ -467,6 +467,77 @@ TEST(TerminalOutputTest, ARepaintShowsTheWholeModelWhateverTheTerminalShows) {
       both.output().Repaint(rows);
       ExpectSameScreen(both);
       EXPECT_FALSE(both.terminal().Contains("Stopped"));
+    }
+  }
+}
+
+TEST(TerminalOutputTest, EveryCellTheRunDrawsIsOnThePcsBlack) {
+  // Cleared, written, blanked and scrolled in: on black, in the colour
+  // the model has.  Before any clear only what is written is the run's;
+  // the rest keeps the terminal's own background.
+  Both both(25, 20);
+  both.SetColour(15);
+  both.Write("Waiting for file access...");
+  both.EndLine();
+  both.Send();
+  EXPECT_EQ(both.terminal().At(1, 20).background, 0);
+  EXPECT_EQ(both.terminal().At(26, 20).background, 0);
+  EXPECT_EQ(both.terminal().At(27, 20).background, -1);
+  EXPECT_EQ(both.terminal().At(1, 19).background, -1);
+  both.Clear();
+  for (int row = 1; row <= 25; ++row) {
+    both.Move(1, row);
+    both.SetColour(row % 16);
+    both.Write("row " + std::to_string(row) + Repeat(' ', row));
+  }
+  both.Move(1, 25);
+  both.EndLine();
+  both.SetColour(27);
+  both.Write("scrolled in");
+  ExpectSameScreen(both);
+  for (int y = 1; y <= 25; ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      ASSERT_EQ(both.terminal().At(x, y).background, 0)
+          << "(" << x << "," << y << ")";
+    }
+  }
+}
+
+TEST(TerminalOutputTest, ASingleByteCharacterSetGetsOneShowableByteAGlyph) {
+  // Every CP437 byte written to a terminal whose set is ASCII or Latin-1:
+  // one byte a glyph, so the columns stay, and none a control (C0, DEL,
+  // or the C1 range an ISO 8859 terminal acts on).
+  for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1"}) {
+    SCOPED_TRACE(codeset);
+    TerminalOutput output(25, LocaleGlyphs(codeset));
+    output.ClearScreen();
+    output.TakeBytes();
+    std::string glyphs;
+    for (int b = 0; b < 256; ++b) {
+      if (b == 7 || b == 8 || b == 10 || b == 13) continue;
+      output.MoveCursor(1, 1);
+      output.TakeBytes();
+      output.Put(static_cast<unsigned char>(b));
+      std::string bytes = output.TakeBytes();
+      // What is left once the colour and the cursor move are taken out.
+      while (bytes.starts_with("\x1b[")) {
+        bytes.erase(0, bytes.find_first_of("mHG") + 1);
+      }
+      ASSERT_EQ(bytes.size(), 1u) << "byte " << b;
+      const auto shown = static_cast<unsigned char>(bytes[0]);
+      EXPECT_TRUE(shown >= 0x20 && shown != 0x7F &&
+                  !(shown >= 0x80 && shown <= 0x9F))
+          << "byte " << b << " goes out as " << int{shown};
+      if (codeset[0] == 'A') {
+        EXPECT_LT(shown, 0x80) << "byte " << b;
+      }
+      glyphs += bytes;
+    }
+    // The letters that both sets have, as themselves; Latin-1 has Ä.
+    EXPECT_NE(glyphs.find("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
+    EXPECT_NE(glyphs.find("abcdefghijklmnopqrstuvwxyz"), std::string::npos);
+    if (codeset[0] == 'I') {
+      EXPECT_NE(glyphs.find('\xC4'), std::string::npos);
     }
   }
 }

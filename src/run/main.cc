@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
   // Writes past the file-size limit or into a closed pipe fail and are
   // reported like any failed write, instead of killing the process.
   IgnoreWriteSignals();
+  // The terminal's character set (and that of standard output) decides how
+  // the glyphs go out; nothing else here depends on the locale.
+  std::setlocale(LC_CTYPE, "");
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (arguments.size() == 1) {
     if (arguments[0] == "--help" || arguments[0] == "-h") {
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
   // plain success prints nothing.
   if (!console.ShownOnTerminal() &&
       (exitCode != kExitBulletinWritten || notice)) {
-    PrintToStdout(console.screen().Text());
+    PrintToStdout(console.ScreenText());
   }
   return exitCode;
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -64,6 +65,12 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
       EXPECT_EQ(screen.Bells(), 1);
       EXPECT_EQ(screen.CursorX(), 1);
       EXPECT_EQ(screen.CursorY(), 6);
+      // What the report writes is on the PC's black, on a light theme too;
+      // the rest of the terminal keeps its own background.
+      EXPECT_EQ(screen.At(1, 1).background, 0);
+      EXPECT_EQ(screen.At(26, 5).background, 0);
+      EXPECT_EQ(screen.At(40, 1).background, -1);
+      EXPECT_EQ(screen.At(1, 7).background, -1);
       EXPECT_EQ(NotReadyForTheShell(screen), "");
       EXPECT_EQ(session.standardOutput(), "");
       EXPECT_EQ(session.standardError(), "");
@@ -104,6 +111,45 @@ TEST(MainTest, ATerminalThatAnswersLateOrNeverCostsNothingAndLeavesNothing) {
     EXPECT_EQ(screen.RowText(11), "Error Code 1.");
     EXPECT_EQ(screen.CursorY(), 15);
     EXPECT_EQ(session.QueuedInput(), 0);
+  }
+}
+
+// A CP437 letter in a path (0x8E, Ä) goes out as the locale's character
+// set has it: as itself in UTF-8, as the nearest character or '?' in an
+// ASCII or Latin-1 terminal, one byte that keeps the layout, never a byte
+// 0x80-0x9F that such a terminal takes as a control.  The same holds for
+// a headless run's standard output.
+TEST(MainTest, GlyphsGoOutInTheLocalesCharacterSet) {
+  struct Case {
+    const char* locale;
+    std::string letter;  // how the terminal shows 0x8E
+  };
+  const std::string argument = "K\x8eSE";
+  for (const Case& c : {Case{"C", "?"}, Case{"C.UTF-8", "\xc3\x84"}}) {
+    SCOPED_TRACE(c.locale);
+    const ProgramRun run{
+        "/usr/bin/env",
+        {std::string("LC_ALL=") + c.locale, VANDRELL_BINARY, argument},
+        ""};
+    const std::string shown = "Could not locate K" + c.letter + "SE.CFG.";
+    PtySession session;
+    session.Start(run);
+    EXPECT_EQ(session.WaitForExit(), 3);
+    EXPECT_EQ(session.terminal().RowText(3), shown);
+    const ProcessResult headless = RunHeadless(run);
+    EXPECT_EQ(headless.exitCode, 3);
+    EXPECT_NE(headless.standardOutput.find(shown + "\n"), std::string::npos)
+        << headless.standardOutput;
+    if (c.letter.size() == 1) {
+      for (const std::string* bytes :
+           {&session.terminalBytes(), &headless.standardOutput}) {
+        EXPECT_EQ(std::count_if(bytes->begin(), bytes->end(),
+                                [](char b) {
+                                  return static_cast<unsigned char>(b) > 0x7F;
+                                }),
+                  0);
+      }
+    }
   }
 }
 

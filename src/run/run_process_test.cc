@@ -301,6 +301,13 @@ TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
   EXPECT_EQ(t.CursorX(), 1);
   EXPECT_EQ(t.CursorY(), 24);
   EXPECT_EQ(t.Bells(), 0);
+  // The cleared screen and all on it are on the PC's black, so that a
+  // light theme shows the light text.
+  for (int y = 1; y <= 25; ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      ASSERT_EQ(t.At(x, y).background, 0) << "(" << x << "," << y << ")";
+    }
+  }
   EXPECT_EQ(HexDiff(CallsBulletin(3), ReadFile(bbs_.BulletinPath())), "");
 }
 

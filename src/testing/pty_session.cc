@@ -150,7 +150,9 @@ void PtySession::HangUp() {
 }
 
 void PtySession::FeedTerminal(std::string_view bytes) {
-  if (!bytes.empty()) terminal_.Write(bytes);
+  if (bytes.empty()) return;
+  terminalBytes_ += bytes;
+  terminal_.Write(bytes);
 }
 
 // Takes in what waits on the terminal and the pipes, waiting up to `wait`

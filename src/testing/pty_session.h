@@ -68,6 +68,8 @@ class PtySession {
   TerminalEmulator& terminal() { return terminal_; }
   /// With StandardOutput::kPipe: everything the program wrote there.
   const std::string& standardOutput() const { return stdout_; }
+  /// Every byte the program wrote to the terminal, as it came.
+  const std::string& terminalBytes() const { return terminalBytes_; }
   const std::string& standardError() const { return stderr_; }
   pid_t pid() const { return pid_; }
 
@@ -85,6 +87,7 @@ class PtySession {
   bool exited_ = false;
   int exitCode_ = -1;
   std::string stdout_;
+  std::string terminalBytes_;
   std::string stderr_;
 };
 
