@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "console/run_end.h"
 #include "console/terminal_console.h"
@@ -37,21 +39,31 @@ std::unique_ptr<Tty> OpenTerminal() {
 // progress screen's clear is relative to wherever that is, and after it
 // every position is known.  So no answer can come late, or never, and
 // reach the shell.
-TerminalOutput StartOutput(const Tty* tty, const LocaleGlyphs& glyphs) {
-  // With no terminal to show it, only the screen model is kept; a job in
-  // the background keeps it until it is brought to the foreground.
-  if (tty == nullptr) return TerminalOutput::ScreenOnly();
+TerminalOutput StartOutput(const Tty* tty, bool dumb,
+                           const LocaleGlyphs& glyphs) {
+  // With no terminal to show it, or one that cannot show it, only the
+  // screen model is kept; a job in the background keeps it until it is
+  // brought to the foreground.
+  if (tty == nullptr || dumb) return TerminalOutput::ScreenOnly();
   TerminalOutput output(tty->Rows(), glyphs);
   if (!tty->Held()) output.Detach();
   return output;
+}
+
+// A terminal that cannot move its cursor (Emacs's shell buffers, some IDE
+// consoles) prints cursor moves, clears and colours as junk.
+bool CannotMoveTheCursor() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
 }
 
 }  // namespace
 
 TerminalConsole::TerminalConsole()
     : tty_(OpenTerminal()),
+      dumb_(CannotMoveTheCursor()),
       glyphs_(LocaleGlyphs::ForLocale()),
-      output_(StartOutput(tty_.get(), glyphs_)) {}
+      output_(StartOutput(tty_.get(), dumb_, glyphs_)) {}
 
 std::string TerminalConsole::ScreenText() const {
   return output_.screen().Text(glyphs_);
@@ -217,7 +229,7 @@ void TerminalConsole::LeaveTerminal() {
 }
 
 void TerminalConsole::TakeUpWhenInFront() {
-  if (!tty_ || !tty_->TakeOver()) return;
+  if (!tty_ || !tty_->TakeOver() || dumb_) return;
   output_.Repaint(tty_->Rows());
   Send();
 }
@@ -262,6 +274,9 @@ void TerminalConsole::Restore() {
   endShown_ = Showing();
   output_.Leave();
   Send();
+  // Nothing was drawn on a terminal that cannot move its cursor: the final
+  // screen comes now, as plain lines, whatever the run's end.
+  if (dumb_ && endShown_) tty_->Write(ScreenText());
   restored_ = true;
   if (tty_) {
     tty_->Restore();

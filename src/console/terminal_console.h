@@ -17,7 +17,10 @@
 /// standard streams), or on the screen model alone when the process has no
 /// terminal (cron, CI): then no key ever waits.  Glyphs go out in the
 /// character set of the locale (LC_CTYPE), which main sets from the
-/// environment before the console is made.
+/// environment before the console is made.  On a terminal that cannot
+/// move its cursor (TERM=dumb) no escape sequence is sent at all: nothing
+/// is drawn while the run works, keys are read as ever, and Restore()
+/// writes the final screen's rows as plain lines.
 ///
 /// Job control is followed as full-screen programs follow it.  On Ctrl-Z
 /// (SIGTSTP) the next operation puts the terminal back (cursor below the
@@ -106,6 +109,9 @@ class TerminalConsole : public Console {
   [[noreturn]] void Break();
 
   std::unique_ptr<Tty> tty_;
+  // TERM=dumb: keys are read, but nothing is drawn until the end, which
+  // shows the final screen as plain lines.
+  bool dumb_;
   // The locale's glyphs, for the terminal and for standard output alike.
   LocaleGlyphs glyphs_;
   KeyDecoder keys_;

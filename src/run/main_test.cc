@@ -222,6 +222,60 @@ TEST_F(BbsRun, ATerminalThatHangsUpDoesNotHoldTheRun) {
   EXPECT_EQ(session.standardError(), "");
 }
 
+// Emacs's shell buffers and some IDE consoles say TERM=dumb: they cannot
+// move the cursor and print escape sequences as junk.  There the run sends
+// none, draws nothing while it works, takes its keys as ever, and at the
+// end shows its final screen as plain lines, whatever the exit code.
+TEST_F(BbsRun, ADumbTerminalGetsNoEscapeSequenceAndTheFinalRowsAsLines) {
+  struct Case {
+    const char* name;
+    std::string typedAhead;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"normal end",
+       "",
+       {"vandrell"},
+       0,
+       "Vandrell v2.0\n"
+       "\n"
+       "Processing User Number     3 of     3...Done.\n"
+       "Processing User Statistics...Done.\n"
+       "Creating TEXT\\TOP15.BBS...Done.\n"},
+      // The terminal echoes the ESC typed ahead, before the run, as "^[".
+      {"ESC typed ahead still aborts",
+       "\x1b",
+       {"vandrell"},
+       255,
+       "^[Vandrell v2.0\n"
+       "\n"
+       "Processing User Number     1 of     3 33.3%\n"
+       "User Break Signaled...User Abort.\n"},
+      {"a fatal report", "", {}, 1, kBadCommandLineReport},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    std::filesystem::remove(bbs_.BulletinPath());
+    std::vector<std::string> arguments = {"TERM=dumb", VANDRELL_BINARY};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    PtySession session;
+    const termios before = session.Modes();
+    session.Type(c.typedAhead);
+    session.Start({"/usr/bin/env", arguments, bbs_.dir().path()},
+                  StandardOutput::kPipe);
+    EXPECT_EQ(session.WaitForExit(), c.exitCode);
+    EXPECT_EQ(session.terminalBytes().find('\x1b'), std::string::npos)
+        << ::testing::PrintToString(session.terminalBytes());
+    EXPECT_EQ(session.terminal().Text(), c.lines);
+    EXPECT_EQ(session.standardOutput(), "");
+    EXPECT_TRUE(SameModes(session.Modes(), before));
+    EXPECT_EQ(BulletinWritten(), c.exitCode == 0);
+  }
+}
+
 // Every way out puts the terminal's modes back, leaves the cursor at the
 // start of a blank row below the run's text and the terminal's own
 // rendition in force, so the shell's prompt comes in its own colours on a
