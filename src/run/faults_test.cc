@@ -192,6 +192,27 @@ TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
 
 // --- Writing the bulletin ------------------------------------------------
 
+TEST_F(FaultTest, TheScreenShowsTheBulletinBeingMadeWhileTheDiskIsSlow) {
+  // The bulletin's first write waits, as on a slow or stalled disk: the
+  // screen must already show the walk done and "Creating", not the walk's
+  // last progress line.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  FaultInjection faults({.pause = PausePoint::kFirstFileWrite});
+  PtySession session;
+  session.Start(bbs_.Run(), StandardOutput::kTerminal, faults.Restriction());
+  ASSERT_TRUE(faults.WaitUntilPaused());
+  EXPECT_TRUE(session.WaitForText("Creating TEXT\\TOP15.BBS...",
+                                  std::chrono::seconds(5)))
+      << session.terminal().Text();
+  const TerminalEmulator& t = session.terminal();
+  EXPECT_EQ(t.RowText(20), "Processing User Number     1 of     1...Done.");
+  EXPECT_EQ(t.RowText(21), "Processing User Statistics...Done.");
+  EXPECT_EQ(t.RowText(22), "Creating TEXT\\TOP15.BBS...");
+  faults.Resume();
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(t.RowText(22), "Creating TEXT\\TOP15.BBS...Done.");
+}
+
 TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
   struct Case {
     const char* what;
