@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -53,6 +54,20 @@ TEST(MatchTextSetTest, TheEmptySetHoldsNothing) {
   const MatchTextSet onlyEmpty(MatchTextSet::Texts{""});
   EXPECT_TRUE(onlyEmpty.Contains(""));
   EXPECT_FALSE(onlyEmpty.Contains(std::string(1, '\0')));
+}
+
+TEST(MatchTextSetTest, AMovedSetKeepsItsTexts) {
+  // The set is kept the way the exclusion list keeps it: made, then moved
+  // into place; and copied.
+  std::optional<MatchTextSet> kept;
+  kept = MatchTextSet(MatchTextSet::Texts{"ANNA", "BOB"});
+  const MatchTextSet copy = *kept;
+  const MatchTextSet* const sets[] = {&*kept, &copy};
+  for (const MatchTextSet* set : sets) {
+    EXPECT_TRUE(set->Contains("ANNA"));
+    EXPECT_TRUE(set->Contains("BOB"));
+    EXPECT_FALSE(set->Contains("BO"));
+  }
 }
 
 }  // namespace
