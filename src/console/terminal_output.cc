@@ -44,17 +44,64 @@ void TerminalOutput::PutOnTerminal(unsigned char b) {
   const int x = screen_.CursorX();
   const int y = screen_.CursorY();
   const bool shows = b != 7 && b != 8 && b != 10 && b != 13;
-  const Cell cell{b, static_cast<std::uint8_t>(screen_.Colour()),
-                  screen_.Blink()};
-  screen_.Put(b);
-  if (b == 7) bytes_ += '\a';
-  if (shows) {
-    ShowCell(x, y, cell);
-    lowestWritten_ = std::max(lowestWritten_, y);
-  }
-  const bool scrolled =
+  const bool scrolls =
       y == Screen::kRows && (b == 10 || (shows && x == Screen::kColumns));
-  if (scrolled) Scrolled();
+  if (b == 7 || scrolls) {
+    // The bell rings after the text before it; the row that scrolls away
+    // is shown, and the glyph in its last column, before the model moves.
+    SendWritten();
+    if (b == 7) bytes_ += '\a';
+    if (shows) {
+      ShowCell(x, y,
+               Cell{b, static_cast<std::uint8_t>(screen_.Colour()),
+                    screen_.Blink()});
+      lowestWritten_ = std::max(lowestWritten_, y);
+    }
+  } else if (shows) {
+    Written(y, x, x);
+  }
+  screen_.Put(b);
+  if (scrolls) Scrolled();
+}
+
+void TerminalOutput::WriteOnTerminal(std::string_view text) {
+  // Glyphs that end before column 80 go into the model in one pass, as
+  // one span; anything else byte by byte.
+  const int x = screen_.CursorX();
+  const int y = screen_.CursorY();
+  const bool glyphsInTheRow =
+      text.size() < static_cast<std::size_t>(Screen::kColumns - x + 1) &&
+      std::none_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b == 7 || b == 8 || b == 10 || b == 13;
+      });
+  if (!glyphsInTheRow) {
+    for (const char c : text) PutOnTerminal(static_cast<unsigned char>(c));
+    return;
+  }
+  screen_.Write(text);
+  if (!text.empty()) Written(y, x, x + static_cast<int>(text.size()) - 1);
+}
+
+void TerminalOutput::Written(int y, int first, int last) {
+  Span& span = written_[static_cast<std::size_t>(y - 1)];
+  span.first = std::min(span.first, first);
+  span.last = std::max(span.last, last);
+  anyWritten_ = true;
+  lowestWritten_ = std::max(lowestWritten_, y);
+}
+
+void TerminalOutput::SendWritten() {
+  if (!anyWritten_) return;
+  for (int y = 1; y <= Screen::kRows; ++y) {
+    Span& span = written_[static_cast<std::size_t>(y - 1)];
+    if (span.empty()) continue;
+    for (int x = span.first; x <= span.last; ++x) {
+      ShowCell(x, y, screen_.At(x, y));
+    }
+    span = Span{};
+  }
+  anyWritten_ = false;
 }
 
 void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
@@ -62,7 +109,7 @@ void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
   std::optional<Cell>& shown = Shown(x, y);
   if (shown && LooksTheSame(*shown, cell)) return;
   const int row = TerminalRow(y);
-  Goto({x, row});
+  if (!SendAgainUpTo(x, row)) Goto({x, row});
   const Sgr wanted{cell.colour, cell.blink};
   if (IsBlank(cell.ch) ? !sgr_ : sgr_ != wanted) SendSgr(wanted);
   bytes_ += glyphs_.Glyph(cell.ch);
@@ -73,19 +120,45 @@ void TerminalOutput::ShowCell(int x, int y, const Cell& cell) {
   cursor_ = TerminalPosition{x + 1, row};
 }
 
+bool TerminalOutput::SendAgainUpTo(int x, int row) {
+  // A few cells between the cursor and the next one to change, all known
+  // to show what the model has, in the colour in force (or blanks, which
+  // show no colour): sending their glyphs moves the cursor too.
+  if (relative_ || cursor_.y != row || cursor_.x >= x || !sgr_) return false;
+  const int modelRow = row - offset_;
+  std::string again;
+  for (int at = cursor_.x; at < x; ++at) {
+    const std::optional<Cell>& shown = Shown(at, modelRow);
+    const Cell& cell = screen_.At(at, modelRow);
+    if (!shown || !LooksTheSame(*shown, cell)) return false;
+    if (!IsBlank(shown->ch) && Sgr{shown->colour, shown->blink} != *sgr_) {
+      return false;
+    }
+    again += glyphs_.Glyph(shown->ch);
+  }
+  // A column move is ESC [ n G: four bytes or five.
+  const std::size_t moveBytes = x < 10 ? 4 : 5;
+  if (again.size() >= moveBytes) return false;
+  bytes_ += again;
+  cursor_ = TerminalPosition{x, row};
+  return true;
+}
+
 void TerminalOutput::EndLine() {
   if (!terminal_) {
     screen_.EndLine();
     return;
   }
   const int y = screen_.CursorY();
+  if (y == Screen::kRows) SendWritten();
   screen_.EndLine();
   if (y == Screen::kRows) Scrolled();
 }
 
-// The model has scrolled up one row.  A line feed on the window's bottom
-// row does the same on the terminal: it scrolls when the window ends at the
-// terminal's bottom row, and otherwise the window slides down one row.  In
+// The model has scrolled up one row, the cells written before having been
+// sent, so that what scrolls away was shown.  A line feed on the window's
+// bottom row does the same on the terminal: it scrolls when the window ends at
+// the terminal's bottom row, and otherwise the window slides down one row.  In
 // relative output the terminal may have scrolled or not, so the new row's
 // cells are not known.
 void TerminalOutput::Scrolled() {
@@ -124,6 +197,9 @@ void TerminalOutput::ClearScreen() {
 }
 
 void TerminalOutput::ClearTerminal() {
+  // What was written before the clear is wiped unseen.
+  written_.fill(Span{});
+  anyWritten_ = false;
   relative_ = false;
   offset_ = std::min(0, rows_ - Screen::kRows);
   lowestWritten_ = 0;
@@ -185,7 +261,7 @@ void TerminalOutput::SendSgr(Sgr sgr) {
 
 bool TerminalOutput::Behind() const {
   if (!terminal_) return false;
-  if (!bytes_.empty()) return true;
+  if (!bytes_.empty() || anyWritten_) return true;
   const int y = screen_.CursorY();
   return !left_ && Visible(y) &&
          cursor_ != TerminalPosition{screen_.CursorX(), TerminalRow(y)};
@@ -195,6 +271,7 @@ void TerminalOutput::ForgetCells() { shown_.fill(std::nullopt); }
 
 void TerminalOutput::Leave() {
   if (!terminal_) return;
+  SendWritten();
   left_ = true;
   if (lowestWritten_ > 0) {
     const int below = TerminalRow(lowestWritten_ + 1);
@@ -217,6 +294,8 @@ void TerminalOutput::Leave() {
 void TerminalOutput::Detach() {
   terminal_ = false;
   bytes_.clear();
+  written_.fill(Span{});
+  anyWritten_ = false;
 }
 
 void TerminalOutput::Repaint(int rows) {
@@ -229,16 +308,15 @@ void TerminalOutput::Repaint(int rows) {
   ClearTerminal();
   for (int y = 1; y <= Screen::kRows; ++y) {
     for (int x = 1; x <= Screen::kColumns; ++x) {
-      const Cell& cell = screen_.At(x, y);
-      if (IsBlank(cell.ch)) continue;
-      ShowCell(x, y, cell);
-      lowestWritten_ = y;
+      if (!IsBlank(screen_.At(x, y).ch)) Written(y, x, x);
     }
   }
+  SendWritten();
 }
 
 std::string TerminalOutput::TakeBytes() {
   if (!terminal_) return std::string();
+  SendWritten();
   const int y = screen_.CursorY();
   if (!left_ && Visible(y)) Goto({screen_.CursorX(), TerminalRow(y)});
   return std::exchange(bytes_, std::string());

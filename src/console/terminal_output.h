@@ -18,19 +18,27 @@ struct TerminalPosition {
 
 /// The console's screen model together with the bytes that make an
 /// xterm-like terminal show it.  Every console operation is applied to the
-/// model, and the bytes needed to bring the terminal along are added to a
-/// buffer the caller takes with TakeBytes().  Pure: no I/O.
+/// model at once; the terminal is brought along when the caller takes the
+/// bytes (TakeBytes()), with the least that makes it show the model as it
+/// is then, not the history of how the model got there.  Pure: no I/O.
 ///
 /// What the terminal shows is kept explicitly: the cells known to show a
 /// glyph in a colour, its cursor and its colour.  A cell is only known once
 /// written or cleared, since the terminal keeps text the program never
-/// drew.  A cell that already shows the right glyph in the right colour is
-/// not sent again, colours are sent only when they change, and the cursor
-/// is moved only when a glyph needs it or when the bytes are taken; so the
-/// progress line rewritten every record costs a few bytes.  Colours go out
-/// as absolute SGR on the PC's black background (SgrForColour), so that
-/// every cell drawn, cleared or scrolled in is light on black as on the PC
-/// whatever the terminal's own colours; Leave() resets the rendition.
+/// drew.  The cells written since the bytes were last taken are noted, a
+/// span a row; when the bytes are taken, those that the terminal does not
+/// already show as the model has them are sent, row by row, with the
+/// cheapest cursor moves (or a few cells sent again instead of a move) and
+/// a colour only where it changes.  So the progress line, rewritten every
+/// record, costs the digits that changed since the last time the bytes
+/// left, however many records came in between.  Scrolling, a bell and a
+/// clear are events rather than states: before a scroll or a bell the
+/// cells noted so far are sent, so that what scrolls away has been shown
+/// and the bell rings after the text before it, while a clear drops them
+/// unseen.  Colours go out as absolute SGR on the PC's black background
+/// (SgrForColour), so that every cell drawn, cleared or scrolled in is
+/// light on black as on the PC whatever the terminal's own colours;
+/// Leave() resets the rendition.
 ///
 /// Until the screen is first cleared the output is relative: it starts
 /// where the shell left the cursor, taken to be column 1 of model row 1,
@@ -64,7 +72,7 @@ class TerminalOutput {
       screen_.Write(text);
       return;
     }
-    for (const char c : text) PutOnTerminal(static_cast<unsigned char>(c));
+    WriteOnTerminal(text);
   }
   void EndLine();
   void ClearScreen();
@@ -101,10 +109,28 @@ class TerminalOutput {
     bool operator==(const Sgr&) const = default;
   };
 
+  // The cells of a row written since the bytes were last taken: columns
+  // from `first` to `last`; none when first > last.
+  struct Span {
+    int first = Screen::kColumns + 1;
+    int last = 0;
+    bool empty() const { return first > last; }
+  };
+
   void PutOnTerminal(unsigned char b);
+  void WriteOnTerminal(std::string_view text);
+  // Notes that glyphs were written in columns first to last of model row
+  // y.
+  void Written(int y, int first, int last);
+  // Sends every noted cell the terminal does not already show.
+  void SendWritten();
   int TerminalRow(int modelRow) const { return modelRow + offset_; }
   bool Visible(int modelRow) const;
   void ShowCell(int x, int y, const Cell& cell);
+  // Sends the cells from the cursor's column up to column x of the
+  // cursor's row again, in place of a move, when they show what they
+  // should already and cost fewer bytes than the move; false otherwise.
+  bool SendAgainUpTo(int x, int y);
   void Scrolled();
   // The terminal's side of a clear: its screen erased in a colour of ours
   // and every position absolute from now on.
@@ -131,6 +157,10 @@ class TerminalOutput {
   bool left_ = false;
   // What each cell of the model's window shows on the terminal, when known.
   std::array<std::optional<Cell>, Screen::kColumns * Screen::kRows> shown_;
+  // The cells written since the bytes were last taken, a span each model
+  // row, and whether there are any.
+  std::array<Span, Screen::kRows> written_;
+  bool anyWritten_ = false;
   // Where the terminal's cursor stands, in terminal rows (model rows in
   // relative output).  Column 81 stands for the place after the last
   // column, where an xterm holds the wrap back until the next character.

@@ -1,0 +1,142 @@
+// The progress screen of a whole walk as a terminal emulator (libvterm)
+// shows it, sent as the difference of two screens whenever the bytes
+// leave: however often that is, the terminal ends up showing the same
+// cells, and each time the bytes leave it shows the model as it is then.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/locale_glyphs.h"
+#include "console/terminal_output.h"
+#include "run/progress_screen.h"
+#include "testing/terminal_emulator.h"
+
+namespace {
+
+// A console on the terminal output alone, whose bytes go to an emulator
+// when the test says so.  No key is ever typed.
+class EmulatedConsole : public Console {
+ public:
+  EmulatedConsole() : output_(25, LocaleGlyphs("UTF-8")) {
+    // The shell's own text, which the run's clear wipes.
+    terminal_.Write("$ vandrell BBS.CFG\r\n");
+  }
+
+  void SetColour(int v) override { output_.SetColour(v); }
+  void WriteText(std::string_view text) override { output_.Write(text); }
+  void WriteChar(char c) override {
+    output_.Put(static_cast<unsigned char>(c));
+  }
+  void EndLine() override { output_.EndLine(); }
+  void ClearScreen() override { output_.ClearScreen(); }
+  void MoveCursor(int x, int y) override { output_.MoveCursor(x, y); }
+  // The program's own flushes are left out: the test sends the bytes.
+  void Flush() override {}
+  bool KeyWaiting() override { return false; }
+  unsigned char NextKey() override { return 0; }
+  void WaitMilliseconds(int) override {}
+
+  void Send() {
+    const std::string bytes = output_.TakeBytes();
+    sent_ += bytes.size();
+    terminal_.Write(bytes);
+  }
+  void Leave() {
+    output_.Leave();
+    Send();
+  }
+
+  const Screen& model() const { return output_.screen(); }
+  const TerminalEmulator& terminal() const { return terminal_; }
+  std::size_t sent() const { return sent_; }
+
+ private:
+  TerminalOutput output_;
+  TerminalEmulator terminal_;
+  std::size_t sent_ = 0;
+};
+
+// A walk over `count` records and the lines after it, the bytes leaving
+// after every `sendEvery` records (0: only at the end).
+void Walk(EmulatedConsole& console, std::int32_t count, int sendEvery) {
+  DrawProgressScreen(console, count);
+  ProgressFields fields(count);
+  for (std::int32_t n = 1; n <= count; ++n) {
+    ShowRecordProgress(console, fields, n);
+    if (sendEvery > 0 && n % sendEvery == 0) {
+      console.Send();
+      // Whenever the bytes leave, the terminal shows the model as it is.
+      if (n % 97 == 0 || n == count) {
+        ASSERT_EQ(DifferencesFrom(console.terminal(), console.model()), "")
+            << "record " << n;
+        ASSERT_EQ(console.terminal().CursorX(), console.model().CursorX());
+        ASSERT_EQ(console.terminal().CursorY(), console.model().CursorY());
+      }
+    }
+  }
+  ShowReadingDone(console, fields);
+  ShowStatisticsStart(console);
+  ShowStatisticsDone(console);
+  console.SetColour(15);
+  console.WriteText("Creating TOP15.BBS...");
+  console.SetColour(13);
+  console.WriteText("Done.");
+  console.EndLine();
+  console.Leave();
+}
+
+// Every cell of the two terminals as a person sees it: the glyph and the
+// background, and the colour and blink of a glyph that is not a blank (a
+// blank shows neither).
+std::string CellsThatDiffer(const TerminalEmulator& a,
+                            const TerminalEmulator& b) {
+  std::string out;
+  for (int y = 1; y <= 25; ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      const TerminalCell one = a.At(x, y);
+      const TerminalCell other = b.At(x, y);
+      const bool blank = one.ch == U' ' && other.ch == U' ';
+      if (one.ch == other.ch && one.background == other.background &&
+          (blank ||
+           (one.palette == other.palette && one.blink == other.blink))) {
+        continue;
+      }
+      out += "(" + std::to_string(x) + "," + std::to_string(y) + ") ";
+    }
+  }
+  return out;
+}
+
+TEST(ProgressOnTerminalTest, SentAfterEveryRecordOrOnlyAtTheEndTheCellsAgree) {
+  for (const std::int32_t count : {1, 16, 999, 3000, 32767}) {
+    SCOPED_TRACE(count);
+    EmulatedConsole everyRecord;
+    Walk(everyRecord, count, 1);
+    EmulatedConsole atTheEnd;
+    Walk(atTheEnd, count, 0);
+    EmulatedConsole everyFewRecords;
+    Walk(everyFewRecords, count, 37);
+    EXPECT_EQ(CellsThatDiffer(everyRecord.terminal(), atTheEnd.terminal()), "");
+    EXPECT_EQ(
+        CellsThatDiffer(everyRecord.terminal(), everyFewRecords.terminal()),
+        "");
+    EXPECT_EQ(DifferencesFrom(atTheEnd.terminal(), atTheEnd.model()), "");
+    for (const EmulatedConsole* console : {&everyRecord, &everyFewRecords}) {
+      EXPECT_EQ(console->terminal().CursorX(), atTheEnd.terminal().CursorX());
+      EXPECT_EQ(console->terminal().CursorY(), atTheEnd.terminal().CursorY());
+    }
+    EXPECT_EQ(atTheEnd.terminal().RowText(20).substr(0, 37),
+              "Processing User Number " +
+                  std::string(5 - std::to_string(count).size(), ' ') +
+                  std::to_string(count) + " of " +
+                  std::string(5 - std::to_string(count).size(), ' ') +
+                  std::to_string(count));
+    // The screen as it is at the end costs no more than the history.
+    EXPECT_LE(atTheEnd.sent(), everyRecord.sent());
+  }
+}
+
+}  // namespace
