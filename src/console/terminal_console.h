@@ -31,13 +31,13 @@
 /// and takes the terminal up, repainted, once it is in the foreground
 /// (fg).  The run's result does not depend on any of this.
 ///
-/// Output is held back in a buffer and sent to the terminal by Flush(),
-/// which the stages call before a file operation that can block, before
-/// every wait and key read, at the end, and at the walk's key polls once
-/// the output has waited there for 5 ms: so the progress line, rewritten
-/// every record, leaves a few hundred times a second, not once a record.
-/// Nothing else sends it: between two of these points the terminal may
-/// lag behind the model for as long as the program computes.  After
+/// Output is held back in a buffer and sent to the terminal at these
+/// points only: Flush(), which the stages call before a file operation
+/// that can block; every wait and key read; a stop and the end; and the
+/// walk's key polls, once the output has waited there for 5 ms, so that
+/// the progress line, rewritten every record, leaves a few hundred times a
+/// second, not once a record.  Between two of them the terminal lags
+/// behind the model for as long as the program computes.  After
 /// Ctrl-C, SIGTERM, SIGHUP or SIGQUIT the next operation shows "^C", ends
 /// the line, restores the terminal and ends the run with exit code 255
 /// (RunEnd), until HoldStops().

@@ -36,9 +36,9 @@ struct TerminalPosition {
 /// cells noted so far are sent, so that what scrolls away has been shown
 /// and the bell rings after the text before it, while a clear drops them
 /// unseen.  Colours go out as absolute SGR on the PC's black background
-/// (SgrForColour), so that every cell drawn, cleared or scrolled in is
-/// light on black as on the PC whatever the terminal's own colours;
-/// Leave() resets the rendition.
+/// (SgrForColour), so that every cell drawn, cleared or scrolled in is on
+/// black as on the PC, whatever the terminal's own colours; Leave() resets
+/// the rendition.
 ///
 /// Until the screen is first cleared the output is relative: it starts
 /// where the shell left the cursor, taken to be column 1 of model row 1,

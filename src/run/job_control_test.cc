@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -211,27 +212,57 @@ TEST_F(JobControlTest, SentToTheBackgroundTheRunEndsWithoutTouchingTheScreen) {
   EXPECT_EQ(HexDiff(BulletinUpTo(kCount), ReadFile(bbs_.BulletinPath())), "");
 }
 
+// True once `pid` has the controlling terminal open: its console is made.
+bool HasItsTerminalOpen(pid_t pid) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) == "/dev/tty") {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST_F(JobControlTest, BroughtBackFromTheBackgroundTheRunTakesTheScreenAgain) {
   // A BBS node holds the user file, so the run waits for it, before its
-  // progress screen, long enough to be stopped, sent on and brought back.
-  LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
-  Type(std::string(VANDRELL_BINARY) + " vandrell\r");
-  ASSERT_TRUE(session_.WaitForText("Waiting for file access..."));
-  Type("\x1a");
-  ASSERT_TRUE(session_.WaitForText("Stopped")) << terminal().Text();
-  Type("bg\r");
-  ASSERT_TRUE(session_.WaitForText("vandrell &")) << terminal().Text();
-  // fg on a job that runs sends it no signal: the program finds out that
-  // it is in front again by itself.
-  Type("fg\r");
-  ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
-    return !t.Contains("Stopped") &&
-           t.RowText(1) == "Waiting for file access...";
-  })) << terminal().Text();
-  node.Release();
-  ASSERT_TRUE(session_.WaitForText("Creating")) << terminal().Text();
-  ExpectStatus("", 0);
-  EXPECT_EQ(HexDiff(BulletinUpTo(kCount), ReadFile(bbs_.BulletinPath())), "");
+  // progress screen, long enough to be sent to the background and brought
+  // back: stopped and sent on with bg, or started there with &.
+  for (const bool startedInTheBackground : {false, true}) {
+    SCOPED_TRACE(startedInTheBackground ? "started with &" : "Ctrl-Z, bg");
+    LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+    if (startedInTheBackground) {
+      Type(std::string(VANDRELL_BINARY) + " vandrell &\r");
+      ASSERT_TRUE(WaitUntil([&](const TerminalEmulator&) {
+        const pid_t program = ChildOfTheShell();
+        return program > 0 && HasItsTerminalOpen(program);
+      }));
+      // In the background it drew nothing.
+      EXPECT_FALSE(terminal().Contains("Waiting for file access..."));
+    } else {
+      Type(std::string(VANDRELL_BINARY) + " vandrell\r");
+      ASSERT_TRUE(session_.WaitForText("Waiting for file access..."));
+      Type("\x1a");
+      ASSERT_TRUE(session_.WaitForText("Stopped")) << terminal().Text();
+      Type("bg\r");
+      ASSERT_TRUE(session_.WaitForText("vandrell &")) << terminal().Text();
+    }
+    // fg on a job that runs sends it no signal: the program finds out that
+    // it is in front again by itself.
+    Type("fg\r");
+    ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
+      return !t.Contains("Stopped") && !t.Contains(kPrompt) &&
+             t.RowText(1) == "Waiting for file access...";
+    })) << terminal().Text();
+    node.Release();
+    ASSERT_TRUE(session_.WaitForText("Creating")) << terminal().Text();
+    ExpectStatus("", 0);
+    EXPECT_EQ(HexDiff(BulletinUpTo(kCount), ReadFile(bbs_.BulletinPath())), "");
+    std::filesystem::remove(bbs_.BulletinPath());
+    Type("clear\r");
+    ASSERT_TRUE(WaitUntil(
+        [](const TerminalEmulator& t) { return !t.Contains("Creating"); }));
+  }
 }
 
 }  // namespace
