@@ -15,10 +15,11 @@ std::string_view NameOnBoards(const UserRecord& record, bool useAliases) {
 // takes the user.  Row k is not yet written when it is tested, since the
 // step for row k + 1 writes only rows k + 1 and k + 2.  The rows never
 // rise from top to bottom, so once row k is not beaten no row above it
-// is.  The caller has seen the last row beaten.
+// is.  The caller has seen the last row beaten.  Rare, so kept out of the
+// offer that most users stop in.
 template <typename Value, typename Greater>
-void Insert(Board<Value>& board, std::string_view name, Value value,
-            Greater greater) {
+[[gnu::noinline]] void Insert(Board<Value>& board, std::string_view name,
+                              Value value, Greater greater) {
   for (std::size_t k = board.size(); k-- > 0;) {
     if (!greater(value, board[k].value)) return;
     if (k + 1 < board.size()) board[k + 1] = board[k];

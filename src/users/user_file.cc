@@ -87,7 +87,9 @@ UserFile OpenUserFile(Console& console, const Settings& settings) {
 
 void ReadUserRecord(Console& console, const UserFile& file,
                     std::int32_t recordNumber, UserRecord& record) {
-  std::array<unsigned char, kUserRecordSize> buffer;
+  // On a cache line of its own: the record is copied into it whole, then
+  // read eight bytes at a time.
+  alignas(64) std::array<unsigned char, kUserRecordSize> buffer;
   const std::int64_t offset =
       std::int64_t{recordNumber - 1} * std::int64_t{kUserRecordSize};
   const ReadAtResult read =
