@@ -3,30 +3,41 @@
 # exclusion-list lines) and compares them with the least such a run can
 # cost: one 256-byte positioned read per record of the same file.
 #
-#   bench/run_bench.sh [--runs N] [--no-micro] [--keep]
+#   bench/run_bench.sh [--runs N] [--cpu C] [--instructions] [--no-micro]
+#                      [--keep]
 #
 # Builds a Release tree, as the README installs it, in build-bench/
 # (BUILD=... to use another), makes the BBS in a scratch directory, then
 # runs, N times each (default 9) and interleaved so that a busy machine
-# hurts all three alike:
+# hurts all of them alike:
 #   baseline  pread_baseline on USERS.DAT
 #   headless  vandrell with no controlling terminal, stdin /dev/null
 #   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
-# It prints the medians, the ratios, the bytes written to the terminal per
-# record and the peak memory for 1,000 and for 32,767 records, then the
-# Google Benchmark figures of the pieces run once per record.
+# With --cpu C every timed run is pinned to CPU C (taskset), which takes
+# out most of the difference between one CPU and another of a shared or
+# virtual machine.  It prints the medians with the middle half of the runs
+# around them, the ratios, the bytes written to the terminal and the peak
+# memory for 1,000 and for 32,767 records; with --instructions the
+# instructions one run executes in user space, as callgrind counts them
+# (the same on every run of the same build); then the Google Benchmark
+# figures of the pieces run once per record.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=9
 micro=1
 keep=0
+pin=()
+instructions=0
+usage="usage: $0 [--runs N] [--cpu C] [--instructions] [--no-micro] [--keep]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
+    --cpu) pin=(taskset -c "$2"); shift 2 ;;
+    --instructions) instructions=1; shift ;;
     --no-micro) micro=0; shift ;;
     --keep) keep=1; shift ;;
-    *) echo "usage: $0 [--runs N] [--no-micro] [--keep]" >&2; exit 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
@@ -49,7 +60,7 @@ measure() {
   local dir=$1
   shift
   local line
-  line=$(cd "$dir" && "$tools/timed_run" "$@")
+  line=$(cd "$dir" && ${pin[@]+"${pin[@]}"} "$tools/timed_run" "$@")
   case "$line" in
     *" exit=0") echo "$line" ;;
     *) echo "run failed in $dir: $* -> $line" >&2; exit 1 ;;
@@ -57,6 +68,9 @@ measure() {
 }
 field() { sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
 median() { sort -n | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : int((v[NR/2]+v[NR/2+1])/2)}'; }
+# The values a quarter and three quarters of the way up: the middle half
+# of the runs lies between them.
+quartiles() { sort -n | awk '{v[NR]=$1} END {i=int(NR/4+0.5); if (i<1) i=1; j=int(3*NR/4+0.5); if (j<1) j=1; print v[i], v[j]}'; }
 
 declare -A samples
 record() {  # record <name> <line>
@@ -78,34 +92,59 @@ done
 measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
 
 med() { printf '%s' "${samples[$1]}" | field "$2" | median; }
+spread() { printf '%s' "${samples[$1]}" | field "$2" | quartiles; }
 bytes_full=$(med pty tty_bytes)
 bytes_small=$(med small_pty tty_bytes)
 
 echo
 echo "Machine: $(nproc) CPUs, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $(uname -sr)"
-echo "Runs: $runs of each, medians; vandrell $("$vandrell" --version)"
+echo "Runs: $runs of each, interleaved, medians [middle half of the runs]${pin[*]:+, pinned: ${pin[*]}}; vandrell $("$vandrell" --version)"
 echo
 # Wall time is what the targets speak of; CPU time (user + system) shows
 # the same with less of the noise of other work on the machine.
 for kind in wall cpu; do
   awk -v k="$kind" -v b="$(med baseline ${kind}_us)" -v h="$(med headless ${kind}_us)" \
-      -v p="$(med pty ${kind}_us)" 'BEGIN {
-    printf "%-38s %10.1f ms\n", "baseline (one pread per record), " k, b / 1000
-    printf "%-38s %10.1f ms  %5.2fx baseline (target 1.5x)\n", "vandrell headless, " k, h / 1000, h / b
-    printf "%-38s %10.1f ms  %5.2fx headless (target 1.5x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p / h
+      -v p="$(med pty ${kind}_us)" -v bs="$(spread baseline ${kind}_us)" \
+      -v hs="$(spread headless ${kind}_us)" -v ps="$(spread pty ${kind}_us)" 'BEGIN {
+    split(bs, b2, " "); split(hs, h2, " "); split(ps, p2, " ")
+    printf "%-40s %6.1f ms [%5.1f..%5.1f]\n", "baseline (one pread per record), " k, b / 1000, b2[1] / 1000, b2[2] / 1000
+    printf "%-40s %6.1f ms [%5.1f..%5.1f]  %5.2fx baseline (target 1.25x)\n", "vandrell headless, " k, h / 1000, h2[1] / 1000, h2[2] / 1000, h / b
+    printf "%-40s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.10x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
   }'
 done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
-  printf "%-38s %10d bytes, %.2f per record (target 16)\n", "terminal output, 32,767 records", f, f / 32767
-  printf "%-38s %10d bytes, %.2f per record\n", "terminal output, 1,000 records", s, s / 1000
-  printf "%-38s %13.2f per record\n", "  each record beyond the first 1,000", (f - s) / 31767
+  printf "%-40s %8d bytes, %.3f per record (target 16 KiB)\n", "terminal output, 32,767 records", f, f / 32767
+  printf "%-40s %8d bytes, %.3f per record\n", "terminal output, 1,000 records", s, s / 1000
 }'
-rss() { printf '%-38s %10s kB\n' "peak RSS, $1" "$(med "$2" maxrss_kb)"; }
+rss() { printf '%-40s %8s kB\n' "peak RSS, $1" "$(med "$2" maxrss_kb)"; }
 rss "1,000 records, headless" small_headless
 rss "32,767 records, headless" headless
 rss "1,000 records, pseudo-terminal" small_pty
 rss "32,767 records, pseudo-terminal" pty
 [ "$keep" -eq 1 ] && echo "Kept: $work (pty-output.bin holds one run's terminal output)"
+
+if [ "$instructions" -eq 1 ] && ! command -v valgrind >/dev/null; then
+  echo "--instructions needs valgrind (apt-get install valgrind)" >&2
+  instructions=0
+fi
+if [ "$instructions" -eq 1 ]; then
+  # One run of each under callgrind; its own report goes to a file, so that
+  # the pseudo-terminal carries the program's output alone.
+  counted() {
+    local log=$work/callgrind-$1.log
+    shift
+    measure "$work/full" "$@" >/dev/null
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$log"
+  }
+  cg() { echo valgrind --tool=callgrind "--callgrind-out-file=$work/callgrind-$1.out" "--log-file=$work/callgrind-$1.log"; }
+  echo
+  printf '%-40s %12s\n' "instructions, baseline" \
+    "$(counted baseline -- $(cg baseline) "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
+  printf '%-40s %12s\n' "instructions, headless" \
+    "$(counted headless -- $(cg headless) "$vandrell" BENCH.CFG)"
+  printf '%-40s %12s\n' "instructions, pseudo-terminal" \
+    "$(counted pty --pty -- $(cg pty) "$vandrell" BENCH.CFG)"
+fi
 
 if [ "$micro" -eq 1 ]; then
   echo
