@@ -24,6 +24,10 @@ constexpr int kKeyWaitSlice = 100;
 // second; the terminal is read at most this often, which no typist can
 // tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
+// Polls come a microsecond or so apart, and reading the clock costs a good
+// part of one: it is read at one poll in this many, which leaves the
+// terminal read and the output flushed a few microseconds later at most.
+constexpr int kPollsPerClockRead = 16;
 
 // The signals are caught first, so that none can end or stop the process
 // while the terminal is in raw mode.  Without a terminal job control is
@@ -104,6 +108,13 @@ void TerminalConsole::MoveCursor(int x, int y) {
 bool TerminalConsole::KeyWaiting() {
   Operation();
   if (!tty_ || restored_) return false;
+  // Between the polls that look at the clock only a key already decoded,
+  // or a sequence begun, is worth a look.
+  if (!keys_.HasKey() && !keys_.NeedsMore() &&
+      ++pollsSinceClock_ < kPollsPerClockRead) {
+    return false;
+  }
+  pollsSinceClock_ = 0;
   const auto now = Clock::now();
   if (!Showing()) {
     // In the background no key is read; keys read before still count.
