@@ -12,8 +12,10 @@ vandrell_need_packages() {
   if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
     echo "Installing ${missing[*]} ..."
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >/dev/null &&
-      apt-get install -y -qq "${missing[@]}" >/dev/null ||
+    # A mirror that drops a connection now and then costs a retry, not
+    # the run.
+    apt-get -o Acquire::Retries=3 update -qq >/dev/null &&
+      apt-get -o Acquire::Retries=3 install -y -qq "${missing[@]}" >/dev/null ||
       { echo "Could not install ${missing[*]}." >&2; return 1; }
   else
     echo "Missing packages: ${missing[*]}" >&2
