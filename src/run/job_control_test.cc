@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/screen_rows.h"
+#include "testing/shell_session.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -33,8 +33,7 @@ namespace {
 using std::chrono::seconds;
 
 constexpr int kCount = 32767;
-// The shell's prompt, as a row shows it (its trailing blank is no text).
-constexpr char kPrompt[] = "sysop$";
+constexpr const char* kPrompt = ShellSession::kShellPrompt;
 constexpr char kKeyHelp[] =
     "<SPACE> to force screen generation, <ESC> to abort.";
 
@@ -71,72 +70,36 @@ class JobControlTest : public ::testing::Test {
                       .calls = static_cast<std::int16_t>(i)};
     });
     bbs_.WriteUsers(users);
-    // An interactive bash, with job control, in the BBS's directory; its
-    // prompt and echo (its standard error) on the terminal, its history
-    // nowhere.
-    session_.Start(
-        {"/bin/sh",
-         {"-c", std::string("exec 2>&1 env TERM=xterm PS1='") + kPrompt +
-                    " ' HISTFILE=/dev/null /bin/bash --norc "
-                    "--noprofile -i"},
-         bbs_.dir().path()});
-    ASSERT_TRUE(session_.WaitForText(kPrompt)) << terminal().Text();
   }
 
-  const TerminalEmulator& terminal() const { return session_.terminal(); }
-  void TearDown() override {
-    // A run the test left stopped goes with the shell.
-    if (const pid_t program = ChildOfTheShell(); program > 0) {
-      ::kill(program, SIGKILL);
-    }
-  }
-
-  void Type(const std::string& keys) { session_.Type(keys); }
-
-  // Waits until `shown` holds for the terminal; false after 20 seconds.
+  const TerminalEmulator& terminal() const { return shell_.terminal(); }
+  void Type(const std::string& keys) { shell_.Type(keys); }
   bool WaitUntil(const std::function<bool(const TerminalEmulator&)>& shown) {
-    const auto end = std::chrono::steady_clock::now() + seconds(20);
-    while (!shown(terminal())) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      // Takes in the terminal's output for a moment.
-      session_.WaitForText("\x01", std::chrono::milliseconds(10));
-    }
-    return true;
+    return shell_.WaitUntil(shown);
   }
-
-  // The process the shell runs in the foreground, its child.
-  pid_t ChildOfTheShell() const {
-    const std::string pid = std::to_string(session_.pid());
-    std::ifstream children("/proc/" + pid + "/task/" + pid + "/children");
-    pid_t child = -1;
-    children >> child;
-    return child;
+  pid_t ChildOfTheShell() const { return shell_.ChildOfTheShell(); }
+  void ExpectStatus(const std::string& waitFor, int status) {
+    shell_.ExpectStatus(waitFor, status);
   }
 
   // Runs the program from the shell and stops it with Ctrl-Z in its walk.
   // Returns the record the progress screen shows then.
   int StartAndStopInTheWalk() {
     Type(std::string(VANDRELL_BINARY) + " vandrell\r");
-    EXPECT_TRUE(session_.WaitForText("Processing User Number"));
+    EXPECT_TRUE(shell_.WaitForText("Processing User Number"));
     const pid_t program = ChildOfTheShell();
     EXPECT_GT(program, 0);
     HeldTerminalOutput held(program);
     EXPECT_TRUE(WaitUntilBlockedOnTerminal(program));
     Type("\x1a");
     held.Resume();
-    EXPECT_TRUE(session_.WaitForText("Stopped")) << terminal().Text();
+    EXPECT_TRUE(shell_.WaitForText("Stopped")) << terminal().Text();
     return RecordShown(terminal().RowText(20));
   }
 
-  // The exit status of the shell's last job, as it echoes it.
-  void ExpectStatus(const std::string& waitFor, int status) {
-    Type(waitFor + "echo status=$?\r");
-    EXPECT_TRUE(session_.WaitForText("status=" + std::to_string(status)))
-        << terminal().Text();
-  }
-
   BbsTree bbs_{"jobs", 0700};
-  PtySession session_;
+  // An interactive bash in the BBS's directory.
+  ShellSession shell_{bbs_.dir().path()};
 };
 
 TEST_F(JobControlTest, StoppedTheTerminalIsTheShellsBelowTheProgressScreen) {
@@ -166,7 +129,7 @@ TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {
   ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
     return !t.Contains("Stopped") && t.Contains("Vandrell v2.0");
   })) << terminal().Text();
-  ASSERT_TRUE(session_.WaitForText("Creating")) << terminal().Text();
+  ASSERT_TRUE(shell_.WaitForText("Creating")) << terminal().Text();
   ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
     return t.RowText(24) == kPrompt;
   })) << terminal().Text();
@@ -241,11 +204,11 @@ TEST_F(JobControlTest, BroughtBackFromTheBackgroundTheRunTakesTheScreenAgain) {
       EXPECT_FALSE(terminal().Contains("Waiting for file access..."));
     } else {
       Type(std::string(VANDRELL_BINARY) + " vandrell\r");
-      ASSERT_TRUE(session_.WaitForText("Waiting for file access..."));
+      ASSERT_TRUE(shell_.WaitForText("Waiting for file access..."));
       Type("\x1a");
-      ASSERT_TRUE(session_.WaitForText("Stopped")) << terminal().Text();
+      ASSERT_TRUE(shell_.WaitForText("Stopped")) << terminal().Text();
       Type("bg\r");
-      ASSERT_TRUE(session_.WaitForText("vandrell &")) << terminal().Text();
+      ASSERT_TRUE(shell_.WaitForText("vandrell &")) << terminal().Text();
     }
     // fg on a job that runs sends it no signal: the program finds out that
     // it is in front again by itself.
@@ -255,7 +218,7 @@ TEST_F(JobControlTest, BroughtBackFromTheBackgroundTheRunTakesTheScreenAgain) {
              t.RowText(1) == "Waiting for file access...";
     })) << terminal().Text();
     node.Release();
-    ASSERT_TRUE(session_.WaitForText("Creating")) << terminal().Text();
+    ASSERT_TRUE(shell_.WaitForText("Creating")) << terminal().Text();
     ExpectStatus("", 0);
     EXPECT_EQ(HexDiff(BulletinUpTo(kCount), ReadFile(bbs_.BulletinPath())), "");
     std::filesystem::remove(bbs_.BulletinPath());

@@ -104,8 +104,10 @@ bool ShownOnTerminal(const ViewOptions& options, const Display& display,
   std::unique_ptr<Tty> tty = Tty::Open();
   if (!tty) return false;
   CatchStopSignals();
+  CatchJobSignals();
   const PagerEnd end = ShowOnTerminal(display, glyphs, *tty);
   tty->Restore();
+  ReleaseJobSignals();
   ReleaseStopSignals();
   exitCode = end == PagerEnd::kInterrupted ? kInterrupted : 0;
   return true;

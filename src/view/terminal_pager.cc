@@ -16,15 +16,46 @@ constexpr int kSequenceWaitMs = 50;
 
 constexpr unsigned char kEscape = 27;
 
+// How often a job sent to the background looks whether it is in front
+// again: the shell's fg sends no signal to a job that is running.
+constexpr int kBackgroundLookMs = 100;
+
 bool Interrupted(const Tty& tty) { return StopSignalled() || tty.Gone(); }
+
+// Follows Ctrl-Z, fg and bg while the display waits at a pause: stopped, it
+// gives the terminal back with the cursor on a row of its own; continued,
+// it takes the terminal up again once its job is in front and draws
+// `screen` anew on a cleared screen.  True while the terminal is held.
+bool FollowJobControl(Tty& tty, const std::string& screen) {
+  for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::kNone;) {
+    if (signal != JobSignal::kStop) continue;
+    if (tty.Held()) {
+      tty.Write(std::string(kSgrReset) + "\r\n");
+      tty.GiveBack();
+    }
+    StopJob();
+  }
+  if (tty.Held()) return true;
+  if (!tty.InForeground() || !tty.TakeOver()) return false;
+  // Terminals that erase in the current background then fill black.
+  tty.Write(SgrForColour(colour::kLightGrey) + "\x1b[2J\x1b[H" + screen);
+  return true;
+}
 
 // The first key code of the next key pressed, or nothing when a signal or
 // a hang-up came first.  The rest of the key (the scan code of a key
-// without a character) goes with it.
-std::optional<unsigned char> WaitForKey(Tty& tty) {
+// without a character) goes with it.  `screen` is what the terminal shows,
+// drawn again after the job was stopped and brought back.
+std::optional<unsigned char> WaitForKey(Tty& tty, const std::string& screen) {
   KeyDecoder keys;
   std::string bytes;
   while (!Interrupted(tty)) {
+    if (!FollowJobControl(tty, screen)) {
+      // In the background: no key is read until the job is in front.
+      keys.Clear();
+      SleepMilliseconds(kBackgroundLookMs);
+      continue;
+    }
     if (const auto code = keys.Next()) return code;
     if (keys.NeedsMore()) {
       if (!tty.WaitForInput(kSequenceWaitMs)) keys.NothingMoreCame();
@@ -38,14 +69,15 @@ std::optional<unsigned char> WaitForKey(Tty& tty) {
   return std::nullopt;
 }
 
-// Asks for a key at a pause; true when the display is to go on.
-bool Pause(Tty& tty) {
-  const std::string prompt = kPausePrompt;
-  tty.Write(SgrForColour(colour::kWhite) + prompt);
-  const std::optional<unsigned char> key = WaitForKey(tty);
+// Asks for a key at a pause below `page`, the page on the terminal; true
+// when the display is to go on.
+bool Pause(Tty& tty, const std::string& page) {
+  const std::string prompt = SgrForColour(colour::kWhite) + kPausePrompt;
+  tty.Write(prompt);
+  const std::optional<unsigned char> key = WaitForKey(tty, page + prompt);
   // The prompt goes again, and the next page starts in its row.
   tty.Write("\r" + SgrForColour(colour::kLightGrey) +
-            std::string(prompt.size(), ' ') + "\r");
+            std::string(sizeof kPausePrompt - 1, ' ') + "\r");
   return key && *key != 'q' && *key != 'Q' && *key != kEscape;
 }
 
@@ -56,13 +88,14 @@ PagerEnd ShowOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
   PagerEnd end = PagerEnd::kShown;
   for (std::size_t p = 0; p < display.pages.size(); ++p) {
     const DisplayPage& page = display.pages[p];
-    tty.Write(AnsiPage(page, glyphs));
+    const std::string shown = AnsiPage(page, glyphs);
+    tty.Write(shown);
     if (Interrupted(tty)) {
       end = PagerEnd::kInterrupted;
       break;
     }
     if (page.end == PageEnd::kPause) {
-      if (!Pause(tty)) {
+      if (!Pause(tty, shown)) {
         end = Interrupted(tty) ? PagerEnd::kInterrupted : PagerEnd::kStopped;
         break;
       }

@@ -23,7 +23,10 @@ inline constexpr char kPausePrompt[] =
 /// black) and goes on at the top.  The rendition is reset at the end, with
 /// the cursor at the start of a row of its own.  The caller has taken
 /// the stop signals (CatchStopSignals); a stop signal ends the wait for a
-/// key at once.
+/// key at once.  With the job signals taken too (CatchJobSignals), Ctrl-Z
+/// at a pause gives the terminal back and stops; brought back to the front
+/// the page and its prompt are drawn again and keys act at once, and sent
+/// to the background it waits, reading no key, until it is in front again.
 PagerEnd ShowOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
                         Tty& tty);
 

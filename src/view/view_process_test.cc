@@ -13,6 +13,7 @@
 #include "testing/pty_session.h"
 #include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
+#include "testing/shell_session.h"
 
 namespace {
 
@@ -260,6 +261,44 @@ TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
   EXPECT_FALSE(session.terminal().Contains("Press any key"));
   EXPECT_TRUE(SameModes(session.Modes(), before));
   EXPECT_EQ(RenditionLeft(session.terminal()).background, -1);
+}
+
+TEST(ViewPagerTest, CtrlZAtAPauseGivesTheShellItsTerminalUntilFg) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-jobs"};
+  // Brought back at once with fg, or sent on with bg first: in the
+  // background it reads no key, so the shell takes the line typed then.
+  for (const bool viaBackground : {false, true}) {
+    SCOPED_TRACE(viaBackground ? "Ctrl-Z, bg, fg" : "Ctrl-Z, fg");
+    ShellSession shell(dir.path());
+    shell.Type(std::string("LC_ALL=C.UTF-8 ") + VANDRELL_VIEW_BINARY + " " +
+               bulletin.path() + "\r");
+    ASSERT_TRUE(shell.WaitForText("Press any key to continue"));
+    shell.Type("\x1a");
+    ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.terminal().Text();
+    const TerminalCell pen = shell.terminal().Pen();
+    EXPECT_EQ(pen.palette, -1);
+    EXPECT_EQ(pen.background, -1);
+    if (viaBackground) {
+      shell.Type("bg\r");
+      shell.Type("echo not-for-the-viewer\r");
+      ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+        return t.Text().find("\nnot-for-the-viewer") != std::string::npos;
+      })) << shell.terminal().Text();
+    }
+    // Back in front, the page and its prompt are drawn again on a cleared
+    // screen, and a key acts without Enter.
+    shell.Type("fg\r");
+    ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+      return !t.Contains("Stopped") && !t.Contains("fg") &&
+             t.RowText(kBulletinPageOneRows + 1) ==
+                 "Press any key to continue (Q or ESC stops)";
+    })) << shell.terminal().Text();
+    shell.Type("x");
+    ASSERT_TRUE(shell.WaitForText("Megs Downloaded"))
+        << shell.terminal().Text();
+    shell.ExpectStatus("", 0);
+  }
 }
 
 TEST(ViewPagerTest, APictureIsNotSentToTheTerminal) {
