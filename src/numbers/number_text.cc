@@ -109,18 +109,6 @@ std::string FieldString(std::size_t length, int w, Fill fill) {
   return field;
 }
 
-// The same field made in `buffer`, or nothing when it does not fit there.
-template <typename Fill>
-std::optional<std::string_view> FieldInBuffer(std::size_t length, int w,
-                                              NumberFieldBuffer& buffer,
-                                              Fill fill) {
-  const std::size_t padding = Padding(length, w);
-  if (padding + length > buffer.size()) return std::nullopt;
-  std::fill_n(buffer.data(), padding, ' ');
-  fill(buffer.data() + padding);
-  return std::string_view(buffer.data(), padding + length);
-}
-
 // The decimal text of n, "-" in front when negative.
 class IntegerText {
  public:
@@ -200,21 +188,7 @@ std::string IntegerFieldText(std::int64_t n, int w) {
   return FieldString(text.Length(), w, [&](char* out) { text.Fill(out); });
 }
 
-std::optional<std::string_view> IntegerFieldTextIn(std::int64_t n, int w,
-                                                   NumberFieldBuffer& buffer) {
-  const IntegerText text(n);
-  return FieldInBuffer(text.Length(), w, buffer,
-                       [&](char* out) { text.Fill(out); });
-}
-
 std::string RealFieldText(Real r, int w, int d) {
   const RealText text = RoundedRealText(r, d);
   return FieldString(text.Length(), w, [&](char* out) { text.Fill(out); });
-}
-
-std::optional<std::string_view> RealFieldTextIn(Real r, int w, int d,
-                                                NumberFieldBuffer& buffer) {
-  const RealText text = RoundedRealText(r, d);
-  return FieldInBuffer(text.Length(), w, buffer,
-                       [&](char* out) { text.Fill(out); });
 }

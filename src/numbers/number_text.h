@@ -1,11 +1,8 @@
 #ifndef VANDRELL_NUMBERS_NUMBER_TEXT_H_
 #define VANDRELL_NUMBERS_NUMBER_TEXT_H_
 
-#include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "numbers/real.h"
 
@@ -17,18 +14,5 @@ std::string IntegerFieldText(std::int64_t n, int w);
 /// significant digits of r truncated, then rounded once at the last digit
 /// shown (5 and above rounds up).  A longer text is given whole.
 std::string RealFieldText(Real r, int w, int d);
-
-/// Room for a number field made in place, without the heap: every field the
-/// console shows fits.
-using NumberFieldBuffer = std::array<char, 64>;
-
-/// IntegerFieldText(n, w) made in `buffer`, or nothing when it is longer
-/// than the buffer.
-std::optional<std::string_view> IntegerFieldTextIn(std::int64_t n, int w,
-                                                   NumberFieldBuffer& buffer);
-/// RealFieldText(r, w, d) made in `buffer`, or nothing when it is longer
-/// than the buffer.
-std::optional<std::string_view> RealFieldTextIn(Real r, int w, int d,
-                                                NumberFieldBuffer& buffer);
 
 #endif  // VANDRELL_NUMBERS_NUMBER_TEXT_H_

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -156,52 +154,6 @@ TEST(RealFieldTextTest, ExtremesOfTheRange) {
                 std::string::npos);
     }
   }
-}
-
-// The buffer forms give the strings' characters exactly, and give none when
-// the field is longer than the buffer, rather than cutting it.
-TEST(FieldTextInBufferTest, SameCharactersAsTheStringForms) {
-  std::mt19937_64 random(20261222);
-  NumberFieldBuffer buffer;
-  std::uniform_int_distribution<int> width(0, 12);
-  std::uniform_int_distribution<int> decimals(0, 11);
-  for (int i = 0; i < 20000; ++i) {
-    const auto n = static_cast<std::int64_t>(random()) >> (random() % 64);
-    const int w = width(random);
-    const std::optional<std::string_view> text =
-        IntegerFieldTextIn(n, w, buffer);
-    ASSERT_TRUE(text.has_value()) << n << " in width " << w;
-    EXPECT_EQ(*text, IntegerFieldText(n, w)) << n << " in width " << w;
-
-    // Any sign, any exponent, any significand with its leading bit set.
-    const Real r{(random() & 1) != 0, static_cast<int>(random() % 256),
-                 (std::uint64_t{1} << 39) | (random() >> 25)};
-    const Real value = r.exponent == 0 ? Real{} : r;
-    const int d = decimals(random);
-    const std::optional<std::string_view> fixed =
-        RealFieldTextIn(value, w, d, buffer);
-    ASSERT_TRUE(fixed.has_value()) << value.exponent << " " << w << " " << d;
-    EXPECT_EQ(*fixed, RealFieldText(value, w, d))
-        << value.exponent << " " << value.significand << " in width " << w
-        << " with " << d << " decimals";
-  }
-  for (const Real r : {Percentage(1, 16), Percentage(1, 1), Percentage(0, 7)}) {
-    const std::optional<std::string_view> fixed =
-        RealFieldTextIn(r, 3, 1, buffer);
-    ASSERT_TRUE(fixed.has_value());
-    EXPECT_EQ(*fixed, RealFieldText(r, 3, 1));
-  }
-
-  const int full = static_cast<int>(buffer.size());
-  EXPECT_EQ(IntegerFieldTextIn(-5, full, buffer),
-            std::string(buffer.size() - 2, ' ') + "-5");
-  EXPECT_EQ(IntegerFieldTextIn(-5, full + 1, buffer), std::nullopt);
-  EXPECT_EQ(RealFieldTextIn(Quotient(5, 2), full, 1, buffer),
-            std::string(buffer.size() - 3, ' ') + "2.5");
-  EXPECT_EQ(RealFieldTextIn(Quotient(5, 2), full + 1, 1, buffer), std::nullopt);
-  EXPECT_EQ(RealFieldTextIn(Quotient(5, 2), 0, full - 2, buffer),
-            "2." + std::string(buffer.size() - 2, '0').replace(0, 1, "5"));
-  EXPECT_EQ(RealFieldTextIn(Quotient(5, 2), 0, full - 1, buffer), std::nullopt);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "console/program_name.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"
-#include "run/write_number.h"
 
 namespace {
 
@@ -92,7 +91,7 @@ void DrawProgressScreen(Console& console, std::int32_t recordCount) {
   console.SetColour(kWhite);
   console.WriteText("Processing User Number       of ");
   console.SetColour(kLightCyan);
-  WriteNumber(console, recordCount, kNumberWidth);
+  console.WriteText(IntegerFieldText(recordCount, kNumberWidth));
 
   console.MoveCursor(1, kKeyHelpRow);
   WriteKeyName(console, "SPACE");
