@@ -15,7 +15,7 @@ inline constexpr std::size_t kUsedTextChars = 30;
 
 /// A name or alias of a user record: its first kUsedTextChars bytes at most,
 /// kept in place rather than on the heap, with zero bytes after its end so
-/// that it can be read eight bytes at a time (Words()).  Copied and
+/// that it can be read eight bytes at a time (bytes()).  Copied and
 /// compared as a value.
 class RecordText {
  public:
