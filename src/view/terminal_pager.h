@@ -9,7 +9,7 @@
 enum class PagerEnd {
   kShown,        // to its end
   kStopped,      // the caller pressed Q or ESC at a pause
-  kInterrupted,  // Ctrl-C, SIGTERM or SIGHUP, or the terminal hung up
+  kInterrupted,  // a stop signal (Ctrl-C, SIGTERM ...), or the terminal hung up
 };
 
 /// The prompt a pause shows, on its own row, until a key is pressed.
