@@ -9,7 +9,9 @@
 // cron.  With --pty it gets a fresh 80x25 pseudo-terminal as its controlling
 // terminal; everything it writes there is drained and counted (and kept in
 // FILE with --capture), and a cursor-position query is answered as a
-// terminal would.  A run that takes more than two minutes is killed.
+// terminal would: vandrell no longer asks, but builds before 3bf2733 did,
+// and docs/performance.md times them beside it.  A run that takes more
+// than two minutes is killed.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
