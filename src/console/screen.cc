@@ -42,15 +42,6 @@ bool Screen::Put(unsigned char b) {
   return true;
 }
 
-namespace {
-
-// The bytes that act instead of showing: 7, 8, 10 and 13.
-constexpr unsigned kActingBytes = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
-
-bool Acts(unsigned char b) { return b < 14 && (kActingBytes >> b & 1) != 0; }
-
-}  // namespace
-
 void Screen::Write(std::string_view text) {
   // Most texts are glyphs that end before column 80: one cell each, in a
   // row, and the cursor moved once.  From the first byte that is not such

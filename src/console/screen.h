@@ -29,9 +29,16 @@ class Screen {
     colour_ = v % 16;
     blink_ = v > 15;
   }
-  /// Writes one CP437 byte at the cursor; 7, 8, 10 and 13 act instead.
-  /// Returns true when the byte was shown and the cursor wrapped past
-  /// column 80 onto the next row.
+  /// True for the bytes that act on the screen instead of showing a glyph:
+  /// 7 (bell), 8 (backspace), 10 (line feed) and 13 (carriage return).
+  static constexpr bool Acts(unsigned char b) {
+    constexpr unsigned kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
+    return b < 14 && (kActing >> b & 1) != 0;
+  }
+
+  /// Writes one CP437 byte at the cursor, or does what it stands for when
+  /// it Acts().  Returns true when the byte was shown and the cursor
+  /// wrapped past column 80 onto the next row.
   bool Put(unsigned char b);
   /// Put for each byte of `text`.
   void Write(std::string_view text);

@@ -43,7 +43,7 @@ std::optional<Cell>& TerminalOutput::Shown(int x, int y) {
 void TerminalOutput::PutOnTerminal(unsigned char b) {
   const int x = screen_.CursorX();
   const int y = screen_.CursorY();
-  const bool shows = b != 7 && b != 8 && b != 10 && b != 13;
+  const bool shows = !Screen::Acts(b);
   const bool scrolls =
       y == Screen::kRows && (b == 10 || (shows && x == Screen::kColumns));
   if (b == 7 || scrolls) {
@@ -72,8 +72,7 @@ void TerminalOutput::WriteOnTerminal(std::string_view text) {
   const bool glyphsInTheRow =
       text.size() < static_cast<std::size_t>(Screen::kColumns - x + 1) &&
       std::none_of(text.begin(), text.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return b == 7 || b == 8 || b == 10 || b == 13;
+        return Screen::Acts(static_cast<unsigned char>(c));
       });
   if (!glyphsInTheRow) {
     for (const char c : text) PutOnTerminal(static_cast<unsigned char>(c));
