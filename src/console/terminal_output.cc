@@ -187,12 +187,8 @@ void TerminalOutput::Scrolled() {
 }
 
 void TerminalOutput::ClearScreen() {
-  if (!terminal_) {
-    screen_.Clear();
-    return;
-  }
   screen_.Clear();
-  ClearTerminal();
+  if (terminal_) ClearTerminal();
 }
 
 void TerminalOutput::ClearTerminal() {
