@@ -238,8 +238,9 @@ volatile std::sig_atomic_t gStopAsked = 0;
 volatile std::sig_atomic_t gContinued = 0;
 
 constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU};
-struct sigaction gJobEarlier[4];
-bool gJobCaught[4] = {false, false, false, false};
+constexpr int kJobSignalCount = static_cast<int>(std::size(kJobSignals));
+struct sigaction gJobEarlier[kJobSignalCount];
+bool gJobCaught[kJobSignalCount] = {};
 
 extern "C" void NoteJobSignal(int sig) {
   if (sig == SIGTSTP) {
@@ -261,7 +262,7 @@ struct sigaction JobHandling(int sig) {
 }  // namespace
 
 void CatchJobSignals() {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kJobSignalCount; ++i) {
     const int sig = kJobSignals[i];
     if (gJobCaught[i]) continue;
     struct sigaction earlier {};
@@ -275,7 +276,7 @@ void CatchJobSignals() {
 }
 
 void ReleaseJobSignals() {
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kJobSignalCount; ++i) {
     if (!gJobCaught[i]) continue;
     sigaction(kJobSignals[i], &gJobEarlier[i], nullptr);
     gJobCaught[i] = false;
