@@ -29,15 +29,11 @@ class DisplayBuilder {
       column_ = 0;
     }
     OpenRow();
-    const std::size_t start = page_.rowStarts.back();
-    const std::size_t length = page_.cells.size() - start;
-    if (column_ >= length) page_.cells.resize(start + column_, DisplayCell{});
-    const DisplayCell cell{ch, foreground_, background_, blink_};
-    if (column_ < page_.cells.size() - start) {
-      page_.cells[start + column_] = cell;
-    } else {
-      page_.cells.push_back(cell);
-    }
+    // The row's cells reach up to the column written, blanks filling any
+    // gap a tab left.
+    const std::size_t at = page_.rowStarts.back() + column_;
+    if (at >= page_.cells.size()) page_.cells.resize(at + 1);
+    page_.cells[at] = DisplayCell{ch, foreground_, background_, blink_};
     ++column_;
   }
 
