@@ -108,7 +108,7 @@ bool SameColours(const DisplayCell& a, const DisplayCell& b) {
 // nothing and would only be copied along.
 void AppendRow(std::string& out, std::span<const DisplayCell> row) {
   std::size_t shown = row.size();
-  while (shown > 0 && row[shown - 1].background == 0 &&
+  while (shown > 0 && row[shown - 1].background == colour::kBlack &&
          Cp437ToUnicode(row[shown - 1].ch) == U' ') {
     --shown;
   }
