@@ -89,7 +89,17 @@ int Deliver(const ViewOptions& options, const std::string& bytes) {
   const std::string why = result.error != 0
                               ? std::string(strerror(result.error))
                               : "the disk took only part of the bytes";
-  return Fail(kFileFailed, result.step + " " + result.file + ": " + why);
+  const std::string failed = result.step + " " + result.file + ": " + why;
+  if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
+    // The new file is what every reader sees: the run did its work, and
+    // says what may still undo it.
+    Say(stderr, "vandrell-view: " + failed +
+                    "\nvandrell-view: " + options.output +
+                    " is in place; a crash before the disk catches up may "
+                    "bring the old one back.\n");
+    return 0;
+  }
+  return Fail(kFileFailed, failed);
 }
 
 // The display on this terminal, with its pauses, when both standard input

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/fault_injection.h"
 #include "testing/headless_run.h"
 #include "testing/pty_session.h"
 #include "testing/sample_displays.h"
@@ -405,6 +406,26 @@ TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
   EXPECT_EQ(nowhere.standardError, "vandrell-view: creating " +
                                        dir.Path("no/such/dir/top15.html") +
                                        ": No such file or directory\n");
+}
+
+TEST(ViewFilesTest, AFailedFlushAfterTheRenameStillExitsZero) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-flush"};
+  const std::string out = dir.Write("top15.txt", "yesterday's page");
+  FaultInjection faults({.directoryFlushError = EIO});
+  const ProcessResult run = RunHeadlessRestricted(
+      Viewer({"--text", "-o", out, bulletin.path()}), faults.Restriction());
+  // The new page is what readers see, so the run did its work; it says
+  // what may still undo it.
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFile(out),
+            TextOfPages(ExpectedBulletinRows(), kBulletinPageOneRows));
+  EXPECT_NE(run.standardError.find(": Input/output error\n"), std::string::npos)
+      << run.standardError;
+  EXPECT_NE(run.standardError.find(out + " is in place; a crash"),
+            std::string::npos)
+      << run.standardError;
+  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"top15.txt"});
 }
 
 TEST(ViewFilesTest, GarbageGivesAPictureInEveryMode) {
