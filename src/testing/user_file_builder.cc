@@ -14,13 +14,6 @@ UserFileBuilder& UserFileBuilder::AddRaw(const std::string& bytes) {
   return *this;
 }
 
-UserFileBuilder& UserFileBuilder::Patch(std::size_t offset,
-                                        const std::string& bytes) {
-  EXPECT_LE(offset + bytes.size(), bytes_.size()) << "patch past the end";
-  if (offset <= bytes_.size()) bytes_.replace(offset, bytes.size(), bytes);
-  return *this;
-}
-
 bool UserFileBuilder::WriteTo(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));

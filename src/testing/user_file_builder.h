@@ -1,7 +1,6 @@
 #ifndef VANDRELL_TESTING_USER_FILE_BUILDER_H_
 #define VANDRELL_TESTING_USER_FILE_BUILDER_H_
 
-#include <cstddef>
 #include <string>
 
 #include "testing/user_record_writer.h"
@@ -24,9 +23,6 @@ class UserFileBuilder {
   /// Appends raw bytes as they are: a record of 256 bytes built by hand
   /// (texts without a NUL, say) or a tail shorter than a record.
   UserFileBuilder& AddRaw(const std::string& bytes);
-  /// Overwrites bytes of the file built so far, from `offset` on (which
-  /// must lie within it), e.g. one field of the last record.
-  UserFileBuilder& Patch(std::size_t offset, const std::string& bytes);
 
   const std::string& Bytes() const { return bytes_; }
   /// Creates or replaces the file at `path` with the bytes built so far.
