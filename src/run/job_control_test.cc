@@ -37,21 +37,15 @@ constexpr const char* kPrompt = ShellSession::kShellPrompt;
 constexpr char kKeyHelp[] =
     "<SPACE> to force screen generation, <ESC> to abort.";
 
-std::string Field(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%5d", n);
-  return text;
-}
-
 // The bulletin after the walk ended at record `last`: users are given as
 // many calls as their record number, so the Calls board holds the fifteen
 // records up to `last`, best first.
 std::string BulletinUpTo(int last) {
   std::vector<std::string> lines = ExpectedEmptyLines();
   for (int k = 0; k < 15; ++k) {
-    lines[static_cast<std::size_t>(5 + k)] =
-        ExpectedBoardRow({"USER " + std::to_string(last - k), Field(last - k)},
-                         {"", "    0"}, {"", "    0"});
+    lines[static_cast<std::size_t>(5 + k)] = ExpectedBoardRow(
+        {"USER " + std::to_string(last - k), FiveColumns(last - k)},
+        {"", "    0"}, {"", "    0"});
   }
   return Joined(lines);
 }
@@ -142,9 +136,9 @@ TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {
       {kBanner,
        {},
        {{"Processing User Number ", 15},
-        {Field(last), 11},
+        {FiveColumns(last), 11},
         {" of ", 15},
-        {Field(kCount), 11},
+        {FiveColumns(kCount), 11},
         {"...", 15},
         {"Done.", 13}},
        {{"Processing User Statistics...", 15}, {"Done.", 13}},

@@ -243,18 +243,12 @@ TEST_F(RunProcessTest, DemoBbsGivesAFullBulletin) {
 
 // ---- Runs on a terminal -------------------------------------------------
 
-std::string Field(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%5d", n);
-  return text;
-}
-
 // Row 20 once the walk has ended after record `number` of `count`.
 Row ReadingDoneRow(int number, int count) {
   return {{"Processing User Number ", 15},
-          {Field(number), 11},
+          {FiveColumns(number), 11},
           {" of ", 15},
-          {Field(count), 11},
+          {FiveColumns(count), 11},
           {"...", 15},
           {"Done.", 13}};
 }
@@ -278,7 +272,7 @@ std::string CallsBulletin(int k) {
   std::vector<std::string> lines = ExpectedEmptyLines();
   for (int i = k; i >= 1; --i) {
     lines[static_cast<std::size_t>(5 + k - i)] =
-        ExpectedBoardRow({"USER " + std::to_string(i), Field(10 * i)},
+        ExpectedBoardRow({"USER " + std::to_string(i), FiveColumns(10 * i)},
                          {"", "    0"}, {"", "    0"});
   }
   return Joined(lines);
@@ -398,9 +392,9 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
                  {kBanner,
                   {},
                   {{"Processing User Number ", 15},
-                   {Field(3), 11},
+                   {FiveColumns(3), 11},
                    {" of ", 15},
-                   {Field(c.count), 11},
+                   {FiveColumns(c.count), 11},
                    {" ", 15},
                    {c.percent, 9},
                    {"%", 14}},
@@ -468,8 +462,8 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     std::vector<std::string> lines = ExpectedEmptyLines();
     for (int k = 0; k < 15; ++k) {
       lines[static_cast<std::size_t>(5 + k)] = ExpectedBoardRow(
-          {"USER " + std::to_string(last - k), Field(last - k)}, {"", "    0"},
-          {"", "    0"});
+          {"USER " + std::to_string(last - k), FiveColumns(last - k)},
+          {"", "    0"}, {"", "    0"});
     }
     EXPECT_EQ(HexDiff(Joined(lines), ReadFile(bbs_.BulletinPath())), "");
     // Nothing of a key is left for the shell.

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 const Row kProgramName = {{"V", 1}, {"a", 9}, {"ndrell ", 8}};
 const Row kBanner = {{"V", 1}, {"a", 9}, {"ndrell ", 8}, {"v2.0", 7}};
+
+std::string FiveColumns(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%5d", n);
+  return text;
+}
 
 void ExpectPieces(const Screen& screen, int x, int y, const Row& pieces) {
   SCOPED_TRACE("row " + std::to_string(y));

@@ -28,6 +28,10 @@ extern const Row kProgramName;
 /// grey.
 extern const Row kBanner;
 
+/// `n` right-aligned in five columns, as the progress line shows a record
+/// number or count and the bulletin a count of up to 99,999.
+std::string FiveColumns(int n);
+
 /// Expects row y of the screen model to hold `pieces` from column x on,
 /// every character in its colour and blink; the rest of the row is not
 /// looked at.
