@@ -10,13 +10,12 @@
 #include "console/model_console.h"
 #include "console/screen.h"
 #include "testing/run_end_of.h"
+#include "testing/screen_rows.h"
 
 namespace {
 
 // Colours as the operator sees them.
-constexpr int kBlue = 1;
 constexpr int kLightGrey = 7;
-constexpr int kDarkGrey = 8;
 constexpr int kLightBlue = 9;
 constexpr int kLightCyan = 11;
 constexpr int kLightMagenta = 13;
@@ -34,6 +33,13 @@ class ExpectedScreen {
     for (char c : text) {
       cells_[Index(x++, y)] = Cell{static_cast<unsigned char>(c),
                                    static_cast<std::uint8_t>(colour), blink};
+    }
+    return *this;
+  }
+  ExpectedScreen& Paint(int x, int y, const Row& pieces) {
+    for (const Piece& piece : pieces) {
+      Paint(x, y, piece.text, piece.colour, piece.blink);
+      x += static_cast<int>(piece.text.size());
     }
     return *this;
   }
@@ -95,10 +101,7 @@ std::string ScreenDifferencesBetween(const Screen& a, const Screen& b) {
 ExpectedScreen WalkScreen(std::string_view count, std::string_view number,
                           std::string_view percent) {
   ExpectedScreen e;
-  e.Paint(1, 18, "V", kBlue)
-      .Paint(2, 18, "a", kLightBlue)
-      .Paint(3, 18, "ndrell ", kDarkGrey)
-      .Paint(10, 18, "v2.0", kLightGrey);
+  e.Paint(1, 18, kBanner);
   e.Paint(1, 20, "Processing User Number       of ", kWhite)
       .Paint(33, 20, count, kLightCyan);
   if (!number.empty()) {
@@ -222,10 +225,8 @@ TEST(ProgressScreenTest, EveryRecordRewritesOnlyTheNumberAndPercentage) {
     const std::string_view percent = percents[n - 1];
     EXPECT_EQ(console.written - before, 5 + percent.size() + 1)
         << "record " << n;
-    std::string field = std::to_string(n);
-    field.insert(0, 5 - field.size(), ' ');
     EXPECT_EQ(ScreenDifferences(console.screen(),
-                                WalkScreen("   16", field, percent)),
+                                WalkScreen("   16", FiveColumns(n), percent)),
               "")
         << "record " << n;
   }
