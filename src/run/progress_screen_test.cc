@@ -65,35 +65,28 @@ std::string DescribeRow(int y, auto cellAt) {
   return chars + "\n" + colours + "\n" + blinks + "\n";
 }
 
-// Every row that differs, shown as the program drew it and as expected.
-std::string ScreenDifferences(const Screen& actual,
-                              const ExpectedScreen& expected) {
+// Every row in which two screens differ, shown as each has it.
+template <typename First, typename Second>
+std::string RowsThatDiffer(const First& first, const char* firstName,
+                           const Second& second, const char* secondName) {
   std::string out;
   for (int y = 1; y <= 25; ++y) {
     bool same = true;
     for (int x = 1; x <= 80; ++x)
-      same = same && actual.At(x, y) == expected.At(x, y);
+      same = same && first.At(x, y) == second.At(x, y);
     if (same) continue;
-    out += "row " + std::to_string(y) + " drawn:\n" +
-           DescribeRow(y, [&](int x, int r) { return actual.At(x, r); }) +
-           "expected:\n" +
-           DescribeRow(y, [&](int x, int r) { return expected.At(x, r); });
+    out += "row " + std::to_string(y) + " " + firstName + ":\n" +
+           DescribeRow(y, [&](int x, int r) { return first.At(x, r); }) +
+           secondName + ":\n" +
+           DescribeRow(y, [&](int x, int r) { return second.At(x, r); });
   }
   return out;
 }
 
-// Every row in which two screens differ.
-std::string ScreenDifferencesBetween(const Screen& a, const Screen& b) {
-  std::string out;
-  for (int y = 1; y <= 25; ++y) {
-    bool same = true;
-    for (int x = 1; x <= 80; ++x) same = same && a.At(x, y) == b.At(x, y);
-    if (same) continue;
-    out += "row " + std::to_string(y) + ":\n" +
-           DescribeRow(y, [&](int x, int r) { return a.At(x, r); }) +
-           DescribeRow(y, [&](int x, int r) { return b.At(x, r); });
-  }
-  return out;
+// Every row that differs, shown as the program drew it and as expected.
+std::string ScreenDifferences(const Screen& actual,
+                              const ExpectedScreen& expected) {
+  return RowsThatDiffer(actual, "drawn", expected, "expected");
 }
 
 // Rows 18 to 21 of the screen during the walk; the number, the count and the
@@ -250,7 +243,8 @@ TEST(ProgressScreenTest, AWalkLeavesEachRecordAsAFullRewriteDoes) {
       ShowRecordProgress(alone, fresh, n);
       if (!(walk.screen() == alone.screen())) {
         ADD_FAILURE() << "record " << n << " of " << count << ":\n"
-                      << ScreenDifferencesBetween(walk.screen(), alone.screen())
+                      << RowsThatDiffer(walk.screen(), "walked", alone.screen(),
+                                        "drawn alone")
                       << "cursor " << walk.screen().CursorX() << ","
                       << walk.screen().CursorY() << " colour "
                       << walk.screen().Colour();
