@@ -269,7 +269,10 @@ void TerminalOutput::Leave() {
   SendWritten();
   left_ = true;
   if (lowestWritten_ > 0) {
-    const int below = TerminalRow(lowestWritten_ + 1);
+    // On a terminal shorter than the model the run's rows may all be above
+    // its top: every row it shows is then below them, blank since the
+    // clear, and the top one is the shell's.
+    const int below = std::max(1, TerminalRow(lowestWritten_ + 1));
     if (relative_ || below <= rows_) {
       Goto({1, below});
     } else {

@@ -401,6 +401,17 @@ TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
          b.Move(3, 3);
        },
        {1, 26}},
+      {"Ctrl-C right after the clear, on a terminal whose top row is below "
+       "the run's rows",
+       20,
+       1,
+       [&](Both& b) {
+         b.SetColour(15);
+         b.Clear();
+         b.Write("^C");
+         b.EndLine();
+       },
+       {1, 1}},
       {"a report before any clear, where the shell left the cursor",
        25,
        6,
