@@ -5,12 +5,12 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/locale_glyphs.h"
-#include "console/screen.h"
 #include "console/terminal_output.h"
 #include "console/tty.h"
 
@@ -68,7 +68,6 @@ class TerminalConsole : public Console {
   /// True when the run ended on the terminal, which then shows its final
   /// screen; false without a terminal or in the background.
   bool ShownOnTerminal() const { return endShown_; }
-  const Screen& screen() const { return output_.screen(); }
   /// The final screen's rows as plain lines in the locale's character set
   /// (Screen::Text), for standard output.
   std::string ScreenText() const;
