@@ -44,7 +44,8 @@ struct ReplaceResult {
   bool diskFull = false;
   /// What was being done when it failed, in plain words ("writing").
   std::string step;
-  /// The path that was being written (the temporary file or the target).
+  /// The path of the file being replaced (a symbolic link's target where
+  /// the link leads to a file); never a temporary file's name.
   std::string file;
 };
 

@@ -102,7 +102,7 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
 
 TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   if (this != &other) {
-    Discard();
+    Close();
     handle_ = std::move(other.handle_);
     target_ = std::move(other.target_);
     name_ = std::exchange(other.name_, {});
@@ -185,8 +185,6 @@ int TemporaryFile::Close() {
   name_.clear();
   return handle_.Close();
 }
-
-void TemporaryFile::Discard() { Close(); }
 
 int FlushDirectoryOf(const std::string& path) {
   FileHandle directory(

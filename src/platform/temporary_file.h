@@ -15,7 +15,7 @@
 /// exclusive flock for as long as it is open, which is how
 /// RemoveLeftovers() tells it from the leftover of a run that died.
 ///
-/// The handle owns the file: going out of scope, or Discard(), removes it
+/// The handle owns the file: going out of scope, or Close(), removes it
 /// again unless Rename() has put it in place.
 class TemporaryFile {
  public:
@@ -30,7 +30,7 @@ class TemporaryFile {
   TemporaryFile() = default;
   TemporaryFile(TemporaryFile&& other) noexcept;
   TemporaryFile& operator=(TemporaryFile&& other) noexcept;
-  ~TemporaryFile() { Discard(); }
+  ~TemporaryFile() { Close(); }
 
   int fd() const { return handle_.fd(); }
   /// Gives an unnamed file its hidden name; nothing for a named one.
@@ -43,8 +43,6 @@ class TemporaryFile {
   /// Closes the file, removing it unless it has been renamed into place;
   /// returns the errno of a failed close, else 0.
   int Close();
-  /// Removes the file (whatever its state) and closes it.
-  void Discard();
 
   /// Name() cannot name unnamed files on this system.
   static constexpr int kCannotName = -1;
