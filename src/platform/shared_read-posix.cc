@@ -73,7 +73,7 @@ SharedOpenResult OpenSharedRead(const std::string& path) {
       locked = ExclusiveFlockHeldElsewhere(probe);
     }
   }
-  if (locked) return Failed(SharedOpenOutcome::kAccessDenied, 0);
+  if (locked) return Failed(SharedOpenOutcome::kLocked, 0);
   SharedOpenResult result;
   result.outcome = SharedOpenOutcome::kOpened;
   result.file = std::move(file);

@@ -13,7 +13,7 @@ enum class SharedOpenOutcome {
   /// Another process holds the file locked for writing (an fcntl or OFD
   /// write lock on any part of it, or an exclusive flock).  Worth trying
   /// again a little later.
-  kAccessDenied,
+  kLocked,
   /// Any other failure, such as a directory or a device of that name, or a
   /// file this user may not read (EACCES, EPERM): no lock, and waiting
   /// would not change it.
@@ -21,7 +21,7 @@ enum class SharedOpenOutcome {
 };
 
 /// The result of OpenSharedRead: the handle is open only with kOpened;
-/// `error` is the errno behind kFailed (0 for kAccessDenied, a lock).
+/// `error` is the errno behind kFailed (0 for kLocked).
 struct SharedOpenResult {
   SharedOpenOutcome outcome = SharedOpenOutcome::kFailed;
   FileHandle file;

@@ -44,10 +44,10 @@ TEST_P(SharedReadLockTest, RefusedOnlyWhileAnotherProcessHoldsAWriteLock) {
 INSTANTIATE_TEST_SUITE_P(
     Locks, SharedReadLockTest,
     ::testing::Values(
-        LockCase{LockKind::kRecordWrite, SharedOpenOutcome::kAccessDenied},
-        LockCase{LockKind::kWholeFileWrite, SharedOpenOutcome::kAccessDenied},
-        LockCase{LockKind::kOfdWrite, SharedOpenOutcome::kAccessDenied},
-        LockCase{LockKind::kFlockExclusive, SharedOpenOutcome::kAccessDenied},
+        LockCase{LockKind::kRecordWrite, SharedOpenOutcome::kLocked},
+        LockCase{LockKind::kWholeFileWrite, SharedOpenOutcome::kLocked},
+        LockCase{LockKind::kOfdWrite, SharedOpenOutcome::kLocked},
+        LockCase{LockKind::kFlockExclusive, SharedOpenOutcome::kLocked},
         LockCase{LockKind::kRecordRead, SharedOpenOutcome::kOpened},
         LockCase{LockKind::kFlockShared, SharedOpenOutcome::kOpened}));
 

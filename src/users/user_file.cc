@@ -39,7 +39,7 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
         return std::move(result.file);
       case SharedOpenOutcome::kFailed:
         ReportFatalError(console, FatalError::UserFileError, settings);
-      case SharedOpenOutcome::kAccessDenied:
+      case SharedOpenOutcome::kLocked:
         break;
     }
     if (attempt == 1) {
