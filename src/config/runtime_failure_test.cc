@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
+#include "testing/run_end_of.h"
 
 namespace {
 
@@ -47,14 +47,11 @@ TEST(RuntimeFailureTest, NumbersABatchScriptWouldMistakeEndWith100Or101) {
                  (c.io == kReading ? " reading" : " writing"));
     EXPECT_EQ(RuntimeFailureCode(c.io, c.number), c.code);
     ModelConsole console;
-    int exitCode = -1;
-    try {
-      ReportRuntimeFailure(console, c.io, c.number, "doing it");
-    } catch (const RunEnd& end) {
-      exitCode = end.exitCode;
-    }
     // The notice shows the exit code, so the two never disagree.
-    EXPECT_EQ(exitCode, c.code);
+    EXPECT_EQ(RunEndOf([&] {
+                ReportRuntimeFailure(console, c.io, c.number, "doing it");
+              }),
+              c.code);
     EXPECT_EQ(console.screen().Text(),
               "Runtime error " + std::to_string(c.code) + ": doing it.\n");
   }

@@ -6,12 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "console/model_console.h"
-#include "console/run_end.h"
+#include "testing/run_end_of.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -68,13 +69,11 @@ Outcome ReadFrom(const std::string& content, int failure = 0) {
   out.settings.configPath = "/BBS/VANDRELL.CFG";
   out.settings.configFile = "/bbs/vandrell.cfg";
   ConfigLines lines = ConfigLines::FromBytes(content, failure);
-  try {
-    ReadSettingsLines(console, lines, out.settings);
-    ValidateColourCodes(console, out.settings);
-    DerivePaths(out.settings);
-  } catch (const RunEnd& end) {
-    out.exitCode = end.exitCode;
-  }
+  out.exitCode = std::max(0, RunEndOf([&] {
+                            ReadSettingsLines(console, lines, out.settings);
+                            ValidateColourCodes(console, out.settings);
+                            DerivePaths(out.settings);
+                          }));
   out.screen = ScreenLines(console);
   return out;
 }
@@ -449,12 +448,8 @@ TEST_F(LoadSettingsTest, FindsTheFileWithOrWithoutCfg) {
     }
     ModelConsole console;
     Settings settings;
-    int exitCode = 0;
-    try {
-      settings = LoadSettings(console, c.argument);
-    } catch (const RunEnd& end) {
-      exitCode = end.exitCode;
-    }
+    const int exitCode = std::max(
+        0, RunEndOf([&] { settings = LoadSettings(console, c.argument); }));
     EXPECT_EQ(exitCode, c.exitCode);
     const std::vector<std::string> screen = ScreenLines(console);
     if (c.exitCode == 0) {
