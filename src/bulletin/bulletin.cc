@@ -1,7 +1,6 @@
 #include "bulletin/bulletin.h"
 
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "config/fatal_error.h"
@@ -178,14 +177,9 @@ void WriteBulletin(Console& console, const Settings& settings,
     case ReplaceOutcome::CannotCreate:
       ReportFatalError(console, FatalError::BulletinNotCreated, settings);
     case ReplaceOutcome::WriteFailed:
-      // The system's answer, unless the disk took part of the bytes and
-      // then nothing more without saying why.
       ReportFileFailure(console, FailedIo::kWriting,
                         result.diskFull ? kDiskFullFailure : result.error,
-                        result.step, result.file,
-                        result.error != 0
-                            ? std::strerror(result.error)
-                            : "the disk took only part of the bytes");
+                        result.step, result.file, FailureAnswer(result));
     case ReplaceOutcome::Abandoned:
       // The console ends the stopped run at this operation.
       console.SetColour(colour::kLightGrey);
@@ -199,7 +193,7 @@ void WriteBulletin(Console& console, const Settings& settings,
   if (notFlushed) {
     // Not a failure of the run: the new bulletin is what the BBS shows.
     std::string what = result.step + " " + result.file +
-                       " failed: " + std::strerror(result.error) + ".";
+                       " failed: " + FailureAnswer(result) + ".";
     what[0] = AsciiUpper(what[0]);
     console.SetColour(colour::kLightGrey);
     console.WriteText(what);

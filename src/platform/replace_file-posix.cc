@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/file_handle.h"
 #include "platform/replace_file.h"
 #include "platform/temporary_file.h"
@@ -225,6 +227,11 @@ ReplaceResult ReplaceByRename(const std::string& path, std::string_view bytes,
 }
 
 }  // namespace
+
+std::string FailureAnswer(const ReplaceResult& result) {
+  if (result.error == 0) return "the disk took only part of the bytes";
+  return std::strerror(result.error);
+}
 
 WriteCall SystemWrite() {
   return [](int fd, const void* data, std::size_t size) {

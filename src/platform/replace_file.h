@@ -49,6 +49,10 @@ struct ReplaceResult {
   std::string file;
 };
 
+/// What the system answered to the failure of `result`, in its words
+/// (strerror), or, for error 0, that the disk took only part of the bytes.
+std::string FailureAnswer(const ReplaceResult& result);
+
 /// The write call the replacement goes through, as write(2): the number of
 /// bytes taken, or -1 with errno set.  Tests pass one that fails like a
 /// full disk.

@@ -86,10 +86,8 @@ int Deliver(const ViewOptions& options, const std::string& bytes) {
   }
   const ReplaceResult result = ReplaceFile(options.output, bytes);
   if (result.outcome == ReplaceOutcome::Replaced) return 0;
-  const std::string why = result.error != 0
-                              ? std::string(strerror(result.error))
-                              : "the disk took only part of the bytes";
-  const std::string failed = result.step + " " + result.file + ": " + why;
+  const std::string failed =
+      result.step + " " + result.file + ": " + FailureAnswer(result);
   if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
     // The new file is what every reader sees: the run did its work, and
     // says what may still undo it.
