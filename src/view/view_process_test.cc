@@ -15,6 +15,7 @@
 #include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
 #include "testing/shell_session.h"
+#include "testing/terminal_emulator.h"
 
 namespace {
 
@@ -62,15 +63,6 @@ void ExpectRows(const TerminalEmulator& terminal, int y,
   for (std::size_t r = from; r < to; ++r, ++y) {
     EXPECT_EQ(RowDifferences(terminal, y, rows[r]), "") << "terminal row " << y;
   }
-}
-
-// The rendition the output left behind: that of a character written
-// after it.
-TerminalCell RenditionLeft(TerminalEmulator& terminal) {
-  const int x = terminal.CursorX();
-  const int y = terminal.CursorY();
-  terminal.Write("X");
-  return terminal.At(x, y);
 }
 
 // Box drawing as ASCII line art, for a terminal that has none.
@@ -136,11 +128,7 @@ TEST(ViewAnsiTest, TheBulletinShowsEveryCellInItsColourOnBlack) {
   // Without a key to wait for, page 2 follows page 1 directly.
   ExpectRows(terminal, 1, rows, 0, rows.size());
   EXPECT_EQ(terminal.CursorY(), static_cast<int>(rows.size()) + 1);
-  EXPECT_EQ(terminal.CursorX(), 1);
-  const TerminalCell after = RenditionLeft(terminal);
-  EXPECT_EQ(after.palette, -1);
-  EXPECT_EQ(after.background, -1);
-  EXPECT_FALSE(after.blink);
+  EXPECT_EQ(NotReadyForTheShell(terminal), "");
 }
 
 TEST(ViewAnsiTest, BlinkAndBackgroundsReachTheTerminal) {
@@ -246,8 +234,7 @@ TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
       EXPECT_EQ(screen.CursorY(), kBulletinPageOneRows + 1);
     }
     EXPECT_TRUE(SameModes(session.Modes(), before));
-    TerminalEmulator& terminal = session.terminal();
-    EXPECT_EQ(RenditionLeft(terminal).palette, -1);
+    EXPECT_EQ(NotReadyForTheShell(screen), "");
   }
 }
 
@@ -261,7 +248,7 @@ TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
   EXPECT_EQ(session.WaitForExit(), 130);
   EXPECT_FALSE(session.terminal().Contains("Press any key"));
   EXPECT_TRUE(SameModes(session.Modes(), before));
-  EXPECT_EQ(RenditionLeft(session.terminal()).background, -1);
+  EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
 }
 
 TEST(ViewPagerTest, CtrlZAtAPauseGivesTheShellItsTerminalUntilFg) {
