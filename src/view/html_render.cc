@@ -62,22 +62,25 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
   }
 }
 
+// The rule of class `prefix` and colour c's digit: `property` in colour c.
+void AppendColourRule(std::string& style, char prefix,
+                      std::string_view property, std::size_t c) {
+  style += '.';
+  style += prefix;
+  style += kHexDigits[c];
+  style += " { ";
+  style += property;
+  style += ": ";
+  style += kPalette[c];
+  style += "; }\n";
+}
+
 std::string Style() {
   std::string style(kStyleHead);
-  for (std::size_t c = 0; c < 16; ++c) {
-    style += ".f";
-    style += kHexDigits[c];
-    style += " { color: ";
-    style += kPalette[c];
-    style += "; }\n";
-  }
+  for (std::size_t c = 0; c < 16; ++c) AppendColourRule(style, 'f', "color", c);
   // Black is the screen's own background and needs no class.
   for (std::size_t c = 1; c < 8; ++c) {
-    style += ".b";
-    style += kHexDigits[c];
-    style += " { background: ";
-    style += kPalette[c];
-    style += "; }\n";
+    AppendColourRule(style, 'b', "background", c);
   }
   return style;
 }
