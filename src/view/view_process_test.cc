@@ -238,6 +238,25 @@ TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
   }
 }
 
+TEST(ViewPagerTest, AClearScreenClearsTheTerminalToBlackAndGoesOnAtTheTop) {
+  ScratchDir dir{"view-cls"};
+  // The old screen's last row is full, so the page leaves its blue behind.
+  const std::string file =
+      dir.Write("CLS.BBS", "@X1Eold screen" + std::string(70, '.') +
+                               "\r\n@CLS@\r\n@X0Fnew screen\r\n");
+  PtySession session;
+  session.Start(Viewer({file}));
+  EXPECT_EQ(session.WaitForExit(), 0) << session.standardError();
+  const TerminalEmulator& screen = session.terminal();
+  EXPECT_FALSE(screen.Contains("old screen")) << screen.Text();
+  EXPECT_EQ(RowDifferences(screen, 1, {{"new screen", 15}}), "");
+  for (int y = 2; y <= screen.Rows(); ++y) {
+    EXPECT_EQ(RowDifferences(screen, y, {}), "") << "terminal row " << y;
+  }
+  EXPECT_EQ(screen.CursorY(), 2);
+  EXPECT_EQ(NotReadyForTheShell(screen), "");
+}
+
 TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
   const GeneratedBulletin bulletin;
   PtySession session;
