@@ -85,21 +85,21 @@ std::string FromPicture(std::string_view picture, const ExpectedCodes& codes) {
 
 std::vector<std::string> ExpectedEmptyLines(const ExpectedCodes& codes) {
   std::vector<std::string> lines;
+  // A page: the heading line, then the table with its headings and fifteen
+  // empty rows.
+  auto page = [&](std::string_view headings, std::string_view emptyRow) {
+    lines.push_back(Line(kHeadingLine, codes));
+    lines.push_back(Line(kTopRule, codes));
+    lines.push_back(Line(headings, codes));
+    lines.push_back(Line(kMiddleRule, codes));
+    for (int k = 0; k < 15; ++k) lines.push_back(Line(emptyRow, codes));
+    lines.push_back(Line(kBottomRule, codes));
+  };
   lines.push_back("@MOREOFF@@BREAKON@\r\n");
-  lines.push_back(Line(kHeadingLine, codes));
-  lines.push_back(Line(kTopRule, codes));
-  lines.push_back(Line(kHeadingsPage1, codes));
-  lines.push_back(Line(kMiddleRule, codes));
-  for (int k = 0; k < 15; ++k) lines.push_back(Line(kEmptyRowPage1, codes));
-  lines.push_back(Line(kBottomRule, codes));
+  page(kHeadingsPage1, kEmptyRowPage1);
   lines.push_back("@X0F\r\n");
   lines.push_back("@PAUSE@\r\n");
-  lines.push_back(Line(kHeadingLine, codes));
-  lines.push_back(Line(kTopRule, codes));
-  lines.push_back(Line(kHeadingsPage2, codes));
-  lines.push_back(Line(kMiddleRule, codes));
-  for (int k = 0; k < 15; ++k) lines.push_back(Line(kEmptyRowPage2, codes));
-  lines.push_back(Line(kBottomRule, codes));
+  page(kHeadingsPage2, kEmptyRowPage2);
   lines.push_back("@MOREON@");
   return lines;
 }
