@@ -1,5 +1,9 @@
 #include <ansilove.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "view/picture.h"
 
 namespace {
