@@ -201,6 +201,10 @@ TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
   EXPECT_EQ(screens[0], TextOf(rows, 0, kBulletinPageOneRows));
   EXPECT_EQ(screens[1], TextOf(rows, kBulletinPageOneRows, rows.size()));
   EXPECT_EQ(dom.find("<script"), std::string::npos);
+  // Self-contained: nothing else is fetched for the page.
+  for (const char* fetch : {"<link", " src=", "url(", "@import"}) {
+    EXPECT_EQ(dom.find(fetch), std::string::npos) << fetch;
+  }
 }
 
 TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
