@@ -14,16 +14,10 @@ namespace {
 
 constexpr int kFullSize = 32767;
 
-Real Percentage(int recordNumber, int recordCount) {
-  return RealMultiply(
-      RealDivide(RealFromInteger(recordNumber), RealFromInteger(recordCount)),
-      RealFromInteger(100));
-}
-
 void BM_Percentage(benchmark::State& state) {
   int record = 1;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Percentage(record, kFullSize));
+    benchmark::DoNotOptimize(PercentDone(record, kFullSize));
     record = record % kFullSize + 1;
   }
   state.SetItemsProcessed(state.iterations());
@@ -33,7 +27,7 @@ BENCHMARK(BM_Percentage);
 void BM_RealFieldText_Percentage(benchmark::State& state) {
   std::vector<Real> percentages;
   for (int i = 1; i <= kFullSize; ++i) {
-    percentages.push_back(Percentage(i, kFullSize));
+    percentages.push_back(PercentDone(i, kFullSize));
   }
   std::size_t next = 0;
   for (auto _ : state) {
