@@ -54,7 +54,7 @@ int EndOutOfMemory(Console& console) {
     return end.exitCode;
   } catch (const std::bad_alloc&) {
   }
-  return ENOMEM;
+  return RuntimeFailureCode(FailedIo::kReading, ENOMEM);
 }
 
 }  // namespace
