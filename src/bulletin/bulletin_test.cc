@@ -13,6 +13,7 @@
 
 #include "console/model_console.h"
 #include "testing/expected_bulletin.h"
+#include "testing/failing_write.h"
 #include "testing/real_reference.h"
 #include "testing/run_end_of.h"
 #include "testing/scratch_dir.h"
@@ -202,21 +203,6 @@ TEST(BulletinTest, MegabytesWithOneDecimal) {
   }
 }
 
-// A write call that lets `allowed` bytes through and then answers with -1
-// and `error`, or with 0 when `error` is 0.
-WriteCall FailingWrite(std::size_t allowed, int error) {
-  auto taken = std::make_shared<std::size_t>(0);
-  return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-    if (*taken >= allowed) {
-      errno = error;
-      return error == 0 ? 0 : -1;
-    }
-    const ssize_t n = ::write(fd, data, std::min(size, allowed - *taken));
-    if (n > 0) *taken += static_cast<std::size_t>(n);
-    return n;
-  };
-}
-
 class WriteBulletinTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -353,7 +339,7 @@ TEST_F(WriteBulletinTest, FailedWriteIsARuntimeFailureAndKeepsTheOldFile) {
   const Case cases[] = {
       {FailingWrite(1000, ENOSPC), 101,
        "Runtime error 101: writing " + file + ": No space left on device."},
-      {FailingWrite(1000, 0), 101,
+      {FailingWrite(1000, 0, 512, 0), 101,
        "Runtime error 101: writing " + file +
            ": the disk took only part of the bytes."},
       // EIO is 5, the number fatal error 5 shows: a write ends with 101.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/failing_write.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_dir.h"
 #include "testing/small_disk.h"
@@ -24,23 +25,6 @@ struct stat StatOf(const std::string& path) {
   struct stat info {};
   EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
   return info;
-}
-
-// A write call that lets `allowed` bytes through, `chunk` at a time, and
-// then answers every write with `answer`: -1 with `error`, or 0.
-WriteCall FailingWrite(std::size_t allowed, int error, std::size_t chunk = 512,
-                       ssize_t answer = -1) {
-  auto taken = std::make_shared<std::size_t>(0);
-  return [=](int fd, const void* data, std::size_t size) -> ssize_t {
-    if (*taken >= allowed) {
-      errno = error;
-      return answer;
-    }
-    const std::size_t n = std::min({size, chunk, allowed - *taken});
-    const ssize_t written = ::write(fd, data, n);
-    if (written > 0) *taken += static_cast<std::size_t>(written);
-    return written;
-  };
 }
 
 class ReplaceFileTest : public ::testing::Test {
