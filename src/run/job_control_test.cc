@@ -37,24 +37,6 @@ constexpr const char* kPrompt = ShellSession::kShellPrompt;
 constexpr char kKeyHelp[] =
     "<SPACE> to force screen generation, <ESC> to abort.";
 
-// The bulletin after the walk ended at record `last`: users are given as
-// many calls as their record number, so the Calls board holds the fifteen
-// records up to `last`, best first.
-std::string BulletinUpTo(int last) {
-  std::vector<std::string> lines = ExpectedEmptyLines();
-  for (int k = 0; k < 15; ++k) {
-    lines[static_cast<std::size_t>(5 + k)] = ExpectedBoardRow(
-        {"USER " + std::to_string(last - k), FiveColumns(last - k)},
-        {"", "    0"}, {"", "    0"});
-  }
-  return Joined(lines);
-}
-
-// The number of the record row 20 of a progress screen shows.
-int RecordShown(const std::string& progressRow) {
-  return std::stoi(progressRow.substr(23, 5));
-}
-
 class JobControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,7 +70,7 @@ class JobControlTest : public ::testing::Test {
     Type("\x1a");
     held.Resume();
     EXPECT_TRUE(shell_.WaitForText("Stopped")) << terminal().Text();
-    return RecordShown(terminal().RowText(20));
+    return ShownRecordNumber(terminal().RowText(20));
   }
 
   BbsTree bbs_{"jobs", 0700};
@@ -128,7 +110,7 @@ TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {
     return t.RowText(24) == kPrompt;
   })) << terminal().Text();
   const TerminalEmulator& t = terminal();
-  const int last = RecordShown(t.RowText(20));
+  const int last = ShownRecordNumber(t.RowText(20));
   EXPECT_GE(last, stopped);
   EXPECT_LT(last, kCount) << "SPACE was not taken";
   ExpectScreen(
@@ -145,7 +127,8 @@ TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {
        {{"Creating ", 15}, {"TEXT\\TOP15.BBS", 11}, {"...", 15}, {"Done.", 13}},
        {},
        {{kPrompt, 7}}});
-  EXPECT_EQ(HexDiff(BulletinUpTo(last), ReadFile(bbs_.BulletinPath())), "");
+  EXPECT_EQ(HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
+            "");
   ExpectStatus("", 0);
 }
 
@@ -166,7 +149,9 @@ TEST_F(JobControlTest, SentToTheBackgroundTheRunEndsWithoutTouchingTheScreen) {
   EXPECT_NE(t.Text().find(runRows), std::string::npos) << t.Text() << "---\n"
                                                        << runRows;
   EXPECT_FALSE(t.Contains("Done.")) << t.Text();
-  EXPECT_EQ(HexDiff(BulletinUpTo(kCount), ReadFile(bbs_.BulletinPath())), "");
+  EXPECT_EQ(
+      HexDiff(ExpectedCallsBulletin(kCount), ReadFile(bbs_.BulletinPath())),
+      "");
 }
 
 // True once `pid` has the controlling terminal open: its console is made.
@@ -214,7 +199,9 @@ TEST_F(JobControlTest, BroughtBackFromTheBackgroundTheRunTakesTheScreenAgain) {
     node.Release();
     ASSERT_TRUE(shell_.WaitForText("Creating")) << terminal().Text();
     ExpectStatus("", 0);
-    EXPECT_EQ(HexDiff(BulletinUpTo(kCount), ReadFile(bbs_.BulletinPath())), "");
+    EXPECT_EQ(
+        HexDiff(ExpectedCallsBulletin(kCount), ReadFile(bbs_.BulletinPath())),
+        "");
     std::filesystem::remove(bbs_.BulletinPath());
     Type("clear\r");
     ASSERT_TRUE(WaitUntil(

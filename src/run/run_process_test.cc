@@ -455,17 +455,13 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
       continue;
     }
     ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
-    const int last = std::stoi(t.RowText(20).substr(23, 5));
+    const int last = ShownRecordNumber(t.RowText(20));
     ASSERT_GE(last, 15);
     EXPECT_LT(last, kCount);
     ExpectRow(t, 20, ReadingDoneRow(last, kCount));
-    std::vector<std::string> lines = ExpectedEmptyLines();
-    for (int k = 0; k < 15; ++k) {
-      lines[static_cast<std::size_t>(5 + k)] = ExpectedBoardRow(
-          {"USER " + std::to_string(last - k), FiveColumns(last - k)},
-          {"", "    0"}, {"", "    0"});
-    }
-    EXPECT_EQ(HexDiff(Joined(lines), ReadFile(bbs_.BulletinPath())), "");
+    EXPECT_EQ(
+        HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
+        "");
     // Nothing of a key is left for the shell.
     EXPECT_EQ(session.QueuedInput(), 0);
   }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "testing/screen_rows.h"
+
 namespace {
 
 // The rules and heading rows of the two pages, as they look.
@@ -102,6 +104,16 @@ std::vector<std::string> ExpectedEmptyLines(const ExpectedCodes& codes) {
   page(kHeadingsPage2, kEmptyRowPage2);
   lines.push_back("@MOREON@");
   return lines;
+}
+
+std::string ExpectedCallsBulletin(int last) {
+  std::vector<std::string> lines = ExpectedEmptyLines();
+  for (int k = 0; k < 15; ++k) {
+    lines[static_cast<std::size_t>(5 + k)] = ExpectedBoardRow(
+        {"USER " + std::to_string(last - k), FiveColumns(last - k)},
+        {"", "    0"}, {"", "    0"});
+  }
+  return Joined(lines);
 }
 
 std::string ExpectedBoardRow(const ExpectedCell& first,

@@ -40,6 +40,12 @@ std::string ExpectedBoardRow(const ExpectedCell& first,
                              const ExpectedCell& third,
                              const ExpectedCodes& codes = {});
 
+/// The bulletin of a user file whose record n is "USER n" with n calls and
+/// nothing else, after a walk that ended at record `last` (15 or more):
+/// the Calls board holds records `last` down to `last` - 14, the other
+/// boards of page one only empty names with 0, page two is empty.
+std::string ExpectedCallsBulletin(int last);
+
 /// The lines joined into the file's bytes.
 std::string Joined(const std::vector<std::string>& lines);
 

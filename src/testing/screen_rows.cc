@@ -13,6 +13,11 @@ std::string FiveColumns(int n) {
   return text;
 }
 
+int ShownRecordNumber(const std::string& progressRow) {
+  // "Processing User Number " is 23 columns; the number takes 5.
+  return std::stoi(progressRow.substr(23, 5));
+}
+
 void ExpectPieces(const Screen& screen, int x, int y, const Row& pieces) {
   SCOPED_TRACE("row " + std::to_string(y));
   for (const Piece& piece : pieces) {

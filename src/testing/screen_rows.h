@@ -32,6 +32,10 @@ extern const Row kBanner;
 /// number or count and the bulletin a count of up to 99,999.
 std::string FiveColumns(int n);
 
+/// The record number a progress line (row 20 of the progress screen, as
+/// text) shows.
+int ShownRecordNumber(const std::string& progressRow);
+
 /// Expects row y of the screen model to hold `pieces` from column x on,
 /// every character in its colour and blink; the rest of the row is not
 /// looked at.
