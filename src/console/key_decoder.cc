@@ -1,6 +1,7 @@
 #include "console/key_decoder.h"
 
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -72,10 +73,6 @@ int ScanCodeOfCsi(std::string_view params, unsigned char f) {
   }
   if (f == '~') return ScanCodeOf(kTildeNumbers, FirstParameter(params));
   return ScanCodeOfFinal(f);
-}
-
-char32_t SmallestOfLength(std::size_t n) {
-  return n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
 }
 
 }  // namespace
@@ -229,25 +226,13 @@ std::size_t KeyDecoder::DecodeSs3(std::string_view bytes, bool final) {
 }
 
 std::size_t KeyDecoder::DecodeUtf8(std::string_view bytes, bool final) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  const std::size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
-                        : lead >= 0xE0 && lead <= 0xEF ? 3
-                        : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                       : 0;
-  if (n == 0) return 1;  // not the first byte of a character
-  char32_t c = lead & (0x7F >> n);
-  for (std::size_t k = 1; k < n; ++k) {
-    if (k >= bytes.size()) return final ? k : 0;
-    const auto next = static_cast<unsigned char>(bytes[k]);
-    if ((next & 0xC0) != 0x80) return k;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < SmallestOfLength(n) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-    return n;
-  }
+  const Utf8Char c = ::DecodeUtf8(bytes);
+  if (c.state == Utf8Char::kIncomplete) return final ? c.length : 0;
   // Only the upper half: a pasted arrow or heart is the glyph of a control
   // byte, not the Escape key or Ctrl-C.
-  const int b = UnicodeToCp437(c);
-  if (b >= 0x80) codes_.push_back(static_cast<unsigned char>(b));
-  return n;
+  if (c.state == Utf8Char::kValid) {
+    const int b = UnicodeToCp437(c.value);
+    if (b >= 0x80) codes_.push_back(static_cast<unsigned char>(b));
+  }
+  return c.length;
 }

@@ -4,6 +4,7 @@
 
 #include "console/colour.h"
 #include "console/cp437.h"
+#include "console/utf8.h"
 
 namespace {
 
@@ -131,36 +132,9 @@ void AppendRow(std::string& out, std::span<const DisplayCell> row) {
 
 bool ValidUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    std::size_t more = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      more = 1;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2;
-      c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3;
-      c = b & 0x07;
-    } else {
-      return false;
-    }
-    for (std::size_t k = 1; k <= more; ++k) {
-      if (i + k >= s.size()) return false;
-      const unsigned char next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF.
-    if ((more == 2 && c < 0x800) || (more == 3 && c < 0x10000) ||
-        (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-      return false;
-    }
-    i += more + 1;
+    const Utf8Char c = DecodeUtf8(s.substr(i));
+    if (c.state != Utf8Char::kValid) return false;
+    i += c.length;
   }
   return true;
 }
