@@ -329,4 +329,52 @@ TEST_F(ViewHtmlTest, EveryPaletteColourAndTheTextAsTheyAre) {
   EXPECT_EQ(RgbText(shot->At(ex, ey)), RgbText(kBlack));
 }
 
+// The page's blinking text as the browser animates it, asked with a script
+// of the test's own put into a copy of the page: which text moves, and how.
+// Nothing here depends on when the browser looks.
+TEST_F(ViewHtmlTest, BlinkingTextHidesHalfOfEachBeatUnlessLessMotionIsAsked) {
+  const std::string address =
+      PageOf(dir_.Write("PALETTE.BBS", kPaletteDisplay));
+  std::string page = ReadFile(address.substr(std::string("file://").size()));
+  const std::size_t end = page.rfind("</body>");
+  ASSERT_NE(end, std::string::npos);
+  page.insert(end, R"(<script>
+const found = [];
+for (const element of document.querySelectorAll('pre.screen *')) {
+  for (const animation of element.getAnimations()) {
+    const timing = animation.effect.getComputedTiming();
+    const frames = animation.effect.getKeyframes()
+        .filter(frame => frame.color !== undefined)
+        .map(frame => frame.offset + ' ' + frame.color);
+    found.push(element.textContent + ' | ' + timing.duration + ' ms x ' +
+               timing.iterations + ' | ' + frames.join(', '));
+  }
+}
+const report = document.createElement('div');
+report.id = 'animations';
+report.textContent = '[' + found.join('; ') + ']';
+document.body.append(report);
+</script>)");
+  const std::string probe = "file://" + dir_.Write("probe.html", page);
+  const auto animations = [&](bool lessMotion) {
+    std::vector<std::string> arguments = {"--dump-dom", probe};
+    if (lessMotion)
+      arguments.insert(arguments.begin(), "--force-prefers-reduced-motion");
+    const ProcessResult run = Browse(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    const std::string open = "<div id=\"animations\">";
+    const std::size_t at = run.standardOutput.find(open);
+    if (at == std::string::npos) return "no report: " + run.standardOutput;
+    const std::size_t from = at + open.size();
+    return run.standardOutput.substr(
+        from, run.standardOutput.find("</div>", from) - from);
+  };
+  // Only the two blinking blocks move: in their yellow, then hidden from
+  // half-way through each beat of about a second, for ever.
+  EXPECT_EQ(animations(false),
+            "[\u2588\u2588 | 1060 ms x Infinity | 0 rgb(255, 255, 85), "
+            "0.5 rgba(0, 0, 0, 0), 1 rgb(255, 255, 85)]");
+  EXPECT_EQ(animations(true), "[]");
+}
+
 }  // namespace
