@@ -75,13 +75,73 @@ class ViewHtmlTest : public ::testing::Test {
     return run.standardOutput;
   }
 
-  std::optional<RgbImage> Screenshot(const std::string& address) {
+  // A screenshot of the page in a window `width` pixels wide, on a screen
+  // of `scale` device pixels to a pixel (a phone's two or three).
+  std::optional<RgbImage> Screenshot(const std::string& address,
+                                     int width = 1000, int scale = 1) {
     const std::string shot = dir_.Path("shot.png");
     const ProcessResult run = Browse(
-        {"--hide-scrollbars", "--window-size=1000,1000",
+        {"--hide-scrollbars", WindowSize(width),
+         "--force-device-scale-factor=" + std::to_string(scale),
          "--force-prefers-reduced-motion", "--screenshot=" + shot, address});
     EXPECT_EQ(run.exitCode, 0) << run.standardError;
     return DecodePng(ReadFile(shot));
+  }
+
+  // What `script` reports about the page at `address`, run in a page of
+  // the test's own beside it with the browser started with `flags`.  The
+  // script may wait (await); it shows the page in a frame the size of a
+  // window with `await showPage(width, height)`, which gives the frame's
+  // window, and ends with finish(report).
+  std::string Probe(const std::string& address, const std::string& script,
+                    std::vector<std::string> flags) {
+    const std::string probe = R"(<!DOCTYPE html>
+<html><body><script>
+function finish(report) {
+  const element = document.createElement('div');
+  element.id = 'report';
+  element.textContent = report;
+  document.body.append(element);
+}
+const frame = document.createElement('iframe');
+frame.style.border = '0';
+document.body.append(frame);
+let shown = 0;
+function showPage(width, height) {
+  frame.style.width = width + 'px';
+  frame.style.height = height + 'px';
+  return new Promise(loaded => {
+    frame.onload = () => loaded(frame.contentWindow);
+    frame.src = ')" + address +
+                              R"(?' + ++shown;
+  });
+}
+(async () => {
+)" + script + R"(
+})();
+</script></body></html>
+)";
+    // Frames of file:// pages are the page's own only with this flag;
+    // the time budget lets the script's waits run before the dump.
+    flags.insert(
+        flags.end(),
+        {"--allow-file-access-from-files", "--virtual-time-budget=20000",
+         "--dump-dom",
+         "file://" +
+             dir_.Write("probe-" + std::to_string(runs_) + ".html", probe)});
+    const ProcessResult run = Browse(flags);
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    const std::string open = "<div id=\"report\">";
+    const std::size_t at = run.standardOutput.find(open);
+    if (at == std::string::npos) return "no report: " + run.standardOutput;
+    const std::size_t from = at + open.size();
+    return run.standardOutput.substr(
+        from, run.standardOutput.find("</div>", from) - from);
+  }
+
+  static std::string WindowSize(int width, int height = 1000) {
+    return "--window-size=" + std::to_string(width) + "," +
+           std::to_string(height);
   }
 
   HeadlessBrowser browser_;
@@ -207,15 +267,16 @@ TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
   }
 }
 
-TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
-  const GeneratedBulletin bulletin;
-  const std::optional<RgbImage> shot = Screenshot(PageOf(bulletin.path()));
-  ASSERT_TRUE(shot);
+// Expects the screenshot `shot` of the bulletin's page to show both pages
+// as 80-column grids, every cell in its colour and the frame's lines
+// joined; gives the screens found.
+std::vector<ScreenBox> ExpectBulletinDrawn(const RgbImage& shot) {
   const std::vector<Row> rows = ExpectedBulletinRows();
   const int pageTwoRows = static_cast<int>(rows.size()) - kBulletinPageOneRows;
   const std::vector<ScreenBox> screens =
-      FindScreens(*shot, {kBulletinPageOneRows, pageTwoRows});
-  ASSERT_EQ(screens.size(), 2u);
+      FindScreens(shot, {kBulletinPageOneRows, pageTwoRows});
+  EXPECT_EQ(screens.size(), 2u);
+  if (screens.size() != 2) return screens;
   // Both screens are one 80-column grid of square-ish cells.
   for (const ScreenBox& box : screens) {
     EXPECT_NEAR(box.CellWidth(), screens[0].CellWidth(), 0.1);
@@ -233,7 +294,7 @@ TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
       const Piece* want = x <= static_cast<int>(cells.size())
                               ? &cells[static_cast<std::size_t>(x - 1)]
                               : nullptr;
-      const Rgb got = GlyphColour(*shot, box, x, y);
+      const Rgb got = GlyphColour(shot, box, x, y);
       if (want == nullptr || want->text == " ") {
         EXPECT_EQ(got, kBlack) << "blank cell (" << x << "," << r + 1 << ")";
       } else if (want->colour >= 0) {
@@ -250,17 +311,19 @@ TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
   const ScreenBox& page = screens[0];
   const Rgb frame = kVgaPalette[11];
   auto isFrame = [&](int px, int py) {
-    return DrawnIn(shot->At(px, py), frame);
+    return DrawnIn(shot.At(px, py), frame);
   };
   auto brightness = [&](int px, int py) {
-    return ColourDistance(shot->At(px, py), kBlack);
+    return ColourDistance(shot.At(px, py), kBlack);
   };
   // Where the horizontal line of a rule row runs: the brightest pixel
   // down the middle of its second cell, a plain line.
+  const int halfHeight = static_cast<int>(page.CellHeight() / 2);
+  const int halfWidth = static_cast<int>(page.CellWidth() / 2);
   auto lineY = [&](int row) {
     const auto [cx, cy] = page.Centre(2, row);
     int best = cy;
-    for (int py = cy - 8; py <= cy + 8; ++py) {
+    for (int py = cy - halfHeight; py <= cy + halfHeight; ++py) {
       if (brightness(cx, py) > brightness(cx, best)) best = py;
     }
     return best;
@@ -270,21 +333,103 @@ TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
   for (const int column : {1, 27, 53, 79}) {
     const auto [cx, cy] = page.Centre(column, 4);
     int bar = cx;
-    for (int px = cx - 4; px <= cx + 4; ++px) {
+    for (int px = cx - halfWidth; px <= cx + halfWidth; ++px) {
       if (brightness(px, cy) > brightness(bar, cy)) bar = px;
     }
     for (int py = top; py <= bottom; ++py) {
-      ASSERT_TRUE(isFrame(bar, py))
-          << "gap in the bar of column " << column << " at y " << py;
+      if (!isFrame(bar, py)) {
+        ADD_FAILURE() << "gap in the bar of column " << column << " at y "
+                      << py;
+        break;
+      }
     }
   }
   for (const int y : {top, lineY(5), bottom}) {
     for (int px = page.Centre(2, 3).first; px <= page.Centre(78, 3).first;
          ++px) {
-      ASSERT_TRUE(isFrame(px, y))
-          << "gap in a rule at (" << px << "," << y << ")";
+      if (!isFrame(px, y)) {
+        ADD_FAILURE() << "gap in a rule at (" << px << "," << y << ")";
+        break;
+      }
     }
   }
+  return screens;
+}
+
+// On a desktop the screens are drawn as they always were: 16 pixels a
+// font size, 18 a row.  In a phone's 360 pixels (on its screen of three
+// device pixels to one) they are scaled down to fit the width, with the
+// page's grey on either side, and still every cell is where the grid puts
+// it and the lines join.
+TEST_F(ViewHtmlTest, TheBulletinShowsInItsColoursOnBlackWithUnbrokenLines) {
+  const GeneratedBulletin bulletin;
+  const std::string page = PageOf(bulletin.path());
+  for (const auto& [width, scale] :
+       {std::pair{1280, 1}, std::pair{360, 3}, std::pair{360, 2}}) {
+    SCOPED_TRACE("a window " + std::to_string(width) + " pixels wide");
+    const std::optional<RgbImage> shot = Screenshot(page, width, scale);
+    ASSERT_TRUE(shot);
+    ASSERT_EQ(shot->width, width * scale);
+    const std::vector<ScreenBox> screens = ExpectBulletinDrawn(*shot);
+    ASSERT_EQ(screens.size(), 2u);
+    for (const ScreenBox& box : screens) {
+      EXPECT_GE(box.left, 4 * scale);
+      EXPECT_LE(box.right, (width - 4) * scale);
+    }
+    if (width == 1280) {
+      EXPECT_EQ(screens[0].bottom - screens[0].top, kBulletinPageOneRows * 18);
+      // DejaVu Sans Mono's cell at 16 pixels: 1233/2048 of them wide.
+      EXPECT_NEAR(screens[0].CellWidth(), 16 * 1233 / 2048.0, 0.05);
+    } else {
+      EXPECT_GE(screens[0].right - screens[0].left, (width - 24) * scale);
+    }
+  }
+}
+
+// However narrow the window, nothing needs a sideways scroll and nothing of
+// a screen is cut off, and the text can still be searched for.  The page
+// is shown in frames the sizes of windows, since a browser's window has a
+// least width of its own (500 pixels).  The one 600 pixels wide and 400
+// high has a scroll bar down its side, which the screens leave room for.
+TEST_F(ViewHtmlTest, NothingNeedsASidewaysScrollInAnyWindow) {
+  const GeneratedBulletin bulletin;
+  const std::string script = R"(
+const reports = [];
+for (const [width, height] of [[320, 568], [360, 740], [600, 400],
+                               [1280, 1000]]) {
+  const page = await showPage(width, height);
+  const root = page.document.documentElement;
+  const parts = [width + 'x' + height,
+                 root.scrollWidth <= root.clientWidth
+                     ? 'fits' : root.scrollWidth + ' > ' + root.clientWidth];
+  for (const screen of page.document.querySelectorAll('pre.screen')) {
+    parts.push(screen.scrollWidth <= screen.clientWidth
+                   ? 'whole' : 'cut ' + screen.scrollWidth + ' > ' +
+                                   screen.clientWidth);
+  }
+  parts.push(page.find('Megs Downloaded') ? 'found' : 'not found');
+  reports.push(parts.join(' '));
+}
+finish(reports.join('; '));)";
+  EXPECT_EQ(Probe(PageOf(bulletin.path()), script, {}),
+            "320x568 fits whole whole found; 360x740 fits whole whole found; "
+            "600x400 fits whole whole found; "
+            "1280x1000 fits whole whole found");
+}
+
+TEST_F(ViewHtmlTest, TheTitleGivenIsThePagesTitle) {
+  const GeneratedBulletin bulletin;
+  const std::string page = dir_.Path("titled.html");
+  const std::string title = "J\u00F6rg's <Top> 15 & \"more\"";
+  const ProcessResult run =
+      RunHeadless({VANDRELL_VIEW_BINARY,
+                   {"--html", "--title", title, "-o", page, bulletin.path()},
+                   ""});
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  // As the dump writes the report: <, > and & as entities.
+  EXPECT_EQ(Probe("file://" + page,
+                  "finish((await showPage(800, 600)).document.title);", {}),
+            "J\u00F6rg's &lt;Top&gt; 15 &amp; \"more\"");
 }
 
 TEST_F(ViewHtmlTest, EveryPaletteColourAndTheTextAsTheyAre) {
@@ -329,18 +474,16 @@ TEST_F(ViewHtmlTest, EveryPaletteColourAndTheTextAsTheyAre) {
   EXPECT_EQ(RgbText(shot->At(ex, ey)), RgbText(kBlack));
 }
 
-// The page's blinking text as the browser animates it, asked with a script
-// of the test's own put into a copy of the page: which text moves, and how.
+// The page's blinking text as the browser animates it, asked by a script
+// of the test's own in a page around it: which text moves, and how.
 // Nothing here depends on when the browser looks.
 TEST_F(ViewHtmlTest, BlinkingTextHidesHalfOfEachBeatUnlessLessMotionIsAsked) {
   const std::string address =
       PageOf(dir_.Write("PALETTE.BBS", kPaletteDisplay));
-  std::string page = ReadFile(address.substr(std::string("file://").size()));
-  const std::size_t end = page.rfind("</body>");
-  ASSERT_NE(end, std::string::npos);
-  page.insert(end, R"(<script>
+  const std::string script = R"(
+const page = await showPage(1000, 1000);
 const found = [];
-for (const element of document.querySelectorAll('pre.screen *')) {
+for (const element of page.document.querySelectorAll('pre.screen *')) {
   for (const animation of element.getAnimations()) {
     const timing = animation.effect.getComputedTiming();
     const frames = animation.effect.getKeyframes()
@@ -350,24 +493,12 @@ for (const element of document.querySelectorAll('pre.screen *')) {
                timing.iterations + ' | ' + frames.join(', '));
   }
 }
-const report = document.createElement('div');
-report.id = 'animations';
-report.textContent = '[' + found.join('; ') + ']';
-document.body.append(report);
-</script>)");
-  const std::string probe = "file://" + dir_.Write("probe.html", page);
+finish('[' + found.join('; ') + ']');)";
   const auto animations = [&](bool lessMotion) {
-    std::vector<std::string> arguments = {"--dump-dom", probe};
-    if (lessMotion)
-      arguments.insert(arguments.begin(), "--force-prefers-reduced-motion");
-    const ProcessResult run = Browse(arguments);
-    EXPECT_EQ(run.exitCode, 0) << run.standardError;
-    const std::string open = "<div id=\"animations\">";
-    const std::size_t at = run.standardOutput.find(open);
-    if (at == std::string::npos) return "no report: " + run.standardOutput;
-    const std::size_t from = at + open.size();
-    return run.standardOutput.substr(
-        from, run.standardOutput.find("</div>", from) - from);
+    return Probe(
+        address, script,
+        lessMotion ? std::vector<std::string>{"--force-prefers-reduced-motion"}
+                   : std::vector<std::string>{});
   };
   // Only the two blinking blocks move: in their yellow, then hidden from
   // half-way through each beat of about a second, for ever.

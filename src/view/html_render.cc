@@ -17,12 +17,26 @@ constexpr std::array<std::string_view, 16> kPalette = {
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 // Fonts that draw the box drawing characters across the whole line, first
-// the ones found on Linux, then on the other systems.
+// the ones found on Linux, then on the other systems.  Their cells are at
+// most 0.6025 of the font's size wide (DejaVu Sans Mono's 1233/2048 the
+// widest), so 80 columns take at most 48.2 times the size: the screen is
+// 16 pixels a row where that fits, and in a narrower window (a phone) as
+// large as fits with 8 pixels to either side, measured in the width of
+// <main> (container units) where the browser has them and of the window
+// otherwise.  A row is 1.125 times the size high, less than the box
+// drawing glyphs, which overlap a little and join at any size.  Phones
+// are told not to enlarge the text on their own.
 constexpr std::string_view kStyleHead = R"(
-html { background: #202020; }
+html {
+  background: #202020;
+  -webkit-text-size-adjust: 100%;
+  text-size-adjust: 100%;
+}
 body { margin: 0; padding: 16px 0; }
+main { container-type: inline-size; }
 pre.screen {
   width: 80ch;
+  max-width: 100%;
   margin: 0 auto 16px;
   padding: 0;
   background: #000000;
@@ -31,7 +45,10 @@ pre.screen {
     "Liberation Mono", "Noto Sans Mono", "Cascadia Mono", Consolas, Menlo,
     monospace;
   font-size: 16px;
-  line-height: 18px;
+  font-size: min(16px, calc((100vw - 16px) / 48.2));
+  font-size: min(16px, calc((100cqw - 16px) / 48.2));
+  line-height: 1.125;
+  line-height: round(down, 1.125em, 1px);
   font-kerning: none;
   font-variant-ligatures: none;
   white-space: pre;
@@ -130,16 +147,16 @@ void AppendRow(std::string& out, std::span<const DisplayCell> row) {
   out += '\n';
 }
 
-bool ValidUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const Utf8Char c = DecodeUtf8(s.substr(i));
+}  // namespace
+
+bool IsUtf8Text(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = DecodeUtf8(text.substr(i));
     if (c.state != Utf8Char::kValid) return false;
     i += c.length;
   }
   return true;
 }
-
-}  // namespace
 
 std::string TitleFromPath(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
@@ -147,7 +164,7 @@ std::string TitleFromPath(std::string_view path) {
   std::string_view name = slash == std::string_view::npos || path.size() == 1
                               ? path
                               : path.substr(slash + 1);
-  if (ValidUtf8(name)) return std::string(name);
+  if (IsUtf8Text(name)) return std::string(name);
   std::string title;
   for (const char c : name) title += Cp437ToUtf8(static_cast<unsigned char>(c));
   return title;

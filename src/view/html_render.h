@@ -16,6 +16,9 @@
 /// characters, at a line height where they join.  `title` is UTF-8.
 std::string DisplayHtml(const Display& display, std::string_view title);
 
+/// Whether `text` is valid UTF-8 (a title must be).
+bool IsUtf8Text(std::string_view text);
+
 /// The page title for a display file: the last part of its path, as UTF-8.
 /// A name that is not valid UTF-8 is taken as CP437, as a name from a DOS
 /// machine would be.

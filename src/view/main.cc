@@ -17,12 +17,10 @@
 #include "console/tty.h"
 #include "platform/replace_file.h"
 #include "platform/whole_file.h"
-#include "view/ansi_render.h"
 #include "view/display.h"
 #include "view/html_render.h"
-#include "view/picture.h"
 #include "view/terminal_pager.h"
-#include "view/text_render.h"
+#include "view/view_modes.h"
 #include "view/view_options.h"
 
 namespace {
@@ -32,28 +30,30 @@ constexpr int kWrongCommandLine = 1;
 constexpr int kFileFailed = 2;
 constexpr int kInterrupted = 130;
 
-constexpr std::string_view kHelp =
-    "Usage: vandrell-view [--ansi | --text | --html | --png] [-o FILE] "
-    "DISPLAY-FILE\n"
-    "Shows a TriBBS display file (such as the TOP15.BBS bulletin that\n"
-    "vandrell writes) as the BBS's callers see it.\n"
-    "\n"
-    "  --ansi     on the terminal, in colour (the default); at @PAUSE@ a\n"
-    "             key goes on, Q or ESC stops\n"
-    "  --text     as plain UTF-8 text, pages split by a form feed\n"
-    "  --html     as one self-contained web page\n"
-    "  --png      as a PNG picture of the 80-column screen\n"
-    "  -o FILE    write to FILE (replaced whole, never half-written)\n"
-    "             instead of standard output\n"
-    "  --help     show this help\n"
-    "  --version  show the version\n"
-    "\n"
-    "Publishing the bulletin on the web after the nightly run:\n"
-    "  vandrell cfg && vandrell-view --html -o /var/www/top15.html "
-    "TOP15.BBS\n"
-    "\n"
-    "Exit status: 0 shown; 1 wrong command line; 2 a file that cannot be\n"
-    "read or written; 130 interrupted.\n";
+// --help: the usage, the modes from their table, the other options.
+std::string Help() {
+  return "Usage: vandrell-view [" + ModeChoice() +
+         "] [--title TEXT]\n"
+         "                     [-o FILE] DISPLAY-FILE\n"
+         "Shows a TriBBS display file (such as the TOP15.BBS bulletin that\n"
+         "vandrell writes) as the BBS's callers see it.\n"
+         "\n" +
+         ModeHelp() +
+         HelpLines("--title TEXT",
+                   "the web page's title (default: the file's name)") +
+         HelpLines("-o FILE",
+                   "write to FILE (replaced whole, never half-written)\n"
+                   "instead of standard output") +
+         HelpLines("--help", "show this help") +
+         HelpLines("--version", "show the version") +
+         "\n"
+         "Publishing the bulletin on the web after the nightly run:\n"
+         "  vandrell cfg && vandrell-view --html -o /var/www/top15.html "
+         "TOP15.BBS\n"
+         "\n"
+         "Exit status: 0 shown; 1 wrong command line; 2 a file that cannot be\n"
+         "read or written; 130 interrupted.\n";
+}
 
 void Say(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -140,32 +140,25 @@ int View(const ViewOptions& options) {
   }
   const Display display = ReadDisplay(file.bytes);
 
-  switch (options.mode) {
-    case ViewMode::kAnsi: {
-      const LocaleGlyphs glyphs = LocaleGlyphs::ForLocale();
-      int exitCode = 0;
-      if (ShownOnTerminal(options, display, glyphs, exitCode)) {
-        return exitCode;
-      }
-      return Deliver(options, AnsiDisplay(display, glyphs));
-    }
-    case ViewMode::kText:
-      return Deliver(options, DisplayText(display));
-    case ViewMode::kHtml:
-      return Deliver(options, DisplayHtml(display, TitleFromPath(path)));
-    case ViewMode::kPng: {
-      if (options.output.empty() && isatty(STDOUT_FILENO)) {
-        return Fail(kWrongCommandLine,
-                    "a PNG picture is not for the terminal: give -o FILE");
-      }
-      const Picture picture = DisplayPng(display);
-      if (!picture.error.empty()) {
-        return Fail(kFileFailed, path + ": " + picture.error);
-      }
-      return Deliver(options, picture.png);
-    }
+  const ViewModeEntry& mode = *options.mode;
+  const LocaleGlyphs glyphs = LocaleGlyphs::ForLocale();
+  if (mode.terminal == TerminalUse::kPaged) {
+    int exitCode = 0;
+    if (ShownOnTerminal(options, display, glyphs, exitCode)) return exitCode;
   }
-  return 0;
+  if (mode.terminal == TerminalUse::kRefused && options.output.empty() &&
+      isatty(STDOUT_FILENO)) {
+    return Fail(
+        kWrongCommandLine,
+        std::string(mode.what) + " is not for the terminal: give -o FILE");
+  }
+  const std::string title =
+      options.title ? *options.title : TitleFromPath(path);
+  const Rendered rendered = mode.render(display, {glyphs, title});
+  if (!rendered.error.empty()) {
+    return Fail(kFileFailed, path + ": " + rendered.error);
+  }
+  return Deliver(options, rendered.bytes);
 }
 
 }  // namespace
@@ -185,7 +178,7 @@ int main(int argc, char** argv) {
                 parsed.error + "\nTry 'vandrell-view --help' for more.");
   }
   if (parsed.options.help) {
-    Say(stdout, kHelp);
+    Say(stdout, Help());
     return 0;
   }
   if (parsed.options.version) {

@@ -3,18 +3,61 @@
 #include <optional>
 #include <string_view>
 
-namespace {
+#include "view/html_render.h"
 
-std::optional<ViewMode> ModeOption(std::string_view argument) {
-  if (argument == "--ansi") return ViewMode::kAnsi;
-  if (argument == "--text") return ViewMode::kText;
-  if (argument == "--html") return ViewMode::kHtml;
-  if (argument == "--png") return ViewMode::kPng;
-  return std::nullopt;
-}
+namespace {
 
 ParsedViewCommandLine Wrong(std::string error) {
   return {ViewOptions{}, std::move(error)};
+}
+
+// The modes' options as a sentence: "--ansi, --text, --html and --png".
+std::string ModeList(bool titledOnly) {
+  std::vector<std::string_view> flags;
+  for (const ViewModeEntry& mode : ViewModes()) {
+    if (!titledOnly || mode.titled) flags.push_back(mode.flag);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < flags.size(); ++i) {
+    if (i > 0) list += i + 1 == flags.size() ? " and " : ", ";
+    list += flags[i];
+  }
+  return list;
+}
+
+// Whether an argument is an option that takes a value, and the value if
+// the argument holds it too.
+struct OptionMatch {
+  bool matched = false;
+  std::optional<std::string> value;
+};
+
+// Matches `argument` against option `name` ("--title": "--title VALUE" or
+// "--title=VALUE") and its short form `shortName` if not empty ("-o":
+// "-o VALUE" or "-oVALUE").
+OptionMatch MatchOption(std::string_view argument, std::string_view name,
+                        std::string_view shortName) {
+  if (argument == name || (!shortName.empty() && argument == shortName)) {
+    return {true, std::nullopt};
+  }
+  if (argument.starts_with(name) && argument.size() > name.size() &&
+      argument[name.size()] == '=') {
+    return {true, std::string(argument.substr(name.size() + 1))};
+  }
+  if (!shortName.empty() && argument.starts_with(shortName)) {
+    return {true, std::string(argument.substr(shortName.size()))};
+  }
+  return {};
+}
+
+// The value of a matched option: its own, or the next argument, which `i`
+// then moves to; nothing when there is no next argument.
+std::optional<std::string> TakeValue(OptionMatch match,
+                                     const std::vector<std::string>& arguments,
+                                     std::size_t& i) {
+  if (match.value) return std::move(match.value);
+  if (i + 1 >= arguments.size()) return std::nullopt;
+  return arguments[++i];
 }
 
 }  // namespace
@@ -40,31 +83,36 @@ ParsedViewCommandLine ParseViewCommandLine(
     } else if (argument == "--version") {
       options.version = true;
       return {options, ""};
-    } else if (const auto mode = ModeOption(argument)) {
-      if (modeGiven && *mode != options.mode) {
-        return Wrong("choose one of --ansi, --text, --html and --png");
+    } else if (const ViewModeEntry* mode = FindViewMode(argument)) {
+      if (modeGiven && mode != options.mode) {
+        return Wrong("choose one of " + ModeList(false));
       }
-      options.mode = *mode;
+      options.mode = mode;
       modeGiven = true;
-    } else if (argument == "-o" || argument == "--output" ||
-               argument.starts_with("--output=") ||
-               (argument.starts_with("-o") && argument.size() > 2)) {
-      std::string file;
-      if (argument == "-o" || argument == "--output") {
-        if (i + 1 >= arguments.size()) {
-          return Wrong("option " + argument + " needs a file name");
-        }
-        file = arguments[++i];
-      } else {
-        file = argument.substr(argument.starts_with("--") ? 9 : 2);
-      }
-      if (file.empty()) return Wrong("the output file name is empty");
+    } else if (OptionMatch outputOption =
+                   MatchOption(argument, "--output", "-o");
+               outputOption.matched) {
+      const std::optional<std::string> file =
+          TakeValue(std::move(outputOption), arguments, i);
+      if (!file) return Wrong("option " + argument + " needs a file name");
+      if (file->empty()) return Wrong("the output file name is empty");
       if (outputGiven) return Wrong("only one output file, please");
-      options.output = file;
+      options.output = *file;
       outputGiven = true;
+    } else if (OptionMatch titleOption = MatchOption(argument, "--title", "");
+               titleOption.matched) {
+      std::optional<std::string> title =
+          TakeValue(std::move(titleOption), arguments, i);
+      if (!title) return Wrong("option --title needs a text");
+      if (options.title) return Wrong("only one title, please");
+      if (!IsUtf8Text(*title)) return Wrong("the title is not UTF-8 text");
+      options.title = std::move(*title);
     } else {
       return Wrong("unknown option " + argument);
     }
+  }
+  if (options.title && !options.mode->titled) {
+    return Wrong("--title is for " + ModeList(true));
   }
   if (files.empty()) return Wrong("no display file given");
   if (files.size() > 1) return Wrong("one display file at a time, please");

@@ -1,19 +1,22 @@
 #ifndef VANDRELL_VIEW_VIEW_OPTIONS_H_
 #define VANDRELL_VIEW_VIEW_OPTIONS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
-/// What the viewer makes of a display file.
-enum class ViewMode { kAnsi, kText, kHtml, kPng };
+#include "view/view_modes.h"
 
 /// The viewer's command line:
-///   vandrell-view [--ansi | --text | --html | --png] [-o FILE] DISPLAY-FILE
-/// and --help, --version.
+///   vandrell-view [MODE] [--title TEXT] [-o FILE] DISPLAY-FILE
+/// with one of the modes of ViewModes(), and --help, --version.
 struct ViewOptions {
-  ViewMode mode = ViewMode::kAnsi;
+  const ViewModeEntry* mode = &ViewModes().front();
   /// Where the result goes; empty for standard output.
   std::string output;
+  /// The title given for a mode that has one (UTF-8); none for the
+  /// default.
+  std::optional<std::string> title;
   std::string displayFile;
   bool help = false;
   bool version = false;
@@ -28,8 +31,10 @@ struct ParsedViewCommandLine {
 
 /// Reads the arguments after the program's name.  Options may stand
 /// before or after the file; "-o FILE", "-oFILE", "--output FILE" and
-/// "--output=FILE" name the output; "--" ends the options.  --help and
-/// --version win over everything after them but a wrong option before.
+/// "--output=FILE" name the output, "--title TEXT" and "--title=TEXT" the
+/// title, which must be UTF-8 and is only for the modes that have one;
+/// "--" ends the options.  --help and --version win over everything after
+/// them but a wrong option before.
 ParsedViewCommandLine ParseViewCommandLine(
     const std::vector<std::string>& arguments);
 

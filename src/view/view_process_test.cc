@@ -16,6 +16,7 @@
 #include "testing/scratch_dir.h"
 #include "testing/shell_session.h"
 #include "testing/terminal_emulator.h"
+#include "view/view_modes.h"
 
 namespace {
 
@@ -331,6 +332,11 @@ TEST(ViewCommandLineTest, AWrongCommandLineExitsWithOne) {
       {{"A.BBS", "-o"}, "option -o needs a file name"},
       {{"-o", "a", "--output=b", "A.BBS"}, "only one output file"},
       {{"--output=", "A.BBS"}, "the output file name is empty"},
+      {{"--title", "Top", "--png", "-o", "a.png", "A.BBS"},
+       "--title is for --html"},
+      {{"--html", "A.BBS", "--title"}, "option --title needs a text"},
+      {{"--html", "--title=a", "--title", "b", "A.BBS"}, "only one title"},
+      {{"--html", "--title=J\xF6rg", "A.BBS"}, "the title is not UTF-8 text"},
   };
   for (const CommandLineCase& c : cases) {
     const ProcessResult run = RunHeadless(Viewer(c.arguments));
@@ -347,8 +353,19 @@ TEST(ViewCommandLineTest, HelpAndVersion) {
   const ProcessResult help = RunHeadless(Viewer({"--help"}));
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.standardOutput.starts_with(
-      "Usage: vandrell-view [--ansi | --text | --html | --png] [-o FILE] "
-      "DISPLAY-FILE\n"));
+      "Usage: vandrell-view [--ansi | --text | --html | --png] [--title TEXT]\n"
+      "                     [-o FILE] DISPLAY-FILE\n"))
+      << help.standardOutput;
+  // Every mode has its line, and no line is wider than a terminal.
+  for (const ViewModeEntry& mode : ViewModes()) {
+    EXPECT_NE(help.standardOutput.find("\n  " + std::string(mode.flag) + " "),
+              std::string::npos)
+        << mode.flag;
+  }
+  for (std::size_t at = 0, end; at < help.standardOutput.size(); at = end + 1) {
+    end = help.standardOutput.find('\n', at);
+    EXPECT_LE(end - at, 79u) << help.standardOutput.substr(at, end - at);
+  }
   const ProcessResult version = RunHeadless(Viewer({"--version", "X.BBS"}));
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.standardOutput, "vandrell-view v2.0\n");
@@ -365,10 +382,10 @@ TEST(ViewFilesTest, AFileThatCannotBeReadExitsWithTwo) {
       {large, large + ": larger than 4 MiB, which no display file is"},
   };
   for (const auto& [file, says] : cases) {
-    for (const char* mode : {"--ansi", "--text", "--html", "--png"}) {
-      const ProcessResult run =
-          RunHeadless(Viewer({mode, "-o", dir.Path("out"), file}));
-      EXPECT_EQ(run.exitCode, 2) << mode << " " << file;
+    for (const ViewModeEntry& mode : ViewModes()) {
+      const ProcessResult run = RunHeadless(
+          Viewer({std::string(mode.flag), "-o", dir.Path("out"), file}));
+      EXPECT_EQ(run.exitCode, 2) << mode.flag << " " << file;
       EXPECT_EQ(run.standardError, "vandrell-view: " + says + "\n");
       EXPECT_EQ(run.standardOutput, "");
     }
@@ -437,11 +454,12 @@ TEST(ViewFilesTest, AFailedFlushAfterTheRenameStillExitsZero) {
 TEST(ViewFilesTest, GarbageGivesAPictureInEveryMode) {
   ScratchDir dir{"view-garbage"};
   const std::string file = dir.Write("GARBAGE.BBS", Garbage());
-  for (const char* mode : {"--ansi", "--text", "--html", "--png"}) {
-    const std::string out = dir.Path(std::string("out") + mode);
-    const ProcessResult run = RunHeadless(Viewer({mode, "-o", out, file}));
-    EXPECT_EQ(run.exitCode, 0) << mode << ": " << run.standardError;
-    EXPECT_FALSE(ReadFile(out).empty()) << mode;
+  for (const ViewModeEntry& mode : ViewModes()) {
+    const std::string flag(mode.flag);
+    const std::string out = dir.Path("out" + flag);
+    const ProcessResult run = RunHeadless(Viewer({flag, "-o", out, file}));
+    EXPECT_EQ(run.exitCode, 0) << flag << ": " << run.standardError;
+    EXPECT_FALSE(ReadFile(out).empty()) << flag;
   }
   EXPECT_TRUE(ReadFile(dir.Path("out--png")).starts_with("\x89PNG\r\n\x1a\n"));
 }
