@@ -1,7 +1,6 @@
 #include "bulletin/bulletin.h"
 
 #include <array>
-#include <optional>
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
@@ -10,7 +9,6 @@
 #include "console/run_end.h"
 #include "numbers/number_text.h"
 #include "platform/ascii_case.h"
-#include "platform/dos_path.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -160,15 +158,11 @@ void WriteBulletin(Console& console, const Settings& settings,
   // not leave the operator looking at the walk's last line.
   console.Flush();
 
-  const std::optional<std::string> file =
-      ResolveForCreate(settings.bulletinPath);
-  if (!file) {
-    ReportFatalError(console, FatalError::BulletinNotCreated, settings);
-  }
   // The rename is the commit: a stop before it abandons the run with the
   // old bulletin as it was, and after it the run goes on to its "Done.".
   const ReplaceResult result =
-      ReplaceFile(*file, BuildBulletin(settings, boards), write,
+      ReplaceFile(FindDosReplaceTarget(settings.bulletinPath),
+                  BuildBulletin(settings, boards), write,
                   [&console] { return console.HoldStops(); });
   switch (result.outcome) {
     case ReplaceOutcome::Replaced:

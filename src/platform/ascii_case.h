@@ -37,4 +37,13 @@ inline std::string AsciiUpperCase(std::string_view text) {
   return upper;
 }
 
+/// Whether `a` and `b` are the same text but for the case of a-z.
+constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
 #endif  // VANDRELL_PLATFORM_ASCII_CASE_H_

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The configuration file names its paths the DOS way: backslashes, any
-// letter case.  Every file the program touches goes through these two
-// functions, which turn such a name into the Linux path of the entry meant.
+// letter case.  Every file the program touches goes through these
+// functions (or, for the bulletin, FindDosReplaceTarget in
+// replace_target.h), which turn such a name into the entry meant.
 //
 // Rules: "\" and "/" both separate components, and empty components (a
 // doubled separator) are passed over.  A path that starts with a separator
@@ -23,11 +25,14 @@
 /// own failures.
 std::optional<std::string> ResolveExisting(std::string_view dosPath);
 
-/// The Linux path to create or replace the file `dosPath` names: its
-/// directory must exist (found as ResolveExisting finds it); the last
-/// component is an existing entry matching it ignoring case, else it is kept
-/// exactly as written.  nullopt when the directory does not resolve or the
-/// path has no last component.
-std::optional<std::string> ResolveForCreate(std::string_view dosPath);
+/// A DOS-style name cut into its components, none of them empty.
+struct DosComponents {
+  bool absolute = false;
+  std::vector<std::string> components;
+};
+
+/// The components of `dosPath`, or nullopt for a name Linux cannot mean (a
+/// drive letter, a NUL byte).
+std::optional<DosComponents> SplitDosPath(std::string_view dosPath);
 
 #endif  // VANDRELL_PLATFORM_DOS_PATH_H_

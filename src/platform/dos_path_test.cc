@@ -10,9 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/replace_target.h"
 #include "testing/scratch_dir.h"
 
 namespace {
+
+// The path of the file that the bulletin's name `dosPath` replaces, or
+// nullopt when there is none to be had.
+std::optional<std::string> TargetPath(const std::string& dosPath) {
+  const ReplaceTarget target = FindDosReplaceTarget(dosPath);
+  if (!target.found()) return std::nullopt;
+  return target.path;
+}
 
 // A temporary tree of mixed-case names, as a Linux sysop's BBS might have:
 //   tribbs/node1/mwork/users.dat
@@ -134,7 +143,8 @@ TEST_F(DosPathTest, CreatesNewFilesAsNamedAndReplacesExistingOnes) {
       {"/TRIBBS/TEXT/A?*.BBS", "/tribbs/text/A?*.BBS"},
       // An existing file matching ignoring case is the one replaced.
       {"\\TRIBBS\\TEXT\\TOP15.BBS", "/tribbs/text/top15.bbs"},
-      {"/ODD/DANGLING", "/odd/dangling"},
+      // A dangling link leads to the file it names.
+      {"/ODD/DANGLING", "/odd/nowhere"},
       // The directory must exist, and be one.
       {"/TRIBBS/NOWHERE/TOP15.BBS", std::nullopt},
       {"/tribbs/text/top15.bbs/TOP15.BBS", std::nullopt},
@@ -146,17 +156,17 @@ TEST_F(DosPathTest, CreatesNewFilesAsNamedAndReplacesExistingOnes) {
     const std::optional<std::string> expected =
         c.expected ? std::optional<std::string>(root_.path() + *c.expected)
                    : std::nullopt;
-    EXPECT_EQ(ResolveForCreate(root_.path() + c.dosPath), expected);
+    EXPECT_EQ(TargetPath(root_.path() + c.dosPath), expected);
   }
 }
 
 TEST_F(DosPathTest, CreatesRelativeToTheWorkingDirectory) {
   ASSERT_EQ(::chdir(root_.Path("tribbs").c_str()), 0);
-  EXPECT_EQ(ResolveForCreate("TOP15.BBS"), "TOP15.BBS");
-  EXPECT_EQ(ResolveForCreate("TEXT\\TOP15.BBS"), "text/top15.bbs");
-  EXPECT_EQ(ResolveForCreate("C:\\TEXT\\TOP15.BBS"), std::nullopt);
-  EXPECT_EQ(ResolveForCreate(""), std::nullopt);
-  EXPECT_EQ(ResolveForCreate("\\"), std::nullopt);
+  EXPECT_EQ(TargetPath("TOP15.BBS"), "TOP15.BBS");
+  EXPECT_EQ(TargetPath("TEXT\\TOP15.BBS"), "text/top15.bbs");
+  EXPECT_EQ(TargetPath("C:\\TEXT\\TOP15.BBS"), std::nullopt);
+  EXPECT_EQ(TargetPath(""), std::nullopt);
+  EXPECT_EQ(TargetPath("\\"), std::nullopt);
 }
 
 }  // namespace

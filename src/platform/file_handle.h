@@ -22,6 +22,8 @@ class FileHandle {
 
   int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
+  /// Gives the descriptor up without closing it (to fdopendir, say).
+  int Release() { return std::exchange(fd_, -1); }
   /// Closes now; returns the errno of a failed close, else 0.
   int Close();
 

@@ -118,42 +118,6 @@ ReplaceResult Abandoned() {
   return result;
 }
 
-// Writes the file where it stands, creating it if need be.  A device or
-// pipe is opened without waiting for a reader and is simply written.  The
-// point of no return comes before the open: a reservation that fails
-// afterwards still changes nothing.
-ReplaceResult WriteInPlace(const std::string& path, std::string_view bytes,
-                           const WriteCall& write, bool regular,
-                           const CommitCheck& mayCommit) {
-  if (!Committed(mayCommit)) return Abandoned();
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
-  FileHandle handle(::open(path.c_str(), flags, kNewFileMode));
-  if (!handle.is_open()) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
-  }
-  if (regular) return OverwriteRegular(handle, bytes, write, path);
-  ::fcntl(handle.fd(), F_SETFL, 0);
-  return WriteFlushClose(handle, bytes, write, path);
-}
-
-// No temporary file could be made beside `path`.  Only a directory that
-// refuses us new names is a reason to write the old file in place; any
-// other failure (no free inodes, the quota, too many open files) leaves
-// the old file alone.
-ReplaceResult NoTemporaryFile(const std::string& path, std::string_view bytes,
-                              const WriteCall& write, const struct stat* old,
-                              const CommitCheck& mayCommit, int error) {
-  const bool refused = error == EACCES || error == EPERM || error == EROFS;
-  if (refused && old != nullptr) {
-    return WriteInPlace(path, bytes, write, true, mayCommit);
-  }
-  if (refused || error == ENOENT || error == ENOTDIR) {
-    return Failure(ReplaceOutcome::CannotCreate, error, "creating", path);
-  }
-  return Failure(ReplaceOutcome::WriteFailed, error, "making a new file beside",
-                 path);
-}
-
 // Gives the temporary file the old file's owner and mode bits.
 int TakeOwnerAndMode(int fd, const struct stat& old) {
   // The owner first: changing it may clear the set-id bits.  Who may not
@@ -164,66 +128,6 @@ int TakeOwnerAndMode(int fd, const struct stat& old) {
     // Nothing more to do: the mode below is what the BBS relies on.
   }
   return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
-}
-
-// Writes a temporary file and renames it over `path`.  `old` is the
-// existing file's status, or null for a new file.  `unnamed` as for
-// TemporaryFile::Create; `cannotName` is set when that has to be undone.
-ReplaceResult WriteAndRename(const std::string& path, std::string_view bytes,
-                             const WriteCall& write, const struct stat* old,
-                             const CommitCheck& mayCommit, bool unnamed,
-                             bool& cannotName) {
-  TemporaryFile::Made made = TemporaryFile::Create(path, kNewFileMode, unnamed);
-  if (made.error != 0) {
-    return NoTemporaryFile(path, bytes, write, old, mayCommit, made.error);
-  }
-  TemporaryFile& temporary = made.file;
-  if (old != nullptr) {
-    if (const int error = TakeOwnerAndMode(temporary.fd(), *old); error != 0) {
-      return Failure(ReplaceOutcome::WriteFailed, error, "setting the mode of",
-                     path);
-    }
-  }
-  ReplaceResult result = WriteAll(temporary.fd(), bytes, write, path);
-  if (result.outcome != ReplaceOutcome::Replaced) return result;
-  if (::fsync(temporary.fd()) != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
-  }
-  if (const int error = temporary.Name(); error != 0) {
-    cannotName = error == TemporaryFile::kCannotName;
-    return Failure(ReplaceOutcome::WriteFailed, cannotName ? EPERM : error,
-                   "naming a new file beside", path);
-  }
-  if (!Committed(mayCommit)) return Abandoned();
-  if (const int error = temporary.Rename(); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "renaming", path);
-  }
-  // From here the new file is in place.  It kept its lock up to the
-  // rename, so it was never taken for a leftover; closing it now cannot
-  // lose what fsync has put on the disk.
-  if (const int error = FlushDirectoryOf(path); error != 0) {
-    return Failure(ReplaceOutcome::ReplacedNotFlushed, error,
-                   "flushing the directory of", path);
-  }
-  if (const int error = temporary.Close(); error != 0) {
-    return Failure(ReplaceOutcome::ReplacedNotFlushed, error, "closing", path);
-  }
-  return result;
-}
-
-ReplaceResult ReplaceByRename(const std::string& path, std::string_view bytes,
-                              const WriteCall& write, const struct stat* old,
-                              const CommitCheck& mayCommit) {
-  RemoveLeftovers(path);
-  bool cannotName = false;
-  ReplaceResult result =
-      WriteAndRename(path, bytes, write, old, mayCommit, true, cannotName);
-  // Unnamed files that cannot be given a name here: once more, named.
-  if (cannotName) {
-    result =
-        WriteAndRename(path, bytes, write, old, mayCommit, false, cannotName);
-  }
-  return result;
 }
 
 }  // namespace
@@ -239,39 +143,151 @@ WriteCall SystemWrite() {
   };
 }
 
+FileReplacement::FileReplacement(ReplaceTarget target, std::string_view bytes,
+                                 const WriteCall& write)
+    : target_(std::move(target)), bytes_(bytes), write_(write) {
+  result_ = Prepare();
+  if (result_.file.empty()) result_.file = target_.path;
+}
+
+ReplaceResult FileReplacement::Prepare() {
+  if (!target_.found()) return target_.failure;
+  const std::string& path = target_.path;
+  const struct stat& info = target_.entry;
+  if (target_.exists) {
+    if (S_ISDIR(info.st_mode)) {
+      return Failure(ReplaceOutcome::CannotCreate, EISDIR, "creating", path);
+    }
+    // A file without any write permission is read-only, also to root, who
+    // could otherwise open it for writing.
+    if ((info.st_mode & 0222) == 0) {
+      return Failure(ReplaceOutcome::CannotCreate, EACCES, "creating", path);
+    }
+    if (::faccessat(target_.directory.fd(), target_.name.c_str(), W_OK,
+                    AT_EACCESS) != 0) {
+      return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+    }
+    if (!S_ISREG(info.st_mode) || info.st_nlink > 1) {
+      inPlace_ = true;
+      return {};
+    }
+  }
+  RemoveLeftovers(target_.directory.fd(), target_.name);
+  bool cannotName = false;
+  ReplaceResult result = PrepareRename(true, cannotName);
+  // Unnamed files that cannot be given a name here: once more, named.
+  if (cannotName) result = PrepareRename(false, cannotName);
+  return result;
+}
+
+// Writes and flushes the temporary file and gives it its hidden name.
+// `unnamed` as for TemporaryFile::Create; `cannotName` is set when that
+// has to be undone.
+ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
+  const std::string& path = target_.path;
+  TemporaryFile::Made made = TemporaryFile::Create(
+      target_.directory.fd(), target_.name, kNewFileMode, unnamed);
+  if (made.error != 0) {
+    // Only a directory that refuses us new names is a reason to write the
+    // old file in place; any other failure (no free inodes, the quota,
+    // too many open files) leaves the old file alone.
+    const int error = made.error;
+    const bool refused = error == EACCES || error == EPERM || error == EROFS;
+    if (refused && target_.exists) {
+      inPlace_ = true;
+      return {};
+    }
+    if (refused || error == ENOENT || error == ENOTDIR) {
+      return Failure(ReplaceOutcome::CannotCreate, error, "creating", path);
+    }
+    return Failure(ReplaceOutcome::WriteFailed, error,
+                   "making a new file beside", path);
+  }
+  temporary_ = std::move(made.file);
+  if (target_.exists) {
+    if (const int error = TakeOwnerAndMode(temporary_.fd(), target_.entry);
+        error != 0) {
+      return Failure(ReplaceOutcome::WriteFailed, error, "setting the mode of",
+                     path);
+    }
+  }
+  ReplaceResult result = WriteAll(temporary_.fd(), bytes_, write_, path);
+  if (result.outcome != ReplaceOutcome::Replaced) return result;
+  if (::fsync(temporary_.fd()) != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+  }
+  if (const int error = temporary_.Name(); error != 0) {
+    cannotName = error == TemporaryFile::kCannotName;
+    return Failure(ReplaceOutcome::WriteFailed, cannotName ? EPERM : error,
+                   "naming a new file beside", path);
+  }
+  return {};
+}
+
+ReplaceResult FileReplacement::Commit() {
+  if (result_.outcome != ReplaceOutcome::Replaced) return result_;
+  if (inPlace_) {
+    ReplaceResult result = WriteInPlace();
+    result.file = target_.path;
+    return result;
+  }
+  const std::string& path = target_.path;
+  if (const int error = temporary_.Rename(); error != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "renaming", path);
+  }
+  // From here the new file is in place.  It kept its lock up to the
+  // rename, so it was never taken for a leftover; closing it now cannot
+  // lose what fsync has put on the disk.
+  if (const int error = FlushDirectory(target_.directory.fd()); error != 0) {
+    return Failure(ReplaceOutcome::ReplacedNotFlushed, error,
+                   "flushing the directory of", path);
+  }
+  if (const int error = temporary_.Close(); error != 0) {
+    return Failure(ReplaceOutcome::ReplacedNotFlushed, error, "closing", path);
+  }
+  return result_;
+}
+
+// Writes the file where it stands.  A device or pipe is opened without
+// waiting for a reader and is simply written.  The file opened must be the
+// one looked at: the name is never followed, and a file swapped in since
+// is not written.
+ReplaceResult FileReplacement::WriteInPlace() {
+  const std::string& path = target_.path;
+  const bool regular = S_ISREG(target_.entry.st_mode);
+  const int flags =
+      O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
+  FileHandle handle(
+      ::openat(target_.directory.fd(), target_.name.c_str(), flags));
+  if (!handle.is_open()) {
+    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  }
+  struct stat opened {};
+  if (::fstat(handle.fd(), &opened) != 0) {
+    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  }
+  if (opened.st_dev != target_.entry.st_dev ||
+      opened.st_ino != target_.entry.st_ino) {
+    return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
+  }
+  if (regular) return OverwriteRegular(handle, bytes_, write_, path);
+  ::fcntl(handle.fd(), F_SETFL, 0);
+  return WriteFlushClose(handle, bytes_, write_, path);
+}
+
+ReplaceResult ReplaceFile(ReplaceTarget target, std::string_view bytes,
+                          const WriteCall& write,
+                          const CommitCheck& mayCommit) {
+  FileReplacement replacement(std::move(target), bytes, write);
+  if (replacement.ready().outcome != ReplaceOutcome::Replaced) {
+    return replacement.ready();
+  }
+  if (!Committed(mayCommit)) return Abandoned();
+  return replacement.Commit();
+}
+
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
                           const WriteCall& write,
                           const CommitCheck& mayCommit) {
-  std::string target = path;
-  struct stat info;
-  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    // A dangling link: writing through it creates the file it names.
-    if (resolved == nullptr) {
-      return WriteInPlace(path, bytes, write, true, mayCommit);
-    }
-    target = resolved;
-    ::free(resolved);
-  }
-  if (::stat(target.c_str(), &info) != 0) {
-    if (errno != ENOENT) {
-      return Failure(ReplaceOutcome::CannotCreate, errno, "creating", target);
-    }
-    return ReplaceByRename(target, bytes, write, nullptr, mayCommit);
-  }
-  if (S_ISDIR(info.st_mode)) {
-    return Failure(ReplaceOutcome::CannotCreate, EISDIR, "creating", target);
-  }
-  // A file without any write permission is read-only, also to root, who
-  // could otherwise open it for writing.
-  if ((info.st_mode & 0222) == 0) {
-    return Failure(ReplaceOutcome::CannotCreate, EACCES, "creating", target);
-  }
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", target);
-  }
-  if (!S_ISREG(info.st_mode) || info.st_nlink > 1) {
-    return WriteInPlace(target, bytes, write, S_ISREG(info.st_mode), mayCommit);
-  }
-  return ReplaceByRename(target, bytes, write, &info, mayCommit);
+  return ReplaceFile(FindReplaceTarget(path), bytes, write, mayCommit);
 }

@@ -8,50 +8,9 @@
 #include <string>
 #include <string_view>
 
-/// How a replacement ended.
-enum class ReplaceOutcome {
-  /// The file now holds the new bytes, flushed to the disk.
-  Replaced,
-  /// The new file has been renamed into place, but flushing its directory
-  /// or closing it afterwards failed: the new bytes are what every reader
-  /// sees, yet a crash before the disk catches up may bring the old file
-  /// back.  `error` and `step` tell what failed.
-  ReplacedNotFlushed,
-  /// The file could not be created: its directory refuses it, the name is a
-  /// directory, or an existing file has no write permission at all.  Nothing
-  /// on the disk has changed.
-  CannotCreate,
-  /// Making the temporary file, writing, flushing or putting the new file
-  /// in place failed.  When the new bytes went to a temporary file the old
-  /// file is untouched and the temporary file is gone; when they went in
-  /// place the file is untouched if no room could be reserved, and keeps
-  /// what reached the disk over its old bytes otherwise.
-  WriteFailed,
-  /// The commit check said no before anything was changed: the old file is
-  /// as it was and no temporary file is left.
-  Abandoned,
-};
-
-/// The result of ReplaceFile.
-struct ReplaceResult {
-  ReplaceOutcome outcome = ReplaceOutcome::Replaced;
-  /// The system's error number of the failure; 0 when the disk took fewer
-  /// bytes than it was handed without saying why.
-  int error = 0;
-  /// The disk is full: a write found no room (ENOSPC, EDQUOT, or EFBIG past
-  /// the file-size limit) or took only part of its bytes and then nothing
-  /// more.
-  bool diskFull = false;
-  /// What was being done when it failed, in plain words ("writing").
-  std::string step;
-  /// The path of the file being replaced (a symbolic link's target where
-  /// the link leads to a file); never a temporary file's name.
-  std::string file;
-};
-
-/// What the system answered to the failure of `result`, in its words
-/// (strerror), or, for error 0, that the disk took only part of the bytes.
-std::string FailureAnswer(const ReplaceResult& result);
+#include "platform/replace_result.h"
+#include "platform/replace_target.h"
+#include "platform/temporary_file.h"
 
 /// The write call the replacement goes through, as write(2): the number of
 /// bytes taken, or -1 with errno set.  Tests pass one that fails like a
@@ -67,27 +26,69 @@ WriteCall SystemWrite();
 /// True lets the replacement go on; false abandons it with nothing changed.
 using CommitCheck = std::function<bool()>;
 
-/// Replaces the file at `path` (a Linux path whose directory exists) with
-/// `bytes`, so that readers see the old file or the complete new one and a
-/// failure leaves the old one as it was.  The bytes go to a temporary file
-/// in the same directory (unnamed while it is written, where the file
-/// system allows), which is flushed and renamed over the old file; the
-/// directory is flushed after the rename.  Hidden temporary files that
-/// earlier runs left when they died are removed first.  A new file gets
-/// mode 0644 less the umask; an existing one keeps its mode bits (and its
-/// owner and group where the process may set them).  A symbolic link is
-/// followed and its target replaced.
+/// One file's replacement in two steps, so that several files can be made
+/// ready before any of them is put in place:
+///
+///   FileReplacement page(FindReplaceTarget(path), bytes);
+///   if (page.ready().outcome != ReplaceOutcome::Replaced) ... page.ready()
+///   const ReplaceResult result = page.Commit();
+///
+/// The constructor does everything that leaves the old file as it was: it
+/// removes the leftovers of runs that died, writes the new bytes to a new
+/// file beside the old one (unnamed while it is written, where the file
+/// system allows), gives it the old file's owner, group and mode bits
+/// (where the process may set them), and flushes it.  Commit() renames it
+/// over the old file and flushes the directory.  A new file gets mode 0644
+/// less the umask.  A replacement never committed leaves no new file.
 ///
 /// The bytes are written over the file in place instead where no new file
 /// can be made beside it by design: the directory refuses us new names, the
 /// file is not a regular file (a device, a pipe), or it has more than one
-/// name (hard links), so that every name sees the new content.  Room for
-/// the new bytes is then reserved first, and a failure to get it leaves the
-/// file as it was; a write that fails after that leaves the new bytes
-/// written so far over the start of the old ones.
+/// name (hard links), so that every name sees the new content.  All of that
+/// happens in Commit(): room for the new bytes is reserved first, and a
+/// failure to get it leaves the file as it was; a write that fails after
+/// that leaves the new bytes written so far over the start of the old ones.
 ///
-/// `mayCommit`, when given, is asked at the point of no return (see
-/// CommitCheck); everything before it leaves the old file as it was.
+/// `bytes` must stay alive and unchanged until Commit() has returned.
+class FileReplacement {
+ public:
+  FileReplacement(ReplaceTarget target, std::string_view bytes,
+                  const WriteCall& write = SystemWrite());
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  /// How the preparation went: outcome Replaced while the new bytes wait
+  /// for Commit(); any other outcome is the replacement's end, and the old
+  /// file is as it was.
+  const ReplaceResult& ready() const { return result_; }
+  /// Puts the new bytes in place, once, after ready() said Replaced.
+  ReplaceResult Commit();
+
+ private:
+  ReplaceResult Prepare();
+  ReplaceResult PrepareRename(bool unnamed, bool& cannotName);
+  ReplaceResult WriteInPlace();
+
+  ReplaceTarget target_;
+  std::string_view bytes_;
+  WriteCall write_;
+  bool inPlace_ = false;
+  // Declared after target_, whose directory it names its file in.
+  TemporaryFile temporary_;
+  ReplaceResult result_;
+};
+
+/// Replaces the file `target` names with `bytes` in one go (see
+/// FileReplacement), so that readers see the old file or the complete new
+/// one and a failure leaves the old one as it was.  A target that was not
+/// found gives its failure.  `mayCommit`, when given, is asked at the point
+/// of no return (see CommitCheck); everything before it leaves the old file
+/// as it was.
+ReplaceResult ReplaceFile(ReplaceTarget target, std::string_view bytes,
+                          const WriteCall& write = SystemWrite(),
+                          const CommitCheck& mayCommit = {});
+
+/// ReplaceFile for the file at the Linux path `path` (FindReplaceTarget).
 ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
                           const WriteCall& write = SystemWrite(),
                           const CommitCheck& mayCommit = {});

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replace_target.h"
 #include "testing/failing_write.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_dir.h"
@@ -403,6 +404,172 @@ TEST_F(ReplaceFileTest, LinksKeepPointingAtTheNewContent) {
   EXPECT_EQ(Entries(),
             (std::vector<std::string>{"COPY.BBS", "DANGLING.BBS", "GONE.BBS",
                                       "REAL.BBS", "TOP15.BBS"}));
+}
+
+// Users other than the one running the tests: the owner of a shared
+// directory, the owner of the file an attacker is after, and the attacker.
+constexpr uid_t kDirectoryOwner = 1234;
+constexpr uid_t kVictim = 4321;
+constexpr uid_t kAttacker = 65534;
+
+// In a sticky directory that everyone may write, links and names are taken
+// only as the kernel takes links under fs.protected_symlinks=1: another
+// user could otherwise have the run overwrite any file it may write.
+class SharedDirectoryTest : public ReplaceFileTest {
+ protected:
+  void SetUp() override {
+    ReplaceFileTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as others";
+  }
+  // A fresh directory `name`, shared (01777) or ordinary (0755), owned by
+  // kDirectoryOwner.
+  std::string Directory(const std::string& name, bool shared) {
+    const std::string dir = Path(name);
+    EXPECT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    EXPECT_EQ(::chmod(dir.c_str(), shared ? 01777 : 0755), 0);
+    EXPECT_EQ(::chown(dir.c_str(), kDirectoryOwner, kDirectoryOwner), 0);
+    return dir;
+  }
+  // `path` made as a link to `target`, or as a file, owned by `owner`.
+  static void Plant(const std::string& path, uid_t owner,
+                    const std::string& linkTarget = {}) {
+    if (linkTarget.empty()) {
+      WriteFile(path, "planted");
+    } else {
+      ASSERT_EQ(::symlink(linkTarget.c_str(), path.c_str()), 0);
+    }
+    ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
+  }
+  // The file an attacker is after: another user's, elsewhere.
+  std::string Victim() {
+    const std::string victim = Directory("victim", false) + "/victim";
+    WriteFile(victim, kOld, 0600);
+    EXPECT_EQ(::chown(victim.c_str(), kVictim, kVictim), 0);
+    return victim;
+  }
+};
+
+TEST_F(SharedDirectoryTest, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt) {
+  struct Case {
+    const char* what;
+    bool shared;
+    uid_t linkOwner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's link in a shared directory", true, kAttacker, false},
+      {"the runner's own link there", true, 0, true},
+      {"the directory owner's link there", true, kDirectoryOwner, true},
+      {"another user's link in an ordinary directory", false, kAttacker, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string victim = Victim();
+    const std::string dir = Directory("text", c.shared);
+    Plant(dir + "/TOP15.BBS", c.linkOwner, victim);
+
+    // The same through the Linux name and the DOS name (the name's case is
+    // another matter, below).
+    for (const bool dos : {false, true}) {
+      SCOPED_TRACE(dos ? "DOS name" : "Linux name");
+      const ReplaceResult result =
+          dos ? ReplaceFile(FindDosReplaceTarget(dir + "\\TOP15.BBS"), kNew)
+              : ReplaceFile(dir + "/TOP15.BBS", kNew);
+      if (c.followed) {
+        EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
+        EXPECT_EQ(ReadFile(victim), kNew);
+        EXPECT_EQ(result.file, victim);
+        WriteFile(victim, kOld, 0600);
+      } else {
+        EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
+        EXPECT_EQ(result.error, EACCES);
+        EXPECT_EQ(result.step, "following another user's link");
+        EXPECT_EQ(result.file, dir + "/TOP15.BBS");
+        EXPECT_EQ(ReadFile(victim), kOld);
+      }
+      EXPECT_TRUE(S_ISLNK(StatOf(dir + "/TOP15.BBS").st_mode));
+      EXPECT_EQ(StatOf(victim).st_uid, kVictim);
+      EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"TOP15.BBS"});
+      EXPECT_EQ(EntriesOf(Path("victim")), std::vector<std::string>{"victim"});
+    }
+    dir_.Clear();
+  }
+}
+
+TEST_F(SharedDirectoryTest, LinksOnTheWayToTheFileFollowTheSameRule) {
+  // The directory part of the path goes through a link too, and a link's
+  // own target may lead through another.
+  const std::string victim = Victim();
+  const std::string shared = Directory("shared", true);
+  Plant(shared + "/text", kAttacker, Path("victim"));
+  EXPECT_EQ(ReplaceFile(shared + "/text/victim", kNew).step,
+            "following another user's link");
+  Plant(shared + "/mine", 0, "text/victim");
+  const ReplaceResult result = ReplaceFile(shared + "/mine", kNew);
+  EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
+  EXPECT_EQ(result.file, shared + "/text");
+  EXPECT_EQ(ReadFile(victim), kOld);
+
+  // Links that lead round in a circle end as the kernel ends them.
+  ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
+  EXPECT_EQ(ReplaceFile(Path("loop"), kNew).error, ELOOP);
+}
+
+TEST_F(SharedDirectoryTest, TheNameIsMatchedOnlyToOurOwnEntriesThere) {
+  // The bulletin's name ignores case, but in a shared directory it takes
+  // no entry another user made: a new TOP15.BBS is made instead.  Another
+  // user's file at the very name is not replaced at all.
+  struct Case {
+    const char* what;
+    bool shared;
+    const char* name;  // the entry planted
+    uid_t owner;
+    bool link;     // a link to the victim, else a file
+    bool taken;    // replaced as the bulletin
+    bool refused;  // fatal: nothing replaced, nothing made
+  };
+  const Case cases[] = {
+      {"another user's file", true, "top15.bbs", kAttacker, false, false,
+       false},
+      {"another user's link", true, "top15.bbs", kAttacker, true, false, false},
+      {"the runner's file", true, "top15.bbs", 0, false, true, false},
+      {"the directory owner's file", true, "top15.bbs", kDirectoryOwner, false,
+       true, false},
+      {"another user's file at the very name", true, "TOP15.BBS", kAttacker,
+       false, false, true},
+      {"another user's file in an ordinary directory", false, "top15.bbs",
+       kAttacker, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string victim = Victim();
+    const std::string dir = Directory("text", c.shared);
+    const std::string planted = dir + "/" + c.name;
+    Plant(planted, c.owner, c.link ? victim : "");
+    const std::string before = ReadFile(planted);
+
+    const ReplaceResult result =
+        ReplaceFile(FindDosReplaceTarget(dir + "\\TOP15.BBS"), kNew);
+    EXPECT_EQ(ReadFile(victim), kOld);
+    if (c.refused) {
+      EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
+      EXPECT_EQ(result.error, EACCES);
+      EXPECT_EQ(result.step, "replacing another user's file");
+      EXPECT_EQ(ReadFile(planted), before);
+      EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{c.name});
+    } else if (c.taken) {
+      EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
+      EXPECT_EQ(ReadFile(planted), kNew);
+      EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{c.name});
+    } else {
+      EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
+      EXPECT_EQ(ReadFile(planted), before);
+      EXPECT_EQ(ReadFile(dir + "/TOP15.BBS"), kNew);
+      EXPECT_EQ(EntriesOf(dir),
+                (std::vector<std::string>{"TOP15.BBS", c.name}));
+    }
+    dir_.Clear();
+  }
 }
 
 TEST_F(ReplaceFileTest, PipeIsWrittenInPlaceAndNeverWaitedOn) {

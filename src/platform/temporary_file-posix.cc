@@ -21,22 +21,11 @@ constexpr std::size_t kTailLength = 6;
 constexpr char kTailLetters[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // ".TARGET.": the hidden name without its random tail.  A target whose name
 // is nearly as long as a name may be is cut, so that the hidden name still
 // fits in the directory and the file is still replaced by rename.
 std::string HiddenPrefix(const std::string& target) {
-  std::string base = BaseNameOf(target);
+  std::string base = target;
   const std::size_t room = NAME_MAX - kTailLength - 2;
   if (base.size() > room) base.resize(room);
   // Built by appending: GCC 12 at -O3 warns falsely about overlapping
@@ -47,14 +36,11 @@ std::string HiddenPrefix(const std::string& target) {
   return prefix;
 }
 
-// A fresh hidden name for `target`, with its directory.
+// A fresh hidden name for `target`.
 std::string HiddenName(const std::string& target) {
   std::random_device random;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kTailLetters - 2);
-  const std::string directory = DirectoryOf(target);
-  std::string name = directory == "/" ? "" : directory;
-  name += '/';
-  name += HiddenPrefix(target);
+  std::string name = HiddenPrefix(target);
   for (std::size_t i = 0; i < kTailLength; ++i) {
     name += kTailLetters[pick(random)];
   }
@@ -96,6 +82,7 @@ bool Lock(int fd) {
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : handle_(std::move(other.handle_)),
+      dir_(other.dir_),
       target_(std::move(other.target_)),
       name_(std::exchange(other.name_, {})),
       placed_(other.placed_) {}
@@ -104,6 +91,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::move(other.handle_);
+    dir_ = other.dir_;
     target_ = std::move(other.target_);
     name_ = std::exchange(other.name_, {});
     placed_ = other.placed_;
@@ -111,13 +99,13 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   return *this;
 }
 
-TemporaryFile::Made TemporaryFile::Create(const std::string& target,
+TemporaryFile::Made TemporaryFile::Create(int dirFd, const std::string& target,
                                           mode_t mode, bool unnamed) {
   Made made;
+  made.file.dir_ = dirFd;
   made.file.target_ = target;
   if (unnamed) {
-    const int fd = ::open(DirectoryOf(target).c_str(),
-                          O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+    const int fd = ::openat(dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
     if (fd >= 0) {
       made.file.handle_ = FileHandle(fd);
       // Nobody else can reach the file yet, so the lock is always had.
@@ -133,8 +121,8 @@ TemporaryFile::Made TemporaryFile::Create(const std::string& target,
   }
   for (int i = 0; i < kNameTries; ++i) {
     const std::string name = HiddenName(target);
-    FileHandle handle(
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    FileHandle handle(::openat(dirFd, name.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!handle.is_open()) {
       if (errno == EEXIST) continue;
       made.error = errno;
@@ -142,8 +130,7 @@ TemporaryFile::Made TemporaryFile::Create(const std::string& target,
     }
     // Between the open and the lock another run's RemoveLeftovers may take
     // the new file for a leftover: it then holds it, or has removed it.
-    if (!Lock(handle.fd()) ||
-        !StillNamed(AT_FDCWD, name.c_str(), handle.fd())) {
+    if (!Lock(handle.fd()) || !StillNamed(dirFd, name.c_str(), handle.fd())) {
       continue;
     }
     made.file.handle_ = std::move(handle);
@@ -161,10 +148,10 @@ int TemporaryFile::Name() {
     const std::string name = HiddenName(target_);
     // Through /proc anyone may link a file of their own; AT_EMPTY_PATH
     // serves where /proc is missing, for those with the privilege.
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+    if (::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(),
                  AT_SYMLINK_FOLLOW) == 0 ||
         (errno == ENOENT &&
-         ::linkat(fd(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+         ::linkat(fd(), "", dir_, name.c_str(), AT_EMPTY_PATH) == 0)) {
       name_ = name;
       return 0;
     }
@@ -175,28 +162,32 @@ int TemporaryFile::Name() {
 }
 
 int TemporaryFile::Rename() {
-  if (::rename(name_.c_str(), target_.c_str()) != 0) return errno;
+  if (::renameat(dir_, name_.c_str(), dir_, target_.c_str()) != 0) {
+    return errno;
+  }
   placed_ = true;
   return 0;
 }
 
 int TemporaryFile::Close() {
-  if (!placed_ && !name_.empty()) ::unlink(name_.c_str());
+  if (!placed_ && !name_.empty()) ::unlinkat(dir_, name_.c_str(), 0);
   name_.clear();
   return handle_.Close();
 }
 
-int FlushDirectoryOf(const std::string& path) {
+int FlushDirectory(int dirFd) {
   FileHandle directory(
-      ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!directory.is_open()) return errno;
   if (::fsync(directory.fd()) != 0 && errno != EINVAL) return errno;
   return directory.Close();
 }
 
-void RemoveLeftovers(const std::string& target) {
-  DIR* directory = ::opendir(DirectoryOf(target).c_str());
+void RemoveLeftovers(int dirFd, const std::string& target) {
+  FileHandle listing(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* directory = listing.is_open() ? ::fdopendir(listing.fd()) : nullptr;
   if (directory == nullptr) return;
+  listing.Release();
   const std::string prefix = HiddenPrefix(target);
   std::vector<std::string> leftovers;
   while (const dirent* entry = ::readdir(directory)) {
@@ -204,7 +195,6 @@ void RemoveLeftovers(const std::string& target) {
       leftovers.emplace_back(entry->d_name);
     }
   }
-  const int dirFd = ::dirfd(directory);
   for (const std::string& name : leftovers) {
     FileHandle file(
         ::openat(dirFd, name.c_str(),

@@ -7,25 +7,28 @@
 
 #include "platform/file_handle.h"
 
-/// A new file being written beside the file at `target`, to be renamed over
-/// it once complete.  Where the file system allows (O_TMPFILE) it has no
-/// name while it is written, so a run killed then leaves nothing behind;
-/// Name() gives it the hidden name ".TARGET.xxxxxx" just before the rename.
-/// Elsewhere it has that name from the start.  Either way it carries an
-/// exclusive flock for as long as it is open, which is how
+/// A new file being written beside the file `target` of an open directory,
+/// to be renamed over it once complete.  Where the file system allows
+/// (O_TMPFILE) it has no name while it is written, so a run killed then leaves
+/// nothing behind; Name() gives it the hidden name ".TARGET.xxxxxx" just before
+/// the rename. Elsewhere it has that name from the start.  Either way it
+/// carries an exclusive flock for as long as it is open, which is how
 /// RemoveLeftovers() tells it from the leftover of a run that died.
 ///
 /// The handle owns the file: going out of scope, or Close(), removes it
-/// again unless Rename() has put it in place.
+/// again unless Rename() has put it in place.  It borrows the directory,
+/// which must stay open as long as the handle does.
 class TemporaryFile {
  public:
   /// How Create went: `error` is 0 and `file` open, or the errno of the
   /// failure to make any new file in the directory.
   struct Made;
-  /// Makes the file in the directory of `target` with `mode` (less the
-  /// umask).  `unnamed` false skips O_TMPFILE, for a second attempt after
-  /// Name() has found that unnamed files cannot be given a name here.
-  static Made Create(const std::string& target, mode_t mode, bool unnamed);
+  /// Makes the file in the directory `dirFd` (which may be an O_PATH
+  /// descriptor) beside its entry `target`, with `mode` (less the umask).
+  /// `unnamed` false skips O_TMPFILE, for a second attempt after Name() has
+  /// found that unnamed files cannot be given a name here.
+  static Made Create(int dirFd, const std::string& target, mode_t mode,
+                     bool unnamed);
 
   TemporaryFile() = default;
   TemporaryFile(TemporaryFile&& other) noexcept;
@@ -49,6 +52,7 @@ class TemporaryFile {
 
  private:
   FileHandle handle_;
+  int dir_ = -1;
   std::string target_;
   std::string name_;  // empty while the file has no name
   bool placed_ = false;
@@ -59,16 +63,16 @@ struct TemporaryFile::Made {
   int error = 0;
 };
 
-/// Flushes the directory that holds `path` to the disk, which makes a
-/// rename there lasting.  Returns 0 or the errno; a file system that cannot
-/// flush a directory (EINVAL) counts as done.
-int FlushDirectoryOf(const std::string& path);
+/// Flushes the directory `dirFd` to the disk, which makes a rename there
+/// lasting.  Returns 0 or the errno; a file system that cannot flush a
+/// directory (EINVAL) counts as done.
+int FlushDirectory(int dirFd);
 
 /// Removes the hidden temporary files that runs which died while writing
-/// (killed, out of power) left beside the file at `target`: the names
-/// ".TARGET.xxxxxx" of regular files that no process holds locked.  The
-/// file of a run still writing is held and stays.  Best effort: what
-/// cannot be removed is left.
-void RemoveLeftovers(const std::string& target);
+/// (killed, out of power) left beside the entry `target` of the directory
+/// `dirFd`: the names ".TARGET.xxxxxx" of regular files that no process
+/// holds locked.  The file of a run still writing is held and stays.  Best
+/// effort: what cannot be removed is left.
+void RemoveLeftovers(int dirFd, const std::string& target);
 
 #endif  // VANDRELL_PLATFORM_TEMPORARY_FILE_H_

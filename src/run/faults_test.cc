@@ -252,13 +252,6 @@ TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
 TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
   // Root may write anywhere, so as root the program runs as 'nobody'.
   const bool root = ::geteuid() == 0;
-  const std::string report =
-      "Creating TEXT\\TOP15.BBS...Vandrell\n"
-      "Error Code 5.\n"
-      "Error creating TEXT\\TOP15.BBS.\n"
-      "Please make sure that Line 4 of your configuration file\n"
-      "specifies the correct path to the bullet you would like\n"
-      "to make.\n";
   struct Case {
     const char* what;
     bool oldBulletin;
@@ -290,7 +283,7 @@ TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.standardError, "");
     if (c.exitCode == 2) {
-      EXPECT_TRUE(result.standardOutput.ends_with(report))
+      EXPECT_TRUE(result.standardOutput.ends_with(kBulletinNotCreatedReport))
           << result.standardOutput;
     }
     if (!c.oldBulletin) {

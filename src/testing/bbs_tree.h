@@ -53,4 +53,15 @@ class BbsTree {
   ScratchDir dir_;
 };
 
+/// How a headless run in a BbsTree ends when the default configuration's
+/// bulletin cannot be created: the last rows of its screen, from the
+/// "Creating" line through the fatal error 5 report.
+inline constexpr std::string_view kBulletinNotCreatedReport =
+    "Creating TEXT\\TOP15.BBS...Vandrell\n"
+    "Error Code 5.\n"
+    "Error creating TEXT\\TOP15.BBS.\n"
+    "Please make sure that Line 4 of your configuration file\n"
+    "specifies the correct path to the bullet you would like\n"
+    "to make.\n";
+
 #endif  // VANDRELL_TESTING_BBS_TREE_H_

@@ -4,7 +4,7 @@
 // behaviour as the environment asks:
 //
 //   FAULT_SHIM_PAUSE=write      the first write(2) to a regular file waits
-//   FAULT_SHIM_PAUSE=rename     the first rename(2) that succeeds waits
+//   FAULT_SHIM_PAUSE=rename     the first renameat(2) that succeeds waits
 //                               afterwards
 //   FAULT_SHIM_FIFOS=DIR        where the waiting is arranged: the shim
 //                               writes a byte to the FIFO DIR/paused, then
@@ -41,7 +41,7 @@ F Real(const char* name) {
 using OpenFn = int (*)(const char*, int, ...);
 using OpenAtFn = int (*)(int, const char*, int, ...);
 using WriteFn = ssize_t (*)(int, const void*, size_t);
-using RenameFn = int (*)(const char*, const char*);
+using RenameAtFn = int (*)(int, const char*, int, const char*);
 using FsyncFn = int (*)(int);
 using LinkAtFn = int (*)(int, const char*, int, const char*, int);
 
@@ -141,9 +141,9 @@ ssize_t write(int fd, const void* data, size_t size) {
   return real(fd, data, size);
 }
 
-int rename(const char* from, const char* to) {
-  static const RenameFn real = Real<RenameFn>("rename");
-  const int result = real(from, to);
+int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  static const RenameAtFn real = Real<RenameAtFn>("renameat");
+  const int result = real(fromDir, from, toDir, to);
   const int error = errno;
   static bool paused = false;
   if (result == 0 && !paused && Asked("FAULT_SHIM_PAUSE", "rename")) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "testing/fault_injection.h"
 #include "testing/headless_run.h"
+#include "testing/planted_link.h"
 #include "testing/pty_session.h"
 #include "testing/sample_displays.h"
 #include "testing/scratch_dir.h"
@@ -426,9 +428,42 @@ TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
   const ProcessResult nowhere = RunHeadless(Viewer(
       {"--html", "-o", dir.Path("no/such/dir/top15.html"), bulletin.path()}));
   EXPECT_EQ(nowhere.exitCode, 2);
-  EXPECT_EQ(nowhere.standardError, "vandrell-view: creating " +
-                                       dir.Path("no/such/dir/top15.html") +
+  EXPECT_EQ(nowhere.standardError, "vandrell-view: opening the directory " +
+                                       dir.Path("no") +
                                        ": No such file or directory\n");
+}
+
+TEST(ViewFilesTest, AnotherUsersLinkInASharedDirectoryIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, beside another user";
+  const GeneratedBulletin bulletin;
+  // The web directory is one everybody may write, as /tmp; 'nobody' plants
+  // a link to another user's file at the page's name.
+  ScratchDir shared{"view-shared", 01777, kEveryonesTmp};
+  ScratchDir elsewhere{"view-victim", 0755, kEveryonesTmp};
+  const std::string victim = elsewhere.Write("victim", "not a web page", 0640);
+  ASSERT_EQ(::chown(victim.c_str(), 4321, 4321), 0);
+  const std::string page = shared.Path("top15.html");
+  ASSERT_NO_FATAL_FAILURE(PlantLinkAsNobody(victim, page));
+
+  const ProcessResult run =
+      RunHeadless(Viewer({"--html", "-o", page, bulletin.path()}));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.standardError, "vandrell-view: following another user's link " +
+                                   page + ": Permission denied\n");
+  EXPECT_EQ(ReadFile(victim), "not a web page");
+  EXPECT_EQ(EntriesOf(shared.path()), std::vector<std::string>{"top15.html"});
+  EXPECT_EQ(EntriesOf(elsewhere.path()), std::vector<std::string>{"victim"});
+
+  // The runner's own link there leads to the page as it always did.
+  ASSERT_EQ(::unlink(page.c_str()), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), page.c_str()), 0);
+  const ProcessResult own =
+      RunHeadless(Viewer({"--text", "-o", page, bulletin.path()}));
+  EXPECT_EQ(own.exitCode, 0) << own.standardError;
+  EXPECT_NE(ReadFile(victim).find("Top 15 Users"), std::string::npos);
+  struct stat info {};
+  EXPECT_EQ(::lstat(page.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
 TEST(ViewFilesTest, AFailedFlushAfterTheRenameStillExitsZero) {

@@ -1,0 +1,53 @@
+#ifndef VANDRELL_PLATFORM_REPLACE_TARGET_H_
+#define VANDRELL_PLATFORM_REPLACE_TARGET_H_
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/file_handle.h"
+#include "platform/replace_result.h"
+
+/// A file about to be replaced, found so that nothing on its way can be
+/// swapped for something else before it is used: the directory it is in,
+/// held open, and its name there.  Every later step works relative to that
+/// directory (openat, renameat), never through the path again.
+///
+/// Symbolic links on the way are followed as the kernel follows them under
+/// fs.protected_symlinks=1, whatever that setting is: in a sticky directory
+/// that everyone may write (/tmp), only a link owned by this process's
+/// effective user or by the directory's owner; elsewhere every link.  In
+/// such a directory the entry at the file's own name must also be owned by
+/// one of the two: otherwise another user could plant a link or a file
+/// there and have a run as root overwrite, or hand over, any file.
+struct ReplaceTarget {
+  /// The directory, opened as a path (O_PATH); closed when not found.
+  FileHandle directory;
+  /// The entry's name in `directory`; it need not exist yet.
+  std::string name;
+  /// The path as found on disk (the links' targets where links were
+  /// followed), for messages.
+  std::string path;
+  /// The entry is there; `entry` is its status (never a symbolic link).
+  bool exists = false;
+  struct stat entry {};
+  /// Why there is no target: outcome CannotCreate, with the error number,
+  /// the step and the path where it was found; outcome Replaced when found.
+  ReplaceResult failure;
+
+  bool found() const { return failure.outcome == ReplaceOutcome::Replaced; }
+};
+
+/// The target at the Linux path `path`, each component as written.
+ReplaceTarget FindReplaceTarget(const std::string& path);
+
+/// The target that the DOS-style name `dosPath` means (dos_path.h): a
+/// component that does not exist as written is matched ignoring the case
+/// of a-z, and in a sticky directory that everyone may write only against
+/// entries owned by the effective user or the directory's owner.  The last
+/// component names a new file as written when nothing matches it.  The
+/// targets of links are Linux paths and are taken as written.
+ReplaceTarget FindDosReplaceTarget(std::string_view dosPath);
+
+#endif  // VANDRELL_PLATFORM_REPLACE_TARGET_H_

@@ -1,0 +1,120 @@
+// The run beside other users: a bulletin directory that everyone may write
+// (sticky, as /tmp is), where another local user may plant links and
+// files, run as root as a careless sysop would.  Whatever is planted, the
+// run never writes anything but the bulletin.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/bbs_tree.h"
+#include "testing/expected_bulletin.h"
+#include "testing/headless_run.h"
+#include "testing/planted_link.h"
+#include "testing/scratch_dir.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+// The owner of the file an attacker is after: neither the runner nor the
+// attacker.
+constexpr uid_t kVictim = 4321;
+const std::string kVictimBytes = "root:x:0:0:the victim's own bytes\n";
+
+class SharedDirectoryRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "needs root, to be run as root beside another user";
+    }
+    bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+    ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 01777), 0);
+    WriteFile(victim_, kVictimBytes, 0640);
+    ASSERT_EQ(::chown(victim_.c_str(), kVictim, kVictim), 0);
+    victimBefore_ = StatOf(victim_);
+  }
+
+  static struct stat StatOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+  }
+
+  // The victim is byte for byte, and in every other way, as it was.
+  void ExpectVictimUntouched() const {
+    EXPECT_EQ(ReadFile(victim_), kVictimBytes);
+    const struct stat now = StatOf(victim_);
+    EXPECT_EQ(now.st_ino, victimBefore_.st_ino);
+    EXPECT_EQ(now.st_mode, victimBefore_.st_mode);
+    EXPECT_EQ(now.st_uid, kVictim);
+    EXPECT_EQ(now.st_mtim.tv_sec, victimBefore_.st_mtim.tv_sec);
+    EXPECT_EQ(now.st_mtim.tv_nsec, victimBefore_.st_mtim.tv_nsec);
+    EXPECT_EQ(EntriesOf(elsewhere_.path()), std::vector<std::string>{"victim"});
+  }
+
+  BbsTree bbs_{"shared", 0755, kEveryonesTmp};
+  ScratchDir elsewhere_{"victim", 0755, kEveryonesTmp};
+  const std::string victim_ = elsewhere_.Path("victim");
+  struct stat victimBefore_ {};
+};
+
+std::string BulletinOfAnna() {
+  std::vector<std::string> lines = ExpectedEmptyLines();
+  lines[5] = ExpectedBoardRow({"ANNA", "   12"}, {"", "    0"}, {"", "    0"});
+  return Joined(lines);
+}
+
+TEST_F(SharedDirectoryRunTest, AnotherUsersLinkNeverLeadsTheRunAstray) {
+  // 'nobody' plants a link to another user's file where the bulletin is
+  // to go; the machine's fs.protected_symlinks, whatever it is, does not
+  // matter.  At the bulletin's own name the bulletin cannot be made; at a
+  // name that differs only in case the link is not taken for the bulletin.
+  struct Case {
+    const char* what;
+    const char* planted;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"at the bulletin's name", "TOP15.BBS", 2},
+      {"at the name in lower case", "top15.bbs", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string link = bbs_.TextDir() + "/" + c.planted;
+    ASSERT_NO_FATAL_FAILURE(PlantLinkAsNobody(victim_, link));
+
+    const ProcessResult result = RunHeadless(bbs_.Run());
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardError, "");
+    ExpectVictimUntouched();
+    EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+    if (c.exitCode == 2) {
+      EXPECT_TRUE(result.standardOutput.ends_with(kBulletinNotCreatedReport))
+          << result.standardOutput;
+      EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{c.planted});
+    } else {
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bbs_.BulletinPath())), "");
+      EXPECT_EQ(EntriesOf(bbs_.TextDir()),
+                (std::vector<std::string>{"TOP15.BBS", c.planted}));
+    }
+    ::unlink(link.c_str());
+    ::unlink(bbs_.BulletinPath().c_str());
+  }
+}
+
+TEST_F(SharedDirectoryRunTest, TheRunnersOwnLinkIsFollowedAsBefore) {
+  // A link the sysop made, to a bulletin kept elsewhere.
+  const std::string link = bbs_.BulletinPath();
+  ASSERT_EQ(::symlink(victim_.c_str(), link.c_str()), 0);
+  const ProcessResult result = RunHeadless(bbs_.Run());
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(victim_)), "");
+  EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
+  EXPECT_EQ(StatOf(victim_).st_uid, kVictim);
+  EXPECT_EQ(StatOf(victim_).st_mode & 07777, 0640u);
+}
+
+}  // namespace
