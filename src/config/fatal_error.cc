@@ -45,11 +45,6 @@ std::vector<std::string> ReportLines(FatalError code,
   return {};
 }
 
-// The exit code the report ends the process with.
-int ExitCodeOf(FatalError code) {
-  return code == FatalError::BulletinNotCreated ? 2 : static_cast<int>(code);
-}
-
 }  // namespace
 
 void ReportFatalError(Console& console, FatalError code,
@@ -79,5 +74,5 @@ void ReportFatalError(Console& console, FatalError code,
   console.SetColour(colour::kLightGrey);
   console.WriteChar('\a');
   console.EndLine();
-  throw RunEnd{ExitCodeOf(code)};
+  throw RunEnd{FatalExitCode(code)};
 }

@@ -16,6 +16,11 @@ enum class FatalError {
   BadColourCode = 6,
 };
 
+/// The exit code the report of `code` ends the process with.
+constexpr int FatalExitCode(FatalError code) {
+  return code == FatalError::BulletinNotCreated ? 2 : static_cast<int>(code);
+}
+
 /// Writes the report of `code` where the cursor stands and ends the run by
 /// throwing RunEnd with the code's exit code.  Codes 3, 4 and 6 show
 /// settings.configPath, code 5 settings.bulletinPath.

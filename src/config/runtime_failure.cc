@@ -3,19 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include "config/exit_codes.h"
 #include "console/colour.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"
 
 namespace {
 
-// The program's own exit codes: success, the fatal errors and the time-out
-// (1 to 4, 6), the number fatal error 5 shows, the short read, the full
-// disk, and a stopped run.
-bool IsTaken(int code) {
-  return (code >= 0 && code <= 6) || code == kShortReadFailure ||
-         code == kDiskFullFailure || code >= 255;
-}
+// The program's own exit codes, and numbers no exit code can carry whole.
+bool IsTaken(int code) { return code < 0 || code > 255 || IsOwnExitCode(code); }
 
 }  // namespace
 

@@ -17,9 +17,9 @@ inline constexpr int kDiskFullFailure = 101;
 enum class FailedIo { kReading, kWriting };
 
 /// The exit code of a runtime failure: the system's error number, unless a
-/// batch script would take it for one of the program's own codes (0 to 6,
-/// 100, 101, 255; EPERM is 1, "locked, try again", ENOENT 2, EIO 5): such
-/// a read ends with 100 and such a write with 101.
+/// batch script would take it for one of the program's own codes
+/// (ExitCodes(); EPERM is 1, "locked, try again", ENOENT 2, EIO 5): such a
+/// read ends with 100 and such a write with 101.
 int RuntimeFailureCode(FailedIo io, int number);
 
 /// Ends the run on an unexpected I/O failure: one light-grey line,

@@ -7,31 +7,47 @@
 #include <string_view>
 #include <vector>
 
+#include "config/exit_codes.h"
+#include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "console/program_name.h"
 #include "console/run_end.h"
 #include "console/terminal_console.h"
 #include "console/tty.h"
+#include "platform/standard_error.h"
+#include "run/command_line.h"
 #include "run/driver.h"
 
 namespace {
 
-// The help after its first line, which names the program and its version.
-constexpr std::string_view kHelpBody =
+constexpr std::string_view kProgram = "vandrell";
+
+// The help between its first line and the options.
+constexpr std::string_view kHelpSyntax =
     "\n"
-    "Syntax: VANDRELL <CFG File>\n"
-    "Ex.  VANDRELL VANDRELL.CFG\n"
+    "Usage: vandrell [OPTION]... CONFIG\n"
+    "Ex.    vandrell /home/bbs/vandrell.cfg\n"
     "\n"
-    "Reads the BBS user file named by the configuration file, keeps the\n"
-    "top 15 users by calls, messages, files and megabytes up and down, and\n"
-    "writes a two-page TriBBS bulletin.  While it runs, SPACE writes the\n"
-    "bulletin from the users read so far and ESC abandons the run.\n"
+    "Reads the BBS user file named by the configuration file CONFIG (\".CFG\"\n"
+    "is added to the name when no file of that name exists), keeps the top 15\n"
+    "users by calls, messages, files and megabytes up and down, and writes a\n"
+    "two-page TriBBS bulletin.  While it runs, SPACE writes the bulletin from\n"
+    "the users read so far and ESC abandons the run.\n"
     "\n"
-    "Exit codes: 0 bulletin written; 1 bad command line or user file locked;\n"
-    "2 user file or bulletin unusable; 3 configuration file not found;\n"
-    "4 configuration file unreadable; 6 bad colour code; 255 aborted;\n"
-    "100 a read failed; 101 the bulletin could not be written (disk full);\n"
-    "any other: the system's error number of an unexpected failure.\n";
+    "Options:\n";
+
+// The exit codes, from the program's table.
+std::string ExitCodesHelp() {
+  std::string help = "\nExit codes:\n";
+  for (const ExitCodeMeaning& exit : ExitCodes()) {
+    if (exit.use == ExitUse::kKept) continue;
+    std::string code = std::to_string(exit.code);
+    help += "  " + code + std::string(7 - code.size(), ' ');
+    help += std::string(exit.meaning) + "\n";
+  }
+  help += "  other  the system's error number of an unexpected failure\n";
+  return help;
+}
 
 std::string VersionLine() { return "Vandrell " + std::string(kVersion); }
 
@@ -66,24 +82,29 @@ int main(int argc, char** argv) {
   // The terminal's character set (and that of standard output) decides how
   // the glyphs go out; nothing else here depends on the locale.
   std::setlocale(LC_CTYPE, "");
-  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (arguments.size() == 1) {
-    if (arguments[0] == "--help" || arguments[0] == "-h") {
-      PrintToStdout(VersionLine() + " - top-15 bulletin maker for TriBBS\n" +
-                    std::string(kHelpBody));
-      return 0;
-    }
-    if (arguments[0] == "--version") {
-      PrintToStdout(VersionLine() + "\n");
-      return 0;
-    }
+  const CommandLine line = ParseCommandLine(
+      std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  if (!line.error.empty()) {
+    WriteStandardErrorLine(kProgram, ErrorLevel::kError, line.error);
+    WriteStandardErrorLine(kProgram, ErrorLevel::kError,
+                           "Try 'vandrell --help'.");
+    return FatalExitCode(FatalError::BadCommandLine);
+  }
+  if (line.help) {
+    PrintToStdout(VersionLine() + " - top-15 bulletin maker for TriBBS\n" +
+                  std::string(kHelpSyntax) + OptionsHelp() + ExitCodesHelp());
+    return 0;
+  }
+  if (line.version) {
+    PrintToStdout(VersionLine() + "\n");
+    return 0;
   }
 
   int exitCode = kExitBulletinWritten;
   bool notice = false;
   TerminalConsole console;
   try {
-    RunVandrell(console, arguments);
+    RunVandrell(console, line.operands);
   } catch (const RunEnd& end) {
     exitCode = end.exitCode;
     notice = end.notice;

@@ -17,6 +17,7 @@
 #include "testing/headless_run.h"
 #include "testing/lock_holder.h"
 #include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -30,8 +31,10 @@ const std::string kBadCommandLineReport =
     "Syntax: VANDRELL <CFG File>\n"
     "Ex.  VANDRELL VANDRELL.CFG\n";
 
+// Options come before the configuration's name: after it, "-h" is a
+// second name.
 const std::vector<std::vector<std::string>> kBadArguments = {
-    {}, {"one.cfg", "two.cfg"}, {"--help", "--version"}};
+    {}, {"one.cfg", "two.cfg"}, {"one.cfg", "-h"}, {"--"}};
 
 TEST(MainTest, WithoutATerminalABadCommandLineIsReportedOnStandardOutput) {
   for (const auto& arguments : kBadArguments) {
@@ -154,12 +157,29 @@ TEST(MainTest, GlyphsGoOutInTheLocalesCharacterSet) {
 }
 
 TEST(MainTest, HelpAndVersionPrintOnStandardOutput) {
-  for (const std::string option : {"--help", "-h"}) {
-    const ProcessResult result = RunHeadless({VANDRELL_BINARY, {option}, ""});
+  // --help wins over the other options and over a name after it.
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"},
+        {"-h"},
+        {"--version", "-h"},
+        {"--help", "vandrell.cfg"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const ProcessResult result = RunHeadless({VANDRELL_BINARY, arguments, ""});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.standardOutput.find("Syntax: VANDRELL <CFG File>\n"
-                                         "Ex.  VANDRELL VANDRELL.CFG\n"),
-              std::string::npos);
+    EXPECT_TRUE(result.standardOutput.starts_with(
+        "Vandrell v2.0 - top-15 bulletin maker for TriBBS\n"
+        "\n"
+        "Usage: vandrell [OPTION]... CONFIG\n"))
+        << result.standardOutput;
+    for (const char* line :
+         {"\n  -h, --help    show this help and exit\n",
+          "\n  --            end of the options: a name beginning with '-' "
+          "follows\n",
+          "\nExit codes:\n  0      the bulletin was written\n",
+          "\n  255    aborted\n"
+          "  other  the system's error number of an unexpected failure\n"}) {
+      EXPECT_NE(result.standardOutput.find(line), std::string::npos) << line;
+    }
     EXPECT_EQ(result.standardError, "");
   }
   const ProcessResult result =
@@ -167,6 +187,44 @@ TEST(MainTest, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.standardOutput, "Vandrell v2.0\n");
   EXPECT_EQ(result.standardError, "");
+}
+
+// A mistyped option is not taken for a configuration file's name: it is
+// named on standard error, nothing is looked for, and the run ends as a
+// wrong command line does.
+TEST(MainTest, AnUnknownOptionIsNamedOnStandardError) {
+  ScratchDir dir{"options"};
+  // Were it taken for a name, "--hlep" would find this file.
+  dir.Write("--HLEP.CFG", "");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{"--hlep"}, "unknown option '--hlep'"},
+      {{"--hlep", "vandrell.cfg"}, "unknown option '--hlep'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-"}, "unknown option '-'"},
+      {{"--versio"}, "unknown option '--versio'"},
+      {{"--help=yes"}, "option '--help' takes no argument"},
+      {{"--version", "--", "-h", "--hlep"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    const ProcessResult result =
+        RunHeadless({VANDRELL_BINARY, c.arguments, dir.path()});
+    if (c.says.empty()) {
+      // After "--" nothing is an option; --version needs no name.
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.standardError, "");
+      continue;
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "vandrell: " + c.says +
+                                        "\n"
+                                        "vandrell: Try 'vandrell --help'.\n");
+  }
 }
 
 // A small BBS in a directory of its own: the configuration and a user
@@ -190,6 +248,15 @@ class BbsRun : public ::testing::Test {
 
   BbsTree bbs_{"main"};
 };
+
+TEST_F(BbsRun, AConfigurationNamedWithADashComesAfterTheEndOfTheOptions) {
+  std::filesystem::rename(bbs_.ConfigPath(), bbs_.dir().Path("-odd.cfg"));
+  const ProcessResult result =
+      RunHeadless({VANDRELL_BINARY, {"--", "-odd"}, bbs_.dir().path()});
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_TRUE(BulletinWritten());
+}
 
 TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {

@@ -1,0 +1,21 @@
+#ifndef VANDRELL_PLATFORM_STANDARD_ERROR_H_
+#define VANDRELL_PLATFORM_STANDARD_ERROR_H_
+
+#include <string_view>
+
+/// How a line on standard error counts: an error, or a warning about
+/// something that is probably not what the sysop meant.
+enum class ErrorLevel { kError, kWarning };
+
+/// Writes "<program>: <text>" (a warning: "<program>: warning: <text>") and
+/// a line end to standard error, in one write.  When standard error is the
+/// systemd journal's stream (JOURNAL_STREAM names its device and inode),
+/// the line begins with the priority the journal reads, "<3>" for an error
+/// and "<4>" for a warning, so that `journalctl -p err` finds it.  Control
+/// characters in `text` (a line feed in a path) are written as ^J and so
+/// on, so that every line on standard error begins with the program's
+/// name.  A failed write changes nothing.
+void WriteStandardErrorLine(std::string_view program, ErrorLevel level,
+                            std::string_view text);
+
+#endif  // VANDRELL_PLATFORM_STANDARD_ERROR_H_

@@ -1,0 +1,99 @@
+#include "run/command_line.h"
+
+namespace {
+
+constexpr std::string_view kEndOfOptions = "--";
+
+// Where the option names end and their help begins in OptionsHelp.
+constexpr std::size_t kHelpColumn = 16;
+
+const CommandLineOption* FindOption(std::string_view name) {
+  for (const CommandLineOption& option : CommandLineOptions()) {
+    if (name == option.name ||
+        (!option.shortName.empty() && name == option.shortName)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+}  // namespace
+
+const std::vector<CommandLineOption>& CommandLineOptions() {
+  static const std::vector<CommandLineOption> options = {
+      {.name = "--help",
+       .shortName = "-h",
+       .help = "show this help and exit",
+       .flag = &CommandLine::help},
+      {.name = "--version",
+       .help = "show the version and exit",
+       .flag = &CommandLine::version},
+  };
+  return options;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  CommandLine line;
+  std::size_t i = 0;
+  for (; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == kEndOfOptions) {
+      ++i;
+      break;
+    }
+    if (!argument.starts_with('-')) break;
+    // A long option may carry its argument after "=".
+    const std::size_t equals =
+        argument.starts_with("--") ? argument.find('=') : argument.npos;
+    const std::string_view name = argument.substr(0, equals);
+    const CommandLineOption* option = FindOption(name);
+    if (option == nullptr) {
+      line.error = "unknown option " + Quoted(argument);
+      return line;
+    }
+    if (option->flag != nullptr) {
+      if (equals != argument.npos) {
+        line.error = "option " + Quoted(name) + " takes no argument";
+        return line;
+      }
+      line.*option->flag = true;
+      continue;
+    }
+    if (equals != argument.npos) {
+      line.*option->value = std::string(argument.substr(equals + 1));
+    } else if (i + 1 < arguments.size()) {
+      line.*option->value = arguments[++i];
+    } else {
+      line.error = "option " + Quoted(name) + " needs an argument, " +
+                   std::string(option->argument);
+      return line;
+    }
+  }
+  line.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                       arguments.end());
+  return line;
+}
+
+std::string OptionsHelp() {
+  std::string help;
+  for (const CommandLineOption& option : CommandLineOptions()) {
+    std::string names = "  ";
+    if (!option.shortName.empty()) {
+      names += std::string(option.shortName) + ", ";
+    }
+    names += option.name;
+    if (!option.argument.empty()) names += " " + std::string(option.argument);
+    // A long name gets the help on a line of its own.
+    names += names.size() + 2 <= kHelpColumn
+                 ? std::string(kHelpColumn - names.size(), ' ')
+                 : "\n" + std::string(kHelpColumn, ' ');
+    help += names + std::string(option.help) + "\n";
+  }
+  help += "  --" + std::string(kHelpColumn - 4, ' ') +
+          "end of the options: a name beginning with '-' follows\n";
+  return help;
+}
