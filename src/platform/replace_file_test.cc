@@ -143,12 +143,13 @@ TEST_F(ReplaceFileTest, WhatCannotBeCreatedIsLeftAlone) {
 
 TEST_F(ReplaceFileTest, ALongNameIsStillReplacedByRename) {
   // The hidden name is longer than the file's, so near the longest name a
-  // directory takes it is made from the name's first 247 characters.
+  // directory takes it is made from the name's first 234 characters.
   for (const std::size_t length : {std::size_t{250}, std::size_t{255}}) {
     const std::string name(length, 'B');
     const std::string path = Path(name);
     WriteFile(path, kOld, 0600);
-    const std::string leftover = "." + name.substr(0, 247) + ".Xy12Zq";
+    const std::string leftover =
+        "." + name.substr(0, 234) + ".vandrell-new-Xy12Zq";
     WriteFile(Path(leftover), "left by a run that died");
     const ino_t inode = StatOf(path).st_ino;
     ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
@@ -163,37 +164,57 @@ TEST_F(ReplaceFileTest, ALongNameIsStillReplacedByRename) {
   EXPECT_EQ(ReadFile(Path(fresh)), kOld);
 }
 
-TEST_F(ReplaceFileTest, LeftoversOfDeadRunsGoAndThoseOfLiveOnesStay) {
+TEST_F(ReplaceFileTest, OnlyOurOwnLeftoversOfDeadRunsGo) {
   const std::string path = Path("TOP15.BBS");
   WriteFile(path, kOld);
   // A run that died left the first; a run still writing holds the second.
-  WriteFile(Path(".TOP15.BBS.a1B2c3"), "dead");
-  WriteFile(Path(".TOP15.BBS.LiveOn"), "being written");
-  const LockHolder writer(Path(".TOP15.BBS.LiveOn"), LockKind::kFlockExclusive);
-  // Not leftovers of this file: another file's, other names, and entries
-  // that are not regular files.
-  const std::vector<std::string> others = {
-      ".OTHER.BBS.a1B2c3", ".TOP15.BBS.a1B2",  ".TOP15.BBS.a1B2c3d",
-      ".TOP15.BBS.a1-2c3", "TOP15.BBS.a1B2c3", ".TOP15.BBS.dirdir",
-      ".TOP15.BBS.linkit"};
+  const std::string dead = ".TOP15.BBS.vandrell-new-a1B2c3";
+  const std::string live = ".TOP15.BBS.vandrell-new-LiveOn";
+  WriteFile(Path(dead), "dead");
+  WriteFile(Path(live), "being written");
+  const LockHolder writer(Path(live), LockKind::kFlockExclusive);
+  // Not leftovers: a person's copies, another file's, names not quite
+  // ours, and entries a run never leaves (a directory, a link, a file with
+  // a second name, and, where the test may make one, another user's file).
+  std::vector<std::string> others = {
+      ".TOP15.BBS.backup",
+      ".TOP15.BBS.save01",
+      ".OTHER.BBS.vandrell-new-a1B2c3",
+      ".TOP15.BBS.vandrell-new-a1B2",
+      ".TOP15.BBS.vandrell-new-a1B2c3d",
+      ".TOP15.BBS.vandrell-new-a1-2c3",
+      "TOP15.BBS.vandrell-new-a1B2c3",
+      ".TOP15.BBS.vandrell-new-dirdir",
+      ".TOP15.BBS.vandrell-new-linkit",
+      ".TOP15.BBS.vandrell-new-twoNam",
+      "SECOND.NAME",
+  };
   for (const std::string& name : others) {
     if (name.ends_with("dirdir")) {
       ASSERT_EQ(::mkdir(Path(name).c_str(), 0755), 0);
     } else if (name.ends_with("linkit")) {
-      ASSERT_EQ(::symlink(".TOP15.BBS.a1B2c3", Path(name).c_str()), 0);
+      ASSERT_EQ(::symlink(dead.c_str(), Path(name).c_str()), 0);
+    } else if (name == "SECOND.NAME") {
+      ASSERT_EQ(::link(Path(others[9]).c_str(), Path(name).c_str()), 0);
     } else {
       WriteFile(Path(name), "someone else's");
     }
+  }
+  if (::geteuid() == 0) {
+    others.push_back(".TOP15.BBS.vandrell-new-NotOur");
+    WriteFile(Path(others.back()), "another user's");
+    ASSERT_EQ(::chown(Path(others.back()).c_str(), 65534, 65534), 0);
   }
 
   ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(path), kNew);
   std::vector<std::string> expected = others;
-  expected.push_back(".TOP15.BBS.LiveOn");
+  expected.push_back(live);
   expected.push_back("TOP15.BBS");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(), expected);
-  EXPECT_EQ(ReadFile(Path(".TOP15.BBS.LiveOn")), "being written");
+  EXPECT_EQ(ReadFile(Path(live)), "being written");
+  EXPECT_EQ(ReadFile(Path(".TOP15.BBS.backup")), "someone else's");
 }
 
 TEST_F(ReplaceFileTest, WhileItIsWrittenTheNewFileHasNoName) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,23 +17,27 @@ namespace {
 
 // Attempts at a hidden name that nobody else holds.
 constexpr int kNameTries = 100;
-// The random tail of a hidden name: ".TARGET." and this many letters.
+// A hidden name is ".TARGET", the marker and a random tail of this many
+// letters and digits.  The marker keeps a person's ".TOP15.BBS.backup" or
+// ".TOP15.BBS.save01" from ever being taken for a leftover.
+constexpr std::string_view kMarker = ".vandrell-new-";
 constexpr std::size_t kTailLength = 6;
 constexpr char kTailLetters[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// ".TARGET.": the hidden name without its random tail.  A target whose name
-// is nearly as long as a name may be is cut, so that the hidden name still
-// fits in the directory and the file is still replaced by rename.
+// ".TARGET.vandrell-new-": the hidden name without its random tail.  A
+// target whose name is nearly as long as a name may be is cut, so that the
+// hidden name still fits in the directory and the file is still replaced
+// by rename.
 std::string HiddenPrefix(const std::string& target) {
   std::string base = target;
-  const std::size_t room = NAME_MAX - kTailLength - 2;
+  const std::size_t room = NAME_MAX - kTailLength - kMarker.size() - 1;
   if (base.size() > room) base.resize(room);
   // Built by appending: GCC 12 at -O3 warns falsely about overlapping
   // copies in "." + std::string.
   std::string prefix = ".";
   prefix += base;
-  prefix += '.';
+  prefix += kMarker;
   return prefix;
 }
 
@@ -195,13 +200,22 @@ void RemoveLeftovers(int dirFd, const std::string& target) {
       leftovers.emplace_back(entry->d_name);
     }
   }
+  const uid_t self = ::geteuid();
   for (const std::string& name : leftovers) {
+    // Only a file a run of ours made: a regular file of this user's, with
+    // no other name.  Anything else at such a name is someone else's.
+    const auto ours = [self](const struct stat& info) {
+      return S_ISREG(info.st_mode) && info.st_uid == self && info.st_nlink == 1;
+    };
+    struct stat info {};
+    if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !ours(info)) {
+      continue;
+    }
     FileHandle file(
         ::openat(dirFd, name.c_str(),
                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    if (!file.is_open() || ::fstat(file.fd(), &info) != 0 ||
-        !S_ISREG(info.st_mode)) {
+    if (!file.is_open() || ::fstat(file.fd(), &info) != 0 || !ours(info)) {
       continue;
     }
     // A run still writing holds its file; one that died holds nothing.

@@ -10,8 +10,9 @@
 /// A new file being written beside the file `target` of an open directory,
 /// to be renamed over it once complete.  Where the file system allows
 /// (O_TMPFILE) it has no name while it is written, so a run killed then leaves
-/// nothing behind; Name() gives it the hidden name ".TARGET.xxxxxx" just before
-/// the rename. Elsewhere it has that name from the start.  Either way it
+/// nothing behind; Name() gives it the hidden name
+/// ".TARGET.vandrell-new-xxxxxx" just before the rename.  Elsewhere it has
+/// that name from the start.  Either way it
 /// carries an exclusive flock for as long as it is open, which is how
 /// RemoveLeftovers() tells it from the leftover of a run that died.
 ///
@@ -70,9 +71,11 @@ int FlushDirectory(int dirFd);
 
 /// Removes the hidden temporary files that runs which died while writing
 /// (killed, out of power) left beside the entry `target` of the directory
-/// `dirFd`: the names ".TARGET.xxxxxx" of regular files that no process
-/// holds locked.  The file of a run still writing is held and stays.  Best
-/// effort: what cannot be removed is left.
+/// `dirFd`: at the names ".TARGET.vandrell-new-xxxxxx", regular files of
+/// the effective user's with one name that no process holds locked.  The
+/// file of a run still writing is held and stays; any other file, another
+/// user's above all, stays too.  Best effort: what cannot be removed is
+/// left.
 void RemoveLeftovers(int dirFd, const std::string& target);
 
 #endif  // VANDRELL_PLATFORM_TEMPORARY_FILE_H_

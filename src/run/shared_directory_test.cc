@@ -3,14 +3,17 @@
 // files, run as root as a careless sysop would.  Whatever is planted, the
 // run never writes anything but the bulletin.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "testing/bbs_tree.h"
 #include "testing/expected_bulletin.h"
+#include "testing/fault_injection.h"
 #include "testing/headless_run.h"
 #include "testing/planted_link.h"
 #include "testing/scratch_dir.h"
@@ -115,6 +118,41 @@ TEST_F(SharedDirectoryRunTest, TheRunnersOwnLinkIsFollowedAsBefore) {
   EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
   EXPECT_EQ(StatOf(victim_).st_uid, kVictim);
   EXPECT_EQ(StatOf(victim_).st_mode & 07777, 0640u);
+}
+
+TEST_F(SharedDirectoryRunTest, OnlyTheLeftoverOfAKilledRunIsRemoved) {
+  // A run killed while it writes leaves its new bulletin under a hidden
+  // name; the next run removes that, and nothing else that merely looks
+  // like it: the sysop's own copies and another user's file.
+  WriteFile(bbs_.BulletinPath(), "@X0FYesterday's top 15\r\n@MOREON@");
+  FaultInjection faults(
+      {.pause = PausePoint::kFirstFileWrite, .noUnnamedFiles = true});
+  HeadlessRun killed(bbs_.Run(), faults.Restriction());
+  ASSERT_TRUE(faults.WaitUntilPaused());
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait().exitCode, 128 + SIGKILL);
+  ASSERT_EQ(EntriesOf(bbs_.TextDir()).size(), 2u);
+
+  const std::vector<std::string> others = {".TOP15.BBS.backup",
+                                           ".TOP15.BBS.save01",
+                                           ".TOP15.BBS.vandrell-new-x1Y2z3"};
+  for (const std::string& name : others) {
+    bbs_.dir().Write("text/" + name, "not a leftover");
+  }
+  ASSERT_EQ(
+      ::chown(bbs_.dir().Path("text/" + others[2]).c_str(), kNobody, kNobody),
+      0);
+
+  const ProcessResult result = RunHeadless(bbs_.Run());
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bbs_.BulletinPath())), "");
+  std::vector<std::string> expected = others;
+  expected.push_back("TOP15.BBS");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), expected);
+  for (const std::string& name : others) {
+    EXPECT_EQ(bbs_.dir().Read("text/" + name), "not a leftover") << name;
+  }
 }
 
 }  // namespace
