@@ -172,7 +172,9 @@ void WriteBulletin(Console& console, const Settings& settings,
       ReportFatalError(console, FatalError::BulletinNotCreated, settings);
     case ReplaceOutcome::WriteFailed:
       ReportFileFailure(console, FailedIo::kWriting,
-                        result.diskFull ? kDiskFullFailure : result.error,
+                        result.diskFull || result.attributeLost
+                            ? kDiskFullFailure
+                            : result.error,
                         result.step, result.file, FailureAnswer(result));
     case ReplaceOutcome::Abandoned:
       // The console ends the stopped run at this operation.

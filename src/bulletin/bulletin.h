@@ -16,7 +16,8 @@ std::string BuildBulletin(const Settings& settings, const Boards& boards);
 /// DOS-style name, found ignoring case), replacing an old one only by the
 /// complete new one.  Ends the run with fatal error 5 when it cannot be
 /// created, or as a runtime failure when a write fails (101 when the disk
-/// is full, else the system's error number unless taken).  The rename that
+/// is full or the new bulletin cannot take the old one's ACL or extended
+/// attributes, else the system's error number unless taken).  The rename that
 /// puts the new bulletin in place is the run's point of no return
 /// (Console::HoldStops): a stop before it ends the run with the old
 /// bulletin as it was, one after it no longer ends it.  A failure after it

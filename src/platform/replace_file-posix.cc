@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/file_attributes.h"
 #include "platform/file_handle.h"
 #include "platform/replace_file.h"
 #include "platform/temporary_file.h"
@@ -130,6 +131,38 @@ int TakeOwnerAndMode(int fd, const struct stat& old) {
   return ::fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
 }
 
+// Gives the new file `to` the old file's owner, mode, ACL and extended
+// attributes.  A file this process may not open for reading gives only
+// its owner and mode: its attributes cannot be read.
+ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
+                           const struct stat& old, int to,
+                           const std::string& path) {
+  if (const int error = TakeOwnerAndMode(to, old); error != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "setting the mode of",
+                   path);
+  }
+  FileHandle from(
+      ::openat(dirFd, name.c_str(),
+               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  // Another run may have put its bulletin there since: its attributes are
+  // the ones to keep then.  Only a regular file has any to give.
+  struct stat opened {};
+  if (!from.is_open() || ::fstat(from.fd(), &opened) != 0 ||
+      !S_ISREG(opened.st_mode)) {
+    return {};
+  }
+  const AttributeFailure failure = CarryOverAttributes(from.fd(), to);
+  if (failure.error == 0) return {};
+  ReplaceResult result =
+      Failure(ReplaceOutcome::WriteFailed, failure.error,
+              failure.name == "system.posix_acl_access"
+                  ? std::string("carrying over the ACL of")
+                  : "carrying over the attribute " + failure.name + " of",
+              path);
+  result.attributeLost = true;
+  return result;
+}
+
 }  // namespace
 
 std::string FailureAnswer(const ReplaceResult& result) {
@@ -204,15 +237,15 @@ ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
                    "making a new file beside", path);
   }
   temporary_ = std::move(made.file);
-  if (target_.exists) {
-    if (const int error = TakeOwnerAndMode(temporary_.fd(), target_.entry);
-        error != 0) {
-      return Failure(ReplaceOutcome::WriteFailed, error, "setting the mode of",
-                     path);
-    }
-  }
   ReplaceResult result = WriteAll(temporary_.fd(), bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
+  // What the old file was besides its bytes comes after the writes, which
+  // could clear set-id bits and file capabilities again.
+  if (target_.exists) {
+    result = TakeOverFrom(target_.directory.fd(), target_.name, target_.entry,
+                          temporary_.fd(), path);
+    if (result.outcome != ReplaceOutcome::Replaced) return result;
+  }
   if (::fsync(temporary_.fd()) != 0) {
     return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }

@@ -1,9 +1,12 @@
 #include "platform/replace_file.h"
 
+#include <acl/libacl.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +111,45 @@ TEST_F(ReplaceFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u) << c.what;
     EXPECT_EQ(Entries(), std::vector<std::string>{"TOP15.BBS"}) << c.what;
   }
+}
+
+// The file's access ACL as text, or "" when it has none beyond its mode.
+std::string AclOf(const std::string& path) {
+  acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "";
+  char* text = ::acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  std::string result = text != nullptr ? text : "";
+  ::acl_free(text);
+  ::acl_free(acl);
+  return result;
+}
+
+TEST_F(ReplaceFileTest, TheOldFilesAclAndExtendedAttributesCarryOver) {
+  const std::string path = Path("TOP15.BBS");
+  WriteFile(path, kOld, 0640);
+  const std::string acl =
+      "user::rw-,user:65534:r--,group::r--,mask::r--,other::---";
+  acl_t wanted = ::acl_from_text(acl.c_str());
+  ASSERT_NE(wanted, nullptr);
+  const int set = ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, wanted);
+  ::acl_free(wanted);
+  if (set != 0) GTEST_SKIP() << "no ACLs on " << dir_.path();
+  const std::string value = "for the web server";
+  if (::setxattr(path.c_str(), "user.vandrell.test", value.data(), value.size(),
+                 0) != 0) {
+    GTEST_SKIP() << "no user attributes on " << dir_.path();
+  }
+
+  ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+  EXPECT_EQ(ReadFile(path), kNew);
+  EXPECT_EQ(AclOf(path), acl);
+  EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+  std::string got(64, '\0');
+  const ssize_t n =
+      ::getxattr(path.c_str(), "user.vandrell.test", got.data(), got.size());
+  ASSERT_GE(n, 0);
+  EXPECT_EQ(got.substr(0, static_cast<std::size_t>(n)), value);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST_F(ReplaceFileTest, PartialAndInterruptedWritesAreCarriedOn) {

@@ -38,6 +38,10 @@ struct ReplaceResult {
   /// the file-size limit) or took only part of its bytes and then nothing
   /// more.
   bool diskFull = false;
+  /// The new file could not be given an ACL entry or an extended
+  /// attribute that the old file has: a failed write whatever the error
+  /// number, with the old file kept.
+  bool attributeLost = false;
   /// What was being done when it failed, in plain words ("writing").
   std::string step;
   /// The path of the file replaced, or being replaced, as found on disk (a

@@ -2,8 +2,10 @@
 // (sticky, as /tmp is), where another local user may plant links and
 // files, run as root as a careless sysop would.  Whatever is planted, the
 // run never writes anything but the bulletin.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "testing/headless_run.h"
 #include "testing/planted_link.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -153,6 +156,44 @@ TEST_F(SharedDirectoryRunTest, OnlyTheLeftoverOfAKilledRunIsRemoved) {
   for (const std::string& name : others) {
     EXPECT_EQ(bbs_.dir().Read("text/" + name), "not a leftover") << name;
   }
+}
+
+TEST_F(SharedDirectoryRunTest, ABulletinReadThroughAnAclStaysReadable) {
+  // The BBS's nodes run as 'nobody', who may read the bulletin only
+  // through an entry of its ACL.
+  const std::string old = "@X0FYesterday's top 15\r\n@MOREON@";
+  const std::string bulletin = bbs_.BulletinPath();
+  WriteFile(bulletin, old, 0600);
+  acl_t acl = ::acl_from_text("u::rw-,u:65534:r--,g::---,m::r--,o::---");
+  ASSERT_NE(acl, nullptr);
+  const int set = ::acl_set_file(bulletin.c_str(), ACL_TYPE_ACCESS, acl);
+  ::acl_free(acl);
+  if (set != 0) GTEST_SKIP() << "no ACLs in " << bbs_.TextDir();
+  const auto readByNobody = [&] {
+    return RunHeadlessRestricted({"/bin/cat", {bulletin}, ""},
+                                 RunAsUser(kNobody, kNobody));
+  };
+  ASSERT_EQ(readByNobody().standardOutput, old);
+
+  // A run that cannot give the new bulletin that entry fails as a write
+  // does, and the old bulletin stays, readable as before.
+  FaultInjection refused({.attributeError = EPERM});
+  const ProcessResult failed =
+      RunHeadlessRestricted(bbs_.Run(), refused.Restriction());
+  EXPECT_EQ(failed.exitCode, 101);
+  EXPECT_TRUE(failed.standardOutput.ends_with(
+      WrappedRows("Creating TEXT\\TOP15.BBS...Runtime error 101: carrying "
+                  "over the ACL of text/TOP15.BBS: Operation not permitted.")))
+      << failed.standardOutput;
+  EXPECT_EQ(readByNobody().standardOutput, old);
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
+
+  const ProcessResult result = RunHeadless(bbs_.Run());
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  const ProcessResult read = readByNobody();
+  EXPECT_EQ(read.exitCode, 0) << read.standardError;
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), read.standardOutput), "");
+  EXPECT_EQ(StatOf(bulletin).st_mode & 0777, 0640u);
 }
 
 }  // namespace

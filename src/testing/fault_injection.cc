@@ -34,6 +34,7 @@ ChildRestriction FaultInjection::Restriction() const {
                                                                    : "";
   const std::string fifos = fifos_.path();
   const std::string flushError = std::to_string(faults_.directoryFlushError);
+  const std::string attributeError = std::to_string(faults_.attributeError);
   std::string asan = "verify_asan_link_order=0";
   if (const char* earlier = ::getenv("ASAN_OPTIONS")) {
     asan = std::string(earlier) + ":" + asan;
@@ -49,6 +50,9 @@ ChildRestriction FaultInjection::Restriction() const {
     if (faults.noLinking) ::setenv("FAULT_SHIM_NO_LINK", "1", 1);
     if (faults.directoryFlushError != 0) {
       ::setenv("FAULT_SHIM_DIR_FSYNC", flushError.c_str(), 1);
+    }
+    if (faults.attributeError != 0) {
+      ::setenv("FAULT_SHIM_SETXATTR", attributeError.c_str(), 1);
     }
   };
 }

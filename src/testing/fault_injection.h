@@ -22,6 +22,9 @@ struct Faults {
   bool noLinking = false;
   /// fsync of a directory fails with this errno; 0 lets it succeed.
   int directoryFlushError = 0;
+  /// Setting an ACL or an extended attribute (fsetxattr) fails with this
+  /// errno; 0 lets it succeed.
+  int attributeError = 0;
 };
 
 /// The program under test with the fault shim preloaded (fault_shim.cc):

@@ -14,6 +14,8 @@
 //   FAULT_SHIM_NO_LINK=1        linkat(2) fails: ENOENT through /proc and
 //                               EPERM by AT_EMPTY_PATH, as without /proc
 //   FAULT_SHIM_DIR_FSYNC=N      fsync(2) of a directory fails with errno N
+//   FAULT_SHIM_SETXATTR=N       fsetxattr(2) fails with errno N: no ACL or
+//                               extended attribute can be set
 //
 // Waiting on a FIFO instead of sleeping lets a test act at an exact point
 // of the run (send a signal, kill the program, run a second one) and then
@@ -29,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +47,7 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 using RenameAtFn = int (*)(int, const char*, int, const char*);
 using FsyncFn = int (*)(int);
 using LinkAtFn = int (*)(int, const char*, int, const char*, int);
+using FsetxattrFn = int (*)(int, const char*, const void*, size_t, int);
 
 bool Asked(const char* variable, const char* value) {
   const char* set = ::getenv(variable);
@@ -172,6 +176,16 @@ int linkat(int fromDir, const char* from, int toDir, const char* to,
   }
   static const LinkAtFn real = Real<LinkAtFn>("linkat");
   return real(fromDir, from, toDir, to, flags);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size,
+              int flags) {
+  if (const char* error = ::getenv("FAULT_SHIM_SETXATTR")) {
+    errno = ::atoi(error);
+    return -1;
+  }
+  static const FsetxattrFn real = Real<FsetxattrFn>("fsetxattr");
+  return real(fd, name, value, size, flags);
 }
 
 }  // extern "C"
