@@ -1,6 +1,7 @@
 #include "bulletin/bulletin.h"
 
 #include <array>
+#include <string>
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
@@ -9,6 +10,7 @@
 #include "console/run_end.h"
 #include "numbers/number_text.h"
 #include "platform/ascii_case.h"
+#include "platform/path_reason.h"
 #include "platform/replace_file.h"
 
 namespace {
@@ -128,6 +130,13 @@ void AppendPage(std::string& out, const Settings& s,
   AppendRuleLine(out, s, '\xC0', '\xC1', '\xD9');
 }
 
+// What failed and why, for standard error: "creating
+// /home/bbs/text/TOP15.BBS: Read-only file system".
+std::string FailureWords(const ReplaceResult& result) {
+  return result.step + " " + AbsolutePath(result.file) + ": " +
+         FailureAnswer(result);
+}
+
 }  // namespace
 
 std::string BuildBulletin(const Settings& settings, const Boards& boards) {
@@ -169,7 +178,8 @@ void WriteBulletin(Console& console, const Settings& settings,
     case ReplaceOutcome::ReplacedNotFlushed:
       break;
     case ReplaceOutcome::CannotCreate:
-      ReportFatalError(console, FatalError::BulletinNotCreated, settings);
+      ReportFatalError(console, FatalError::BulletinNotCreated, settings,
+                       "cannot create the bulletin: " + FailureWords(result));
     case ReplaceOutcome::WriteFailed:
       ReportFileFailure(console, FailedIo::kWriting,
                         result.diskFull || result.attributeLost
@@ -202,5 +212,10 @@ void WriteBulletin(Console& console, const Settings& settings,
   console.SetColour(colour::kLightGrey);
   console.WriteChar(' ');
   console.EndLine();
-  if (notFlushed) throw RunEnd{kExitBulletinWritten, true};
+  if (notFlushed) {
+    throw RunEnd{kExitBulletinWritten, true,
+                 FailureWords(result) +
+                     "; the new bulletin is in place, but a crash before the "
+                     "disk catches up may undo it"};
+  }
 }

@@ -71,6 +71,7 @@ std::string ConfigLines::ReadLine(std::size_t maxChars) {
     Take();
     if (b == lineEnd_) {
       if (b == kCarriageReturn && Peek() == kLineFeed) Take();
+      ++lineNumber_;
       break;
     }
     if (line.size() < maxChars) line += static_cast<char>(b);
@@ -83,6 +84,7 @@ void ConfigLines::SkipLine() { ReadLine(0); }
 std::string ConfigLines::ReadWord(std::size_t maxChars) {
   int b = Peek();
   while (b >= 0 && IsSeparator(b)) {
+    if (b == lineEnd_) ++lineNumber_;
     Take();
     b = Peek();
   }

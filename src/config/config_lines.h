@@ -63,6 +63,10 @@ class ConfigLines {
   /// Empty when the content ends before a word starts.
   std::string ReadWord(std::size_t maxChars = kMaxWordChars);
 
+  /// The number of the line the reader is in, from 1: one more than the
+  /// line ends passed so far.
+  int lineNumber() const { return lineNumber_; }
+
   /// The errno of the first failed open or read, else 0.
   int error() const { return error_; }
   /// Ends the content; returns the errno of the file's failed close, else
@@ -82,6 +86,7 @@ class ConfigLines {
   int error_ = 0;
   bool ended_ = false;
   int lineEnd_ = 0x0D;  // CR, or LF in a content without any CR
+  int lineNumber_ = 1;
 };
 
 #endif  // VANDRELL_CONFIG_CONFIG_LINES_H_

@@ -1,6 +1,7 @@
 #include "config/fatal_error.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/colour.h"
@@ -48,7 +49,7 @@ std::vector<std::string> ReportLines(FatalError code,
 }  // namespace
 
 void ReportFatalError(Console& console, FatalError code,
-                      const Settings& settings) {
+                      const Settings& settings, std::string reason) {
   WriteProgramName(console);
   console.EndLine();
   console.SetColour(colour::kLightRed);
@@ -74,5 +75,5 @@ void ReportFatalError(Console& console, FatalError code,
   console.SetColour(colour::kLightGrey);
   console.WriteChar('\a');
   console.EndLine();
-  throw RunEnd{FatalExitCode(code)};
+  throw RunEnd{FatalExitCode(code), false, std::move(reason)};
 }

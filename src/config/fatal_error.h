@@ -1,6 +1,8 @@
 #ifndef VANDRELL_CONFIG_FATAL_ERROR_H_
 #define VANDRELL_CONFIG_FATAL_ERROR_H_
 
+#include <string>
+
 #include "config/settings.h"
 #include "console/console.h"
 
@@ -22,9 +24,11 @@ constexpr int FatalExitCode(FatalError code) {
 }
 
 /// Writes the report of `code` where the cursor stands and ends the run by
-/// throwing RunEnd with the code's exit code.  Codes 3, 4 and 6 show
-/// settings.configPath, code 5 settings.bulletinPath.
+/// throwing RunEnd with the code's exit code and `reason` (RunEnd::reason:
+/// the real cause, which the report's words do not name).  Codes 3, 4 and
+/// 6 show settings.configPath, code 5 settings.bulletinPath.
 [[noreturn]] void ReportFatalError(Console& console, FatalError code,
-                                   const Settings& settings);
+                                   const Settings& settings,
+                                   std::string reason = {});
 
 #endif  // VANDRELL_CONFIG_FATAL_ERROR_H_

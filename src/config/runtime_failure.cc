@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "config/exit_codes.h"
 #include "console/colour.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"
+#include "platform/path_reason.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ int RuntimeFailureCode(FailedIo io, int number) {
 }
 
 void ReportRuntimeFailure(Console& console, FailedIo io, int number,
-                          std::string_view what) {
+                          std::string_view what, std::string reason) {
   const int code = RuntimeFailureCode(io, number);
   console.SetColour(colour::kLightGrey);
   console.WriteText("Runtime error ");
@@ -30,7 +32,8 @@ void ReportRuntimeFailure(Console& console, FailedIo io, int number,
   console.WriteText(what);
   console.WriteText(".");
   console.EndLine();
-  throw RunEnd{code};
+  if (reason.empty()) reason = what;
+  throw RunEnd{code, false, std::move(reason)};
 }
 
 void ReportFileFailure(Console& console, FailedIo io, int number,
@@ -41,10 +44,14 @@ void ReportFileFailure(Console& console, FailedIo io, int number,
 void ReportFileFailure(Console& console, FailedIo io, int number,
                        std::string_view doing, std::string_view file,
                        std::string_view answer) {
-  std::string what(doing);
-  what += ' ';
-  what += file;
-  what += ": ";
-  what += answer;
-  ReportRuntimeFailure(console, io, number, what);
+  const auto words = [&](std::string_view path) {
+    std::string text(doing);
+    text += ' ';
+    text += path;
+    text += ": ";
+    text += answer;
+    return text;
+  };
+  ReportRuntimeFailure(console, io, number, words(file),
+                       words(AbsolutePath(file)));
 }

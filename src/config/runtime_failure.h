@@ -1,6 +1,7 @@
 #ifndef VANDRELL_CONFIG_RUNTIME_FAILURE_H_
 #define VANDRELL_CONFIG_RUNTIME_FAILURE_H_
 
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -26,15 +27,17 @@ int RuntimeFailureCode(FailedIo io, int number);
 /// "Runtime error <code>: <what>.", where `what` says in plain words what
 /// was being done, on which file, and what the system answered, and
 /// `code` is RuntimeFailureCode(io, number), also the exit code.  Throws
-/// RunEnd.
+/// RunEnd, with `reason` for standard error (`what` when empty).
 [[noreturn]] void ReportRuntimeFailure(Console& console, FailedIo io,
-                                       int number, std::string_view what);
+                                       int number, std::string_view what,
+                                       std::string reason = {});
 
 /// ReportRuntimeFailure for a failed operation on a file, in the words
 /// "<doing> <file>: <answer>": what was being done ("reading record 7
 /// of"), the file's path, and the answer.  The answer is the system's
 /// text for errno `number` (strerror), or `answer` when given, for a
-/// failure the system did not name.
+/// failure the system did not name.  Standard error has the same words
+/// with the file's whole path.
 [[noreturn]] void ReportFileFailure(Console& console, FailedIo io, int number,
                                     std::string_view doing,
                                     std::string_view file);

@@ -1,12 +1,15 @@
 #include "config/settings.h"
 
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_path.h"
+#include "platform/path_reason.h"
 
 namespace {
 
@@ -54,6 +57,20 @@ bool IsColourCode(std::string_view code) {
   return code.size() == 4 && code.substr(0, 3) == "@X0";
 }
 
+// Line 10 holds no whole number, or an empty line 10 let the first word of
+// a later line be taken for it.
+std::string BadThresholdReason(const Settings& settings, int line,
+                               std::string_view word) {
+  std::string reason = AbsolutePath(settings.configFile) + " line " +
+                       std::to_string(line) + ": the security threshold '" +
+                       std::string(word) +
+                       "' is not a whole number of at most 32 bits";
+  if (line != 10) {
+    reason += " (line 10 holds no word, so the first word after it counts)";
+  }
+  return reason;
+}
+
 }  // namespace
 
 ConfigLines LocateConfigFile(Console& console, const std::string& argument,
@@ -69,11 +86,20 @@ ConfigLines LocateConfigFile(Console& console, const std::string& argument,
     settings.configPath += extension;
     file = ResolveExisting(argument + extension);
   }
-  if (!file) ReportFatalError(console, FatalError::ConfigNotFound, settings);
+  if (!file) {
+    const std::string extended =
+        argument + settings.configPath.substr(argument.size());
+    ReportFatalError(console, FatalError::ConfigNotFound, settings,
+                     "cannot find the configuration file " + argument + " or " +
+                         extended + ": " + WhyNotFound(extended));
+  }
   settings.configFile = *file;
   ConfigLines lines = ConfigLines::Open(settings.configFile);
   if (lines.error() != 0) {
-    ReportFatalError(console, FatalError::ConfigUnreadable, settings);
+    ReportFatalError(console, FatalError::ConfigUnreadable, settings,
+                     "cannot open the configuration file " +
+                         AbsolutePath(settings.configFile) + ": " +
+                         std::strerror(lines.error()));
   }
   return lines;
 }
@@ -96,14 +122,18 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
   settings.valueColour = lines.ReadLine();
   const std::string word = lines.ReadWord();
   if (lines.error() != 0) {
-    ReportFatalError(console, FatalError::ConfigUnreadable, settings);
+    ReportFatalError(console, FatalError::ConfigUnreadable, settings,
+                     "cannot read the configuration file " +
+                         AbsolutePath(settings.configFile) + ": " +
+                         std::strerror(lines.error()));
   }
   // A file that ends before line 10 holds a word leaves the rule off.
   settings.securityThreshold = 0;
   if (!word.empty()) {
     const std::optional<std::uint32_t> value = ParseWholeNumber(word);
     if (!value) {
-      ReportFatalError(console, FatalError::ConfigUnreadable, settings);
+      ReportFatalError(console, FatalError::ConfigUnreadable, settings,
+                       BadThresholdReason(settings, lines.lineNumber(), word));
     }
     settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
   }
@@ -114,11 +144,21 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
 }
 
 void ValidateColourCodes(Console& console, const Settings& settings) {
-  for (const std::string* code :
-       {&settings.frameColour, &settings.headingColour, &settings.nameColour,
-        &settings.valueColour}) {
-    if (!IsColourCode(*code)) {
-      ReportFatalError(console, FatalError::BadColourCode, settings);
+  struct Code {
+    const std::string& code;
+    int line;
+    const char* what;
+  };
+  for (const Code& c : {Code{settings.frameColour, 6, "frame"},
+                        Code{settings.headingColour, 7, "heading"},
+                        Code{settings.nameColour, 8, "name"},
+                        Code{settings.valueColour, 9, "value"}}) {
+    if (!IsColourCode(c.code)) {
+      ReportFatalError(console, FatalError::BadColourCode, settings,
+                       AbsolutePath(settings.configFile) + " line " +
+                           std::to_string(c.line) + ": the " + c.what +
+                           " colour code '" + c.code +
+                           "' is not @X0 and one more character");
     }
   }
 }

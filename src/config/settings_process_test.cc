@@ -1,6 +1,6 @@
 // The configuration file's fatal reports as the operator sees them, from
-// the real program run headless: the final screen on standard output and
-// the exit code.
+// the real program run headless: the final screen on standard output, the
+// real reason on standard error and the exit code.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,22 +50,44 @@ struct Case {
   bool directory;
   int exitCode;
   std::vector<Row> report;
+  std::string says;  // on standard error; "@" stands for the directory
 };
 
 std::vector<Case> Cases() {
   return {
-      {"not found", "vandrell", "", "", false, 3, NotFound("VANDRELL.CFG")},
+      {"not found", "vandrell", "", "", false, 3, NotFound("VANDRELL.CFG"),
+       "cannot find the configuration file vandrell or vandrell.CFG: "
+       "@/vandrell.CFG: No such file or directory"},
       {"not found, extension", "foo.txt", "", "", false, 3,
-       NotFound("FOO.TXT.CFG")},
-      {"a directory", "bbs", "bbs.cfg", "", true, 4, Unreadable("BBS.CFG")},
+       NotFound("FOO.TXT.CFG"),
+       "cannot find the configuration file foo.txt or foo.txt.CFG: "
+       "@/foo.txt.CFG: No such file or directory"},
+      {"a directory on the way", "sub/bbs", "sub", "", false, 3,
+       NotFound("SUB/BBS.CFG"),
+       "cannot find the configuration file sub/bbs or sub/bbs.CFG: "
+       "@/sub/bbs.CFG: Not a directory"},
+      {"a directory", "bbs", "bbs.cfg", "", true, 4, Unreadable("BBS.CFG"),
+       "cannot open the configuration file @/bbs.cfg: Is a directory"},
       {"line 10 not a number", "Vandrell.Cfg", "vandrell.cfg",
        ConfigText{.threshold = "250,"}.Text(), false, 4,
-       Unreadable("VANDRELL.CFG")},
+       Unreadable("VANDRELL.CFG"),
+       "@/vandrell.cfg line 10: the security threshold '250,' is not a whole "
+       "number of at most 32 bits"},
+      {"line 10 empty", "vandrell", "vandrell.cfg",
+       ConfigText{.threshold = "", .list = "GUEST USER\r\n"}.Text(), false, 4,
+       Unreadable("VANDRELL.CFG"),
+       "@/vandrell.cfg line 11: the security threshold 'GUEST' is not a whole "
+       "number of at most 32 bits (line 10 holds no word, so the first word "
+       "after it counts)"},
       {"bad colour code", "vandrell", "vandrell.cfg",
        ConfigText{.headingColour = "@x0F"}.Text(), false, 6,
-       BadColour("VANDRELL.CFG")},
+       BadColour("VANDRELL.CFG"),
+       "@/vandrell.cfg line 7: the heading colour code '@x0F' is not @X0 and "
+       "one more character"},
       {"eight lines", "vandrell", "VANDRELL.CFG", ConfigText{}.FirstLines(8),
-       false, 6, BadColour("VANDRELL.CFG")},
+       false, 6, BadColour("VANDRELL.CFG"),
+       "@/VANDRELL.CFG line 9: the value colour code '' is not @X0 and one "
+       "more character"},
   };
 }
 
@@ -95,7 +117,9 @@ TEST_F(SettingsProcessTest, HeadlessRunPrintsTheReportAndEndsWithItsCode) {
     const ProcessResult result = RunHeadless(Run(c));
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.standardOutput, PlainText(c.report));
-    EXPECT_EQ(result.standardError, "");
+    std::string says = c.says;
+    says.replace(says.find('@'), 1, dir_.path());
+    EXPECT_EQ(result.standardError, "vandrell: " + says + "\n");
   }
 }
 

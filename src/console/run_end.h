@@ -1,6 +1,8 @@
 #ifndef VANDRELL_CONSOLE_RUN_END_H_
 #define VANDRELL_CONSOLE_RUN_END_H_
 
+#include <string>
+
 /// Thrown wherever a run ends before its normal finish (a fatal report, the
 /// time-out, ESC, Ctrl-C, a runtime failure, a notice after the bulletin is
 /// in place) and caught only in main, so
@@ -11,6 +13,12 @@ struct RunEnd {
   /// what it was for (exit code 0); without a terminal it is printed as a
   /// failure's screen is.
   bool notice = false;
+  /// What went wrong, for standard error, where the screen's words do not
+  /// say it: what failed, the whole path as found on disk and the system's
+  /// reason ("cannot open the user file /home/bbs/node1/mwork/users.dat:
+  /// Permission denied").  Empty when the screen says it all (ESC).  With
+  /// `notice` it is a warning.
+  std::string reason{};
 };
 
 // The exit codes of the ways a run ends that are not reports of their own:

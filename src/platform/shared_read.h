@@ -21,7 +21,8 @@ enum class SharedOpenOutcome {
 };
 
 /// The result of OpenSharedRead: the handle is open only with kOpened;
-/// `error` is the errno behind kFailed (0 for kLocked).
+/// `error` is the errno behind kFailed (0 for kLocked): EISDIR for a
+/// directory and EINVAL for any other entry that is not a regular file.
 struct SharedOpenResult {
   SharedOpenOutcome outcome = SharedOpenOutcome::kFailed;
   FileHandle file;

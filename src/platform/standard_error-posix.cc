@@ -40,42 +40,63 @@ bool IsJournalStream(const char* value) {
          static_cast<unsigned long long>(info.st_ino) == inode;
 }
 
-void AppendVisible(std::string& line, std::string_view text) {
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      line += '^';
-      line += static_cast<char>(b ^ 0x40);
-    } else {
-      line += c;
-    }
-  }
-}
-
 bool StandardErrorIsJournal() {
   static const bool journal = IsJournalStream(std::getenv("JOURNAL_STREAM"));
   return journal;
 }
 
+// The line is put together here, without allocating: it may be the report
+// that memory ran out.  A line longer than the buffer goes out in pieces.
+class LineWriter {
+ public:
+  void Add(std::string_view text) {
+    for (const char c : text) Put(c);
+  }
+  // Control characters as ^J, ^M, ^I and so on.
+  void AddVisible(std::string_view text) {
+    for (const char c : text) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F) {
+        Put('^');
+        Put(static_cast<char>(b ^ 0x40));
+      } else {
+        Put(c);
+      }
+    }
+  }
+  void Send() {
+    std::size_t done = 0;
+    while (done < size_) {
+      const ssize_t n = ::write(STDERR_FILENO, buffer_ + done, size_ - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    size_ = 0;
+  }
+
+ private:
+  void Put(char c) {
+    if (size_ == sizeof buffer_) Send();
+    buffer_[size_++] = c;
+  }
+
+  char buffer_[4096];
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 void WriteStandardErrorLine(std::string_view program, ErrorLevel level,
                             std::string_view text) {
-  std::string line;
+  LineWriter line;
   if (StandardErrorIsJournal()) {
-    line += level == ErrorLevel::kError ? kErrorPriority : kWarningPriority;
+    line.Add(level == ErrorLevel::kError ? kErrorPriority : kWarningPriority);
   }
-  line += program;
-  line += ": ";
-  if (level == ErrorLevel::kWarning) line += "warning: ";
-  AppendVisible(line, text);
-  line += '\n';
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n =
-        ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  line.Add(program);
+  line.Add(": ");
+  if (level == ErrorLevel::kWarning) line.Add("warning: ");
+  line.AddVisible(text);
+  line.Add("\n");
+  line.Send();
 }

@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <cstdint>
+#include <string>
 
 #include "bulletin/bulletin.h"
 #include "config/fatal_error.h"
@@ -42,7 +43,14 @@ Boards WalkUserFile(Console& console, const Settings& settings,
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) {
-    ReportFatalError(console, FatalError::BadCommandLine, Settings{});
+    ReportFatalError(
+        console, FatalError::BadCommandLine, Settings{},
+        arguments.empty()
+            ? "no configuration file named; try 'vandrell --help'"
+            : "one configuration file expected, " +
+                  std::to_string(arguments.size()) +
+                  " names given (options come before the name); try "
+                  "'vandrell --help'");
   }
   const Settings settings = LoadSettings(console, arguments[0]);
   const UserFile userFile = OpenUserFile(console, settings);

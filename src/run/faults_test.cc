@@ -239,7 +239,9 @@ TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
                   "Creating TEXT\\TOP15.BBS...Runtime error 101: "),
               std::string::npos)
         << result.standardOutput;
-    EXPECT_EQ(result.standardError, "");
+    // No room past the file-size limit: EFBIG.
+    EXPECT_EQ(result.standardError, "vandrell: writing " + bbs_.BulletinPath() +
+                                        ": File too large\n");
     if (c.oldBulletin) {
       EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
       EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
@@ -281,7 +283,11 @@ TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
     const ProcessResult result =
         RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError,
+              c.exitCode == 0
+                  ? ""
+                  : "vandrell: cannot create the bulletin: creating " +
+                        bbs_.BulletinPath() + ": Permission denied\n");
     if (c.exitCode == 2) {
       EXPECT_TRUE(result.standardOutput.ends_with(kBulletinNotCreatedReport))
           << result.standardOutput;
@@ -520,7 +526,8 @@ TEST_F(FaultTest, FileSizeLimitIsRuntimeError101WithTheTerminalRestored) {
       session.terminal().Contains("Runtime error 101: writing text/TOP15.BBS:"))
       << session.terminal().Text();
   EXPECT_TRUE(SameModes(session.Modes(), before));
-  EXPECT_EQ(session.standardError(), "");
+  EXPECT_EQ(session.standardError(),
+            "vandrell: writing " + bbs_.BulletinPath() + ": File too large\n");
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
 }
@@ -531,10 +538,19 @@ TEST_F(FaultTest, ClosedPipeOnStandardOutputLeavesTheExitCodeAlone) {
     const char* what;
     std::vector<std::string> arguments;
     int exitCode;
+    std::string says;  // on standard error, which is read
   };
   const Case cases[] = {
-      {"no configuration file", {"missing.cfg"}, 3},
-      {"two arguments", {"vandrell", "more"}, 1},
+      {"no configuration file",
+       {"missing.cfg"},
+       3,
+       "cannot find the configuration file missing.cfg or missing.cfg.CFG: " +
+           bbs_.dir().Path("missing.cfg.CFG") + ": No such file or directory"},
+      {"two arguments",
+       {"vandrell", "more"},
+       1,
+       "one configuration file expected, 2 names given (options come before "
+       "the name); try 'vandrell --help'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -542,7 +558,7 @@ TEST_F(FaultTest, ClosedPipeOnStandardOutputLeavesTheExitCodeAlone) {
         RunHeadlessRestricted({VANDRELL_BINARY, c.arguments, bbs_.dir().path()},
                               StandardOutputToClosedPipe());
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, "vandrell: " + c.says + "\n");
   }
 }
 
@@ -580,7 +596,8 @@ TEST_F(FaultTest, OutOfMemoryIsRuntimeError12WithTheTerminalRestored) {
         << session.terminal().Text();
   }
   EXPECT_TRUE(SameModes(session.Modes(), before));
-  EXPECT_EQ(session.standardError(), "");
+  EXPECT_EQ(session.standardError(),
+            "vandrell: no memory left for the run: Cannot allocate memory\n");
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
@@ -603,7 +620,9 @@ TEST_F(FaultTest, UserFileThisUserMayNotReadIsFatalError2AtOnce) {
       << result.standardOutput;
   EXPECT_EQ(result.standardOutput.find("Waiting for file access"),
             std::string::npos);
-  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.standardError, "vandrell: cannot open the user file " +
+                                      bbs_.UsersPath() +
+                                      ": Permission denied\n");
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
@@ -705,7 +724,12 @@ TEST_F(FaultTest, FailureAfterTheRenameIsShownAndTheRunStillSucceeds) {
       "The new bulletin is in place; a crash before the disk catches up may "
       "undo it.\n"))
       << result.standardOutput;
-  EXPECT_EQ(result.standardError, "");
+  // Standard error warns, so that a nightly job's mail says it too.
+  EXPECT_EQ(result.standardError,
+            "vandrell: warning: flushing the directory of " +
+                bbs_.BulletinPath() +
+                ": Input/output error; the new bulletin is in place, but a "
+                "crash before the disk catches up may undo it\n");
   EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/exit_codes.h"
@@ -61,16 +62,16 @@ void PrintToStdout(std::string_view text) {
 // Memory ran out (a huge exclusion list under a limit on the address
 // space).  What the run held has been given back on the way here, so the
 // notice can still be shown; the exit code is the run's end either way.
-int EndOutOfMemory(Console& console) {
+RunEnd EndOutOfMemory(Console& console) {
   try {
     ReportRuntimeFailure(
         console, FailedIo::kReading, ENOMEM,
         std::string("no memory left for the run: ") + std::strerror(ENOMEM));
-  } catch (const RunEnd& end) {
-    return end.exitCode;
+  } catch (RunEnd& end) {
+    return std::move(end);
   } catch (const std::bad_alloc&) {
   }
-  return RuntimeFailureCode(FailedIo::kReading, ENOMEM);
+  return RunEnd{RuntimeFailureCode(FailedIo::kReading, ENOMEM)};
 }
 
 }  // namespace
@@ -100,16 +101,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  int exitCode = kExitBulletinWritten;
-  bool notice = false;
+  RunEnd end{kExitBulletinWritten};
   TerminalConsole console;
   try {
     RunVandrell(console, line.operands);
-  } catch (const RunEnd& end) {
-    exitCode = end.exitCode;
-    notice = end.notice;
+  } catch (RunEnd& thrown) {
+    end = std::move(thrown);
   } catch (const std::bad_alloc&) {
-    exitCode = EndOutOfMemory(console);
+    end = EndOutOfMemory(console);
   } catch (...) {
     console.Restore();
     throw;
@@ -120,8 +119,14 @@ int main(int argc, char** argv) {
   // what went wrong; so does a run whose screen ends with a notice.  A
   // plain success prints nothing.
   if (!console.ShownOnTerminal() &&
-      (exitCode != kExitBulletinWritten || notice)) {
+      (end.exitCode != kExitBulletinWritten || end.notice)) {
     PrintToStdout(console.ScreenText());
   }
-  return exitCode;
+  // The real reason comes last, below the screen, on a terminal too.
+  if (!end.reason.empty()) {
+    WriteStandardErrorLine(
+        kProgram, end.notice ? ErrorLevel::kWarning : ErrorLevel::kError,
+        end.reason);
+  }
+  return end.exitCode;
 }

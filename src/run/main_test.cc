@@ -31,29 +31,42 @@ const std::string kBadCommandLineReport =
     "Syntax: VANDRELL <CFG File>\n"
     "Ex.  VANDRELL VANDRELL.CFG\n";
 
-// Options come before the configuration's name: after it, "-h" is a
-// second name.
-const std::vector<std::vector<std::string>> kBadArguments = {
-    {}, {"one.cfg", "two.cfg"}, {"one.cfg", "-h"}, {"--"}};
+// Command lines without exactly one name.  Options come before the
+// configuration's name: after it, "-h" is a second name.
+struct BadArguments {
+  std::vector<std::string> arguments;
+  std::string says;  // on standard error
+};
+const BadArguments kNoName = {
+    {}, "vandrell: no configuration file named; try 'vandrell --help'\n"};
+const std::string kTwoNames =
+    "vandrell: one configuration file expected, 2 names given (options come "
+    "before the name); try 'vandrell --help'\n";
+const std::vector<BadArguments> kBadArguments = {
+    kNoName,
+    {{"one.cfg", "two.cfg"}, kTwoNames},
+    {{"one.cfg", "-h"}, kTwoNames},
+    {{"--"}, kNoName.says}};
 
 TEST(MainTest, WithoutATerminalABadCommandLineIsReportedOnStandardOutput) {
-  for (const auto& arguments : kBadArguments) {
-    SCOPED_TRACE(arguments.size());
-    const ProcessResult result = RunHeadless({VANDRELL_BINARY, arguments, ""});
+  for (const BadArguments& bad : kBadArguments) {
+    SCOPED_TRACE(bad.arguments.size());
+    const ProcessResult result =
+        RunHeadless({VANDRELL_BINARY, bad.arguments, ""});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.standardOutput, kBadCommandLineReport);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError, bad.says);
   }
 }
 
-TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
+TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreen) {
   for (const StandardOutput output :
        {StandardOutput::kTerminal, StandardOutput::kPipe}) {
-    for (const auto& arguments : kBadArguments) {
-      SCOPED_TRACE(arguments.size());
+    for (const BadArguments& bad : kBadArguments) {
+      SCOPED_TRACE(bad.arguments.size());
       PtySession session;
       const termios before = session.Modes();
-      session.Start({VANDRELL_BINARY, arguments, ""}, output);
+      session.Start({VANDRELL_BINARY, bad.arguments, ""}, output);
       EXPECT_EQ(session.WaitForExit(), 1);
       const TerminalEmulator& screen = session.terminal();
       // The report starts where the cursor stood, the top row of a fresh
@@ -76,7 +89,7 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreenOnly) {
       EXPECT_EQ(screen.At(1, 7).background, -1);
       EXPECT_EQ(NotReadyForTheShell(screen), "");
       EXPECT_EQ(session.standardOutput(), "");
-      EXPECT_EQ(session.standardError(), "");
+      EXPECT_EQ(session.standardError(), bad.says);
       EXPECT_TRUE(SameModes(session.Modes(), before));
     }
   }
@@ -354,27 +367,48 @@ TEST_F(BbsRun, EveryWayOutLeavesTheTerminalAsItWasFound) {
     std::string typedAhead;
     int exitCode;
     std::string shown;
+    std::string says;  // on standard error
   };
+  const std::string dir = bbs_.dir().path();
   const std::vector<WayOut> ways = {
-      {"normal end", {}, "", 0, "Done."},
-      {"space typed ahead", {}, " ", 0, "Processing User Number     1 of"},
-      {"escape typed ahead", {}, "\x1b", 255, "User Abort."},
-      {"Ctrl-C typed ahead as a key", {}, "\x03", 255, "^C"},
-      {"timed out", {}, "", 1, "Timed Out!"},
+      {"normal end", {}, "", 0, "Done.", ""},
+      {"space typed ahead", {}, " ", 0, "Processing User Number     1 of", ""},
+      {"escape typed ahead", {}, "\x1b", 255, "User Abort.", ""},
+      {"Ctrl-C typed ahead as a key", {}, "\x03", 255, "^C", ""},
+      {"timed out",
+       {},
+       "",
+       1,
+       "Timed Out!",
+       "the user file " + bbs_.UsersPath() +
+           " stayed locked by another process through 10 tries in 5 "
+           "seconds"},
       {"no user file", [this] { std::filesystem::remove(bbs_.UsersPath()); },
-       "", 2, "Error Code 2."},
+       "", 2, "Error Code 2.",
+       "cannot find the user file node1\\MWORK\\USERS.DAT: " +
+           bbs_.UsersPath() + ": No such file or directory"},
       {"no configuration file",
        [this] { std::filesystem::remove(bbs_.ConfigPath()); }, "", 3,
-       "Error Code 3."},
+       "Error Code 3.",
+       "cannot find the configuration file vandrell or vandrell.CFG: " + dir +
+           "/vandrell.CFG: No such file or directory"},
       {"line 10 not a number",
        [this] { bbs_.WriteConfig({.threshold = "ten"}); }, "", 4,
-       "Error Code 4."},
+       "Error Code 4.",
+       bbs_.ConfigPath() +
+           " line 10: the security threshold 'ten' is not a whole number of "
+           "at most 32 bits"},
       {"bulletin not creatable",
        [this] { bbs_.WriteConfig({.bulletin = "missing\\top15"}); }, "", 2,
-       "Error Code 5."},
+       "Error Code 5.",
+       "cannot create the bulletin: opening the directory " + dir +
+           "/MISSING: No such file or directory"},
       {"malformed colour code",
        [this] { bbs_.WriteConfig({.frameColour = "@X1"}); }, "", 6,
-       "Error Code 6."},
+       "Error Code 6.",
+       bbs_.ConfigPath() +
+           " line 6: the frame colour code '@X1' is not @X0 and one more "
+           "character"},
   };
   for (const WayOut& way : ways) {
     SCOPED_TRACE(way.name);
@@ -399,7 +433,8 @@ TEST_F(BbsRun, EveryWayOutLeavesTheTerminalAsItWasFound) {
     EXPECT_TRUE(screen.Contains(way.shown)) << screen.Text();
     EXPECT_TRUE(SameModes(session.Modes(), modes));
     EXPECT_EQ(NotReadyForTheShell(screen), "") << screen.Text();
-    EXPECT_EQ(session.standardError(), "");
+    EXPECT_EQ(session.standardError(),
+              way.says.empty() ? "" : "vandrell: " + way.says + "\n");
     EXPECT_EQ(BulletinWritten(), way.exitCode == 0);
   }
 }

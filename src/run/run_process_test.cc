@@ -129,11 +129,17 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
     std::string what;
     std::string bulletinLine;
     std::string shown;
+    // On standard error: what failed, then the path below the tree's.
+    std::string step;
+    std::string says;
   };
   const Case cases[] = {
-      {"no such directory", "missing\\top15", "MISSING\\TOP15.BBS"},
-      {"a read-only bulletin, even to root", "text\\top15", "TEXT\\TOP15.BBS"},
-      {"a directory of that name", "text\\old", "TEXT\\OLD.BBS"},
+      {"no such directory", "missing\\top15", "MISSING\\TOP15.BBS",
+       "opening the directory", "/MISSING: No such file or directory"},
+      {"a read-only bulletin, even to root", "text\\top15", "TEXT\\TOP15.BBS",
+       "creating", "/text/TOP15.BBS: Permission denied"},
+      {"a directory of that name", "text\\old", "TEXT\\OLD.BBS", "creating",
+       "/text/OLD.BBS: Is a directory"},
   };
   bbs_.WriteUsers(UserFileBuilder().Add(kOnlyUser));
   WriteFile(bbs_.BulletinPath(), kOldBulletin);
@@ -145,7 +151,9 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
     const ProcessResult result = RunHeadless(bbs_.Run());
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.standardOutput, NotCreatedScreen(c.shown));
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError,
+              "vandrell: cannot create the bulletin: " + c.step + " " +
+                  bbs_.dir().path() + c.says + "\n");
   }
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   EXPECT_EQ(EntriesOf(bbs_.TextDir()),
@@ -179,7 +187,9 @@ TEST_F(RunProcessTest, ReadOnlyDirectoryTakesNoNewBulletinButAWritableOne) {
       RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_EQ(refused.standardOutput, NotCreatedScreen("TEXT\\TOP15.BBS"));
-  EXPECT_EQ(refused.standardError, "");
+  EXPECT_EQ(refused.standardError,
+            "vandrell: cannot create the bulletin: creating " +
+                bbs_.BulletinPath() + ": Permission denied\n");
   EXPECT_TRUE(fs::is_empty(bbs_.TextDir()));
 
   // A bulletin anyone may write: no temporary file can be made beside it,
@@ -216,7 +226,8 @@ TEST_F(RunProcessTest, FullDiskIsRuntimeFailure101AndKeepsTheOldBulletin) {
       FinishedProgressText(1) +
           WrappedRows("Creating TEXT\\TOP15.BBS...Runtime error 101: "
                       "writing text/TOP15.BBS: No space left on device."));
-  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.standardError, "vandrell: writing " + bbs_.BulletinPath() +
+                                      ": No space left on device\n");
 }
 
 // A whole run over the demo BBS: every user read, the sysop and the guest

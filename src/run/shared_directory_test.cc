@@ -93,7 +93,12 @@ TEST_F(SharedDirectoryRunTest, AnotherUsersLinkNeverLeadsTheRunAstray) {
 
     const ProcessResult result = RunHeadless(bbs_.Run());
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(result.standardError,
+              c.exitCode == 0
+                  ? ""
+                  : "vandrell: cannot create the bulletin: following another "
+                    "user's link " +
+                        link + ": Permission denied\n");
     ExpectVictimUntouched();
     EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
     if (c.exitCode == 2) {

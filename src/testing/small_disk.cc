@@ -165,6 +165,11 @@ void SmallDisk::Fill(const std::string& name) const {
   }
 }
 
+bool SmallDisk::MakeReadOnly() const {
+  return mounted_ && ::mount(nullptr, dir_.c_str(), nullptr,
+                             MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 int SmallDisk::UseUpInodes(const std::string& prefix) const {
   int made = 0;
   for (; made < 100000; ++made) {

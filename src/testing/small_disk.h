@@ -43,6 +43,9 @@ class SmallDisk {
   /// Makes empty files `prefix`0, `prefix`1, ... until no more files can
   /// be made; returns how many were made.
   int UseUpInodes(const std::string& prefix) const;
+  /// Mounts the disk again read-only, as a file system mounted "ro" or
+  /// under systemd's ProtectSystem=; true when it is.
+  bool MakeReadOnly() const;
 
  private:
   bool MountTmpfs(mode_t mode, const DiskShape& shape);

@@ -1,15 +1,20 @@
 #include "users/user_file.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
 
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "console/colour.h"
 #include "console/run_end.h"
 #include "platform/dos_path.h"
+#include "platform/path_reason.h"
 #include "platform/shared_read.h"
 
 namespace {
@@ -19,13 +24,25 @@ namespace {
 constexpr int kOpenAttempts = 10;
 constexpr int kRetryMilliseconds = 500;
 
-[[noreturn]] void TimedOut(Console& console) {
+[[noreturn]] void TimedOut(Console& console, const std::string& path) {
   console.SetColour(colour::Blinking(colour::kLightCyan));
   console.WriteText("Timed Out!");
   console.SetColour(colour::kLightGrey);
   console.WriteText(" ");
   console.EndLine();
-  throw RunEnd{kExitTimedOut};
+  throw RunEnd{kExitTimedOut, false,
+               "the user file " + AbsolutePath(path) +
+                   " stayed locked by another process through " +
+                   std::to_string(kOpenAttempts) + " tries in " +
+                   std::to_string(kOpenAttempts * kRetryMilliseconds / 1000) +
+                   " seconds"};
+}
+
+// The system's answer to a failed open; OpenSharedRead answers EINVAL for
+// an entry that is neither a file nor a directory.
+std::string OpenFailureAnswer(int error) {
+  if (error == EINVAL) return "not a regular file";
+  return std::strerror(error);
 }
 
 // Up to kOpenAttempts tries while the file is refused; the wait follows
@@ -38,7 +55,9 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
       case SharedOpenOutcome::kOpened:
         return std::move(result.file);
       case SharedOpenOutcome::kFailed:
-        ReportFatalError(console, FatalError::UserFileError, settings);
+        ReportFatalError(console, FatalError::UserFileError, settings,
+                         "cannot open the user file " + AbsolutePath(path) +
+                             ": " + OpenFailureAnswer(result.error));
       case SharedOpenOutcome::kLocked:
         break;
     }
@@ -47,7 +66,7 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
       console.WriteText("Waiting for file access...");
     }
     console.WaitMilliseconds(kRetryMilliseconds);
-    if (attempt == kOpenAttempts) TimedOut(console);
+    if (attempt == kOpenAttempts) TimedOut(console, path);
   }
 }
 
@@ -74,7 +93,11 @@ UserFile OpenUserFile(Console& console, const Settings& settings) {
   // Any kind of entry of that name counts as there; what it is shows at
   // the open.
   std::optional<std::string> path = ResolveExisting(settings.userFilePath);
-  if (!path) ReportFatalError(console, FatalError::UserFileError, settings);
+  if (!path) {
+    ReportFatalError(console, FatalError::UserFileError, settings,
+                     "cannot find the user file " + settings.userFilePath +
+                         ": " + WhyNotFound(settings.userFilePath));
+  }
   UserFile userFile;
   userFile.path = *path;
   userFile.file = OpenWithRetry(console, settings, userFile.path);
