@@ -1,6 +1,7 @@
 #include "bulletin/bulletin.h"
 
 #include <array>
+#include <new>
 #include <string>
 
 #include "config/fatal_error.h"
@@ -155,24 +156,21 @@ std::string BuildBulletin(const Settings& settings, const Boards& boards) {
   return out;
 }
 
-void WriteBulletin(Console& console, const Settings& settings,
-                   const Boards& boards, const WriteCall& write) {
-  console.SetColour(colour::kWhite);
-  console.WriteText("Creating ");
-  console.SetColour(colour::kLightCyan);
-  console.WriteText(settings.bulletinPath);
-  console.SetColour(colour::kWhite);
-  console.WriteText("...");
-  // On the screen before the disk is touched: a slow write or sync must
-  // not leave the operator looking at the walk's last line.
-  console.Flush();
+namespace {
 
+// Replaces the bulletin and says how it went.  `committed` is set at the
+// point of no return.
+void ReplaceAndReport(Console& console, const Settings& settings,
+                      const Boards& boards, const WriteCall& write,
+                      bool& committed) {
   // The rename is the commit: a stop before it abandons the run with the
   // old bulletin as it was, and after it the run goes on to its "Done.".
   const ReplaceResult result =
       ReplaceFile(FindDosReplaceTarget(settings.bulletinPath),
-                  BuildBulletin(settings, boards), write,
-                  [&console] { return console.HoldStops(); });
+                  BuildBulletin(settings, boards), write, [&] {
+                    committed = console.HoldStops();
+                    return committed;
+                  });
   switch (result.outcome) {
     case ReplaceOutcome::Replaced:
     case ReplaceOutcome::ReplacedNotFlushed:
@@ -217,5 +215,31 @@ void WriteBulletin(Console& console, const Settings& settings,
                  FailureWords(result) +
                      "; the new bulletin is in place, but a crash before the "
                      "disk catches up may undo it"};
+  }
+}
+
+}  // namespace
+
+void WriteBulletin(Console& console, const Settings& settings,
+                   const Boards& boards, const WriteCall& write) {
+  console.SetColour(colour::kWhite);
+  console.WriteText("Creating ");
+  console.SetColour(colour::kLightCyan);
+  console.WriteText(settings.bulletinPath);
+  console.SetColour(colour::kWhite);
+  console.WriteText("...");
+  // On the screen before the disk is touched: a slow write or sync must
+  // not leave the operator looking at the walk's last line.
+  console.Flush();
+
+  bool committed = false;
+  try {
+    ReplaceAndReport(console, settings, boards, write, committed);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out.  Before the rename the old bulletin is as it was and
+    // the run fails; after it the new bulletin is in place and the run has
+    // done its work, whatever it could no longer show.
+    if (!committed) throw;
+    throw RunEnd{kExitBulletinWritten};
   }
 }

@@ -22,7 +22,8 @@ std::string BuildBulletin(const Settings& settings, const Boards& boards);
 /// (Console::HoldStops): a stop before it ends the run with the old
 /// bulletin as it was, one after it no longer ends it.  A failure after it
 /// is shown on the console below "Done." and ends the run with exit code 0
-/// and a notice (RunEnd).  `write` is the write call the file goes
+/// and a notice (RunEnd); memory running out after it ends the run with
+/// exit code 0 all the same.  `write` is the write call the file goes
 /// through; tests pass one that fails.
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards,

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -279,15 +280,21 @@ void TerminalConsole::Break() {
 
 void TerminalConsole::Restore() {
   if (restored_) return;
-  // The rest of a sequence begun is read too: it is a key's, not the
-  // shell's.
-  if (Showing() && keys_.NeedsMore()) FinishSequence();
   endShown_ = Showing();
-  output_.Leave();
-  Send();
-  // Nothing was drawn on a terminal that cannot move its cursor: the final
-  // screen comes now, as plain lines, whatever the run's end.
-  if (dumb_ && endShown_) tty_->Write(ScreenText());
+  try {
+    // The rest of a sequence begun is read too: it is a key's, not the
+    // shell's.
+    if (endShown_ && keys_.NeedsMore()) FinishSequence();
+    output_.Leave();
+    Send();
+    // Nothing was drawn on a terminal that cannot move its cursor: the
+    // final screen comes now, as plain lines, whatever the run's end.
+    if (dumb_ && endShown_) tty_->Write(ScreenText());
+  } catch (const std::bad_alloc&) {
+    // No memory for the last frame: the terminal's own colours and a fresh
+    // row all the same, and its modes below.
+    if (endShown_) tty_->Write("\x1b[0m\r\n");
+  }
   restored_ = true;
   if (tty_) {
     tty_->Restore();

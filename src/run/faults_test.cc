@@ -601,6 +601,66 @@ TEST_F(FaultTest, OutOfMemoryIsRuntimeError12WithTheTerminalRestored) {
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
+TEST_F(FaultTest, MemoryRunningOutAtTheEndIsRuntimeError12OrTheNewBulletin) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the fault shim cannot stand in for AddressSanitizer's "
+                  "allocator";
+#endif
+  // Every allocation fails from a point of the bulletin's writing on, as
+  // far as the exit.  Before the rename the old bulletin stays and the run
+  // says why it failed; after it the new bulletin is in place and the run
+  // has succeeded, whatever it could no longer show.  The name is long
+  // enough that every copy of it needs memory.
+  struct Case {
+    const char* what;
+    MemoryRunsOut memory;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"once the new bulletin is flushed", MemoryRunsOut::kAfterFileFlush,
+       ENOMEM},
+      {"once it is in place", MemoryRunsOut::kAfterRename, 0},
+  };
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  bbs_.WriteConfig({.bulletin = "text\\top15-of-the-whole-year"});
+  const std::string name = "TOP15-OF-THE-WHOLE-YEAR.BBS";
+  const std::string bulletin = bbs_.TextDir() + "/" + name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(bulletin, kOldBulletin);
+    FaultInjection faults({.memory = c.memory});
+    const ProcessResult result =
+        RunHeadlessRestricted(bbs_.Run(), faults.Restriction());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+    if (c.exitCode == ENOMEM) {
+      EXPECT_NE(result.standardOutput.find(
+                    "Runtime error 12: no memory left for the run: Cannot "
+                    "allocate memory."),
+                std::string::npos)
+          << result.standardOutput;
+      EXPECT_EQ(ReadFile(bulletin), kOldBulletin);
+    } else {
+      EXPECT_EQ(
+          HexDiff(BulletinWithCalls({{"ANNA", "   12"}}), ReadFile(bulletin)),
+          "");
+    }
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{name});
+  }
+
+  // On a terminal, too, the modes come back and the line is shown.
+  WriteFile(bulletin, kOldBulletin);
+  FaultInjection faults({.memory = MemoryRunsOut::kAfterFileFlush});
+  PtySession session;
+  const termios before = session.Modes();
+  session.Start(bbs_.Run(), StandardOutput::kTerminal, faults.Restriction());
+  EXPECT_EQ(session.WaitForExit(), ENOMEM);
+  EXPECT_TRUE(session.terminal().Contains("Runtime error 12: no memory left"))
+      << session.terminal().Text();
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(ReadFile(bulletin), kOldBulletin);
+}
+
 // --- Exit codes that tell the truth --------------------------------------
 
 TEST_F(FaultTest, UserFileThisUserMayNotReadIsFatalError2AtOnce) {

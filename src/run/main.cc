@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -59,24 +61,56 @@ void PrintToStdout(std::string_view text) {
   std::fflush(stdout);
 }
 
+// The notice of a run that ran out of memory, as ReportRuntimeFailure
+// words it, for when not even that notice can be made.
+constexpr std::string_view kOutOfMemoryLine =
+    "Runtime error 12: no memory left for the run: Cannot allocate memory.\n";
+
+// Writes `text` to standard output without allocating anything.
+void PrintWithoutMemory(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 // Memory ran out (a huge exclusion list under a limit on the address
 // space).  What the run held has been given back on the way here, so the
-// notice can still be shown; the exit code is the run's end either way.
-RunEnd EndOutOfMemory(Console& console) {
+// notice can usually still be shown (`shown` says whether it was); the
+// exit code is the run's end either way.
+RunEnd EndOutOfMemory(Console& console, bool& shown) {
   try {
     ReportRuntimeFailure(
         console, FailedIo::kReading, ENOMEM,
         std::string("no memory left for the run: ") + std::strerror(ENOMEM));
   } catch (RunEnd& end) {
+    shown = true;
     return std::move(end);
   } catch (const std::bad_alloc&) {
   }
   return RunEnd{RuntimeFailureCode(FailedIo::kReading, ENOMEM)};
 }
 
+int Main(int argc, char** argv);
+
 }  // namespace
 
+// Every allocation up to the exit may fail: the run's end stands, and a
+// shortage that left nothing to show says so in the fixed line.
 int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    PrintWithoutMemory(kOutOfMemoryLine);
+    return RuntimeFailureCode(FailedIo::kReading, ENOMEM);
+  }
+}
+
+namespace {
+
+int Main(int argc, char** argv) {
   // Writes past the file-size limit or into a closed pipe fail and are
   // reported like any failed write, instead of killing the process.
   IgnoreWriteSignals();
@@ -102,13 +136,15 @@ int main(int argc, char** argv) {
   }
 
   RunEnd end{kExitBulletinWritten};
+  bool oomShown = true;
   TerminalConsole console;
   try {
     RunVandrell(console, line.operands);
   } catch (RunEnd& thrown) {
     end = std::move(thrown);
   } catch (const std::bad_alloc&) {
-    end = EndOutOfMemory(console);
+    oomShown = false;
+    end = EndOutOfMemory(console, oomShown);
   } catch (...) {
     console.Restore();
     throw;
@@ -120,13 +156,24 @@ int main(int argc, char** argv) {
   // plain success prints nothing.
   if (!console.ShownOnTerminal() &&
       (end.exitCode != kExitBulletinWritten || end.notice)) {
-    PrintToStdout(console.ScreenText());
+    try {
+      PrintToStdout(console.ScreenText());
+    } catch (const std::bad_alloc&) {
+      // The run's end stands; a shortage is still told in a line.
+      oomShown = end.exitCode != RuntimeFailureCode(FailedIo::kReading, ENOMEM);
+    }
   }
+  if (!oomShown) PrintWithoutMemory(kOutOfMemoryLine);
   // The real reason comes last, below the screen, on a terminal too.
   if (!end.reason.empty()) {
-    WriteStandardErrorLine(
-        kProgram, end.notice ? ErrorLevel::kWarning : ErrorLevel::kError,
-        end.reason);
+    try {
+      WriteStandardErrorLine(
+          kProgram, end.notice ? ErrorLevel::kWarning : ErrorLevel::kError,
+          end.reason);
+    } catch (const std::bad_alloc&) {
+    }
   }
   return end.exitCode;
 }
+
+}  // namespace

@@ -35,6 +35,10 @@ ChildRestriction FaultInjection::Restriction() const {
   const std::string fifos = fifos_.path();
   const std::string flushError = std::to_string(faults_.directoryFlushError);
   const std::string attributeError = std::to_string(faults_.attributeError);
+  const char* memory =
+      faults_.memory == MemoryRunsOut::kAfterFileFlush ? "fsync"
+      : faults_.memory == MemoryRunsOut::kAfterRename  ? "rename"
+                                                       : "";
   std::string asan = "verify_asan_link_order=0";
   if (const char* earlier = ::getenv("ASAN_OPTIONS")) {
     asan = std::string(earlier) + ":" + asan;
@@ -51,6 +55,7 @@ ChildRestriction FaultInjection::Restriction() const {
     if (faults.directoryFlushError != 0) {
       ::setenv("FAULT_SHIM_DIR_FSYNC", flushError.c_str(), 1);
     }
+    if (*memory != '\0') ::setenv("FAULT_SHIM_NO_MEMORY", memory, 1);
     if (faults.attributeError != 0) {
       ::setenv("FAULT_SHIM_SETXATTR", attributeError.c_str(), 1);
     }

@@ -13,6 +13,13 @@ enum class PausePoint {
   kAfterRename,     // right after a rename has succeeded (the commit)
 };
 
+/// From where on every allocation of a run under FaultInjection fails.
+enum class MemoryRunsOut {
+  kNever,
+  kAfterFileFlush,  // after the first fsync of a regular file (the bulletin)
+  kAfterRename,     // after the first rename that succeeds (the commit)
+};
+
 /// The faults a run is to meet; the defaults meet none.
 struct Faults {
   PausePoint pause = PausePoint::kNowhere;
@@ -25,6 +32,9 @@ struct Faults {
   /// Setting an ACL or an extended attribute (fsetxattr) fails with this
   /// errno; 0 lets it succeed.
   int attributeError = 0;
+  /// Memory runs out at a point of the run (not for a sanitizer's build,
+  /// whose allocator the shim cannot stand in for).
+  MemoryRunsOut memory = MemoryRunsOut::kNever;
 };
 
 /// The program under test with the fault shim preloaded (fault_shim.cc):

@@ -16,6 +16,15 @@
 //   FAULT_SHIM_DIR_FSYNC=N      fsync(2) of a directory fails with errno N
 //   FAULT_SHIM_SETXATTR=N       fsetxattr(2) fails with errno N: no ACL or
 //                               extended attribute can be set
+//   FAULT_SHIM_NO_MEMORY=fsync  from the first fsync(2) of a regular file
+//                               on (the new bulletin flushed), every
+//                               malloc, calloc and realloc fails (ENOMEM)
+//   FAULT_SHIM_NO_MEMORY=rename the same from the first renameat(2) that
+//                               succeeds (the new bulletin in place) on
+//
+// The failing allocator stands in for the C library's own, which it calls
+// under its other names; it cannot serve a sanitizer's build, whose
+// runtime has an allocator of its own.
 //
 // Waiting on a FIFO instead of sleeping lets a test act at an exact point
 // of the run (send a signal, kill the program, run a second one) and then
@@ -34,7 +43,22 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* old, size_t size);
+}
+
 namespace {
+
+// Set once memory is to run out; read by the allocator.
+bool noMemory = false;
+
+// Memory runs out from here on when FAULT_SHIM_NO_MEMORY names `when`.
+void MemoryRunsOutAfter(const char* when) {
+  const char* asked = ::getenv("FAULT_SHIM_NO_MEMORY");
+  if (asked != nullptr && ::strcmp(asked, when) == 0) noMemory = true;
+}
 
 template <typename F>
 F Real(const char* name) {
@@ -154,6 +178,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
     paused = true;
     Pause();
   }
+  if (result == 0) MemoryRunsOutAfter("rename");
   errno = error;
   return result;
 }
@@ -165,7 +190,35 @@ int fsync(int fd) {
     return -1;
   }
   static const FsyncFn real = Real<FsyncFn>("fsync");
-  return real(fd);
+  const int result = real(fd);
+  const int saved = errno;
+  if (result == 0 && IsRegular(fd)) MemoryRunsOutAfter("fsync");
+  errno = saved;
+  return result;
+}
+
+void* malloc(size_t size) {
+  if (noMemory) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  if (noMemory) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_calloc(count, size);
+}
+
+void* realloc(void* old, size_t size) {
+  if (noMemory) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  return __libc_realloc(old, size);
 }
 
 int linkat(int fromDir, const char* from, int toDir, const char* to,
