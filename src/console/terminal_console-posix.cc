@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -32,9 +34,12 @@ constexpr int kPollsPerClockRead = 16;
 
 // The signals are caught first, so that none can end or stop the process
 // while the terminal is in raw mode.  Without a terminal job control is
-// left alone: nothing then needs putting back before a stop.
+// left alone: nothing then needs putting back before a stop.  A run whose
+// standard output and error both go elsewhere (">log 2>&1", a pipe,
+// watch) wants its words there, not on the screen: it runs as under cron.
 std::unique_ptr<Tty> OpenTerminal() {
   CatchStopSignals();
+  if (!isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) return nullptr;
   std::unique_ptr<Tty> tty = Tty::OpenForJob();
   if (tty) CatchJobSignals();
   return tty;

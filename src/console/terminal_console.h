@@ -16,7 +16,8 @@
 
 /// The operator's console on the controlling terminal (/dev/tty, never the
 /// standard streams), or on the screen model alone when the process has no
-/// terminal (cron, CI): then no key ever waits.  Glyphs go out in the
+/// terminal (cron, CI) or when neither standard output nor standard error
+/// is one (">log 2>&1", a pipe): then no key ever waits.  Glyphs go out in the
 /// character set of the locale (LC_CTYPE), which main sets from the
 /// environment before the console is made.  On a terminal that cannot
 /// move its cursor (TERM=dumb) no escape sequence is sent at all: nothing

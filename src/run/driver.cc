@@ -43,14 +43,12 @@ Boards WalkUserFile(Console& console, const Settings& settings,
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments) {
   if (arguments.size() != 1) {
-    ReportFatalError(
-        console, FatalError::BadCommandLine, Settings{},
-        arguments.empty()
-            ? "no configuration file named; try 'vandrell --help'"
-            : "one configuration file expected, " +
-                  std::to_string(arguments.size()) +
-                  " names given (options come before the name); try "
-                  "'vandrell --help'");
+    ReportFatalError(console, FatalError::BadCommandLine, Settings{},
+                     arguments.empty()
+                         ? "no configuration file named; see vandrell --help"
+                         : "expected one configuration file, got " +
+                               std::to_string(arguments.size()) +
+                               " names; see vandrell --help");
   }
   const Settings settings = LoadSettings(console, arguments[0]);
   const UserFile userFile = OpenUserFile(console, settings);

@@ -549,8 +549,7 @@ TEST_F(FaultTest, ClosedPipeOnStandardOutputLeavesTheExitCodeAlone) {
       {"two arguments",
        {"vandrell", "more"},
        1,
-       "one configuration file expected, 2 names given (options come before "
-       "the name); try 'vandrell --help'"},
+       "expected one configuration file, got 2 names; see vandrell --help"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

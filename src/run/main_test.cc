@@ -1,6 +1,7 @@
 // The program as a process: the command line, the two ways it reports
 // (terminal or standard output), Ctrl-C and the other stop signals, a
 // terminal that hangs up, and the terminal's modes on every way out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -38,10 +39,10 @@ struct BadArguments {
   std::string says;  // on standard error
 };
 const BadArguments kNoName = {
-    {}, "vandrell: no configuration file named; try 'vandrell --help'\n"};
+    {}, "vandrell: no configuration file named; see vandrell --help\n"};
 const std::string kTwoNames =
-    "vandrell: one configuration file expected, 2 names given (options come "
-    "before the name); try 'vandrell --help'\n";
+    "vandrell: expected one configuration file, got 2 names; see vandrell "
+    "--help\n";
 const std::vector<BadArguments> kBadArguments = {
     kNoName,
     {{"one.cfg", "two.cfg"}, kTwoNames},
@@ -59,19 +60,26 @@ TEST(MainTest, WithoutATerminalABadCommandLineIsReportedOnStandardOutput) {
   }
 }
 
+// With standard output redirected the screen is still shown; with
+// standard error on the terminal its line comes below the report.
 TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreen) {
-  for (const StandardOutput output :
-       {StandardOutput::kTerminal, StandardOutput::kPipe}) {
+  for (const bool errorsOnTerminal : {false, true}) {
     for (const BadArguments& bad : kBadArguments) {
       SCOPED_TRACE(bad.arguments.size());
       PtySession session;
       const termios before = session.Modes();
-      session.Start({VANDRELL_BINARY, bad.arguments, ""}, output);
+      if (errorsOnTerminal) {
+        session.Start({VANDRELL_BINARY, bad.arguments, ""},
+                      StandardOutput::kPipe, StandardErrorOnTheTerminal());
+      } else {
+        session.Start({VANDRELL_BINARY, bad.arguments, ""});
+      }
       EXPECT_EQ(session.WaitForExit(), 1);
       const TerminalEmulator& screen = session.terminal();
       // The report starts where the cursor stood, the top row of a fresh
       // terminal, and ends at the start of the next row.
-      EXPECT_EQ(screen.Text(), kBadCommandLineReport);
+      EXPECT_EQ(screen.Text(),
+                kBadCommandLineReport + (errorsOnTerminal ? bad.says : ""));
       EXPECT_EQ(screen.RowText(1), "Vandrell");
       EXPECT_EQ(ConsoleColourOf(screen.At(1, 1)), 1);
       EXPECT_EQ(ConsoleColourOf(screen.At(2, 1)), 9);
@@ -80,7 +88,7 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreen) {
       EXPECT_EQ(ConsoleColourOf(screen.At(18, 4)), 15);
       EXPECT_EQ(screen.Bells(), 1);
       EXPECT_EQ(screen.CursorX(), 1);
-      EXPECT_EQ(screen.CursorY(), 6);
+      EXPECT_EQ(screen.CursorY(), errorsOnTerminal ? 7 : 6);
       // What the report writes is on the PC's black, on a light theme too;
       // the rest of the terminal keeps its own background.
       EXPECT_EQ(screen.At(1, 1).background, 0);
@@ -89,7 +97,7 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreen) {
       EXPECT_EQ(screen.At(1, 7).background, -1);
       EXPECT_EQ(NotReadyForTheShell(screen), "");
       EXPECT_EQ(session.standardOutput(), "");
-      EXPECT_EQ(session.standardError(), bad.says);
+      EXPECT_EQ(session.standardError(), errorsOnTerminal ? "" : bad.says);
       EXPECT_TRUE(SameModes(session.Modes(), before));
     }
   }
@@ -262,6 +270,65 @@ class BbsRun : public ::testing::Test {
   BbsTree bbs_{"main"};
 };
 
+// On a terminal, but with both standard streams redirected (">log 2>&1",
+// a pipe): the words go where they were sent, as under cron, and nothing
+// is drawn on the terminal or read from it.
+TEST_F(BbsRun, WithBothStreamsRedirectedTheRunIsHeadless) {
+  const std::string log = bbs_.dir().Path("log");
+  const std::function<void()> intoTheLog = [log] {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || ::dup2(fd, 1) != 1 || ::dup2(fd, 2) != 2) _exit(125);
+    ::close(fd);
+  };
+  // A failed run: the log holds the report, then the reason.
+  std::filesystem::rename(bbs_.ConfigPath(), bbs_.dir().Path("other.cfg"));
+  {
+    PtySession session;
+    session.Start(bbs_.Run(), StandardOutput::kTerminal, intoTheLog);
+    EXPECT_EQ(session.WaitForExit(), 3);
+    EXPECT_EQ(session.terminalBytes(), "");
+    EXPECT_EQ(ReadFile(log),
+              "Vandrell\n"
+              "Error Code 3.\n"
+              "Could not locate VANDRELL.CFG.\n"
+              "Make sure that you specify the complete path to your "
+              "configuration\n"
+              "file if it does not reside in the correct directory.\n"
+              "vandrell: cannot find the configuration file vandrell or "
+              "vandrell.CFG: " +
+                  bbs_.dir().Path("vandrell.CFG") +
+                  ": No such file or directory\n");
+  }
+  // A pipe for each: the screen on standard output, the reason apart.
+  {
+    PtySession session;
+    session.Start(bbs_.Run(), StandardOutput::kPipe);
+    EXPECT_EQ(session.WaitForExit(), 3);
+    EXPECT_EQ(session.terminalBytes(), "");
+    EXPECT_TRUE(session.standardOutput().starts_with("Vandrell\nError Code 3."))
+        << session.standardOutput();
+    EXPECT_TRUE(session.standardError().starts_with(
+        "vandrell: cannot find the configuration file "))
+        << session.standardError();
+  }
+  // A run that succeeds says nothing, and an ESC typed ahead is not read:
+  // it is left for the shell.
+  std::filesystem::rename(bbs_.dir().Path("other.cfg"), bbs_.ConfigPath());
+  {
+    PtySession session;
+    termios modes = session.Modes();
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    session.SetModes(modes);
+    session.Type("\x1b");
+    session.Start(bbs_.Run(), StandardOutput::kTerminal, intoTheLog);
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.terminalBytes(), "");
+    EXPECT_EQ(ReadFile(log), "");
+    EXPECT_EQ(session.QueuedInput(), 1);
+    EXPECT_TRUE(BulletinWritten());
+  }
+}
+
 TEST_F(BbsRun, AConfigurationNamedWithADashComesAfterTheEndOfTheOptions) {
   std::filesystem::rename(bbs_.ConfigPath(), bbs_.dir().Path("-odd.cfg"));
   const ProcessResult result =
@@ -333,7 +400,8 @@ TEST_F(BbsRun, ADumbTerminalGetsNoEscapeSequenceAndTheFinalRowsAsLines) {
        "\n"
        "Processing User Number     1 of     3 33.3%\n"
        "User Break Signaled...User Abort.\n"},
-      {"a fatal report", "", {}, 1, kBadCommandLineReport},
+      // Standard error is the terminal too: its line follows the report.
+      {"a fatal report", "", {}, 1, kBadCommandLineReport + kNoName.says},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,7 +413,7 @@ TEST_F(BbsRun, ADumbTerminalGetsNoEscapeSequenceAndTheFinalRowsAsLines) {
     const termios before = session.Modes();
     session.Type(c.typedAhead);
     session.Start({"/usr/bin/env", arguments, bbs_.dir().path()},
-                  StandardOutput::kPipe);
+                  StandardOutput::kPipe, StandardErrorOnTheTerminal());
     EXPECT_EQ(session.WaitForExit(), c.exitCode);
     EXPECT_EQ(session.terminalBytes().find('\x1b'), std::string::npos)
         << ::testing::PrintToString(session.terminalBytes());

@@ -253,3 +253,8 @@ bool SameModes(const termios& a, const termios& b) {
   }
   return true;
 }
+
+std::function<void()> StandardErrorOnTheTerminal() {
+  // Standard input is the terminal at set-up time.
+  return [] { dup2(0, 2); };
+}

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,9 @@ enum class StandardOutput { kTerminal, kPipe };
 /// A pseudo-terminal (80x25) whose output feeds a TerminalEmulator, with
 /// the program under test as the session leader on its slave side.  The
 /// session keeps the slave open too, so the terminal's modes can be read
-/// before and after the run.  Standard error always goes to a pipe.  One
-/// session runs the program once.
+/// before and after the run.  Standard error goes to a pipe, unless the
+/// set-up puts it elsewhere (StandardErrorOnTheTerminal).  One session runs
+/// the program once.
 class PtySession {
  public:
   PtySession();
@@ -90,6 +92,12 @@ class PtySession {
   std::string terminalBytes_;
   std::string stderr_;
 };
+
+/// A set-up for PtySession::Start: standard error on the terminal too, as a
+/// shell leaves it for `vandrell cfg >out`.  What the program writes there
+/// then shows on the screen, and the session's standardError() stays
+/// empty.
+std::function<void()> StandardErrorOnTheTerminal();
 
 /// True when two sets of terminal modes agree in every flag and in the
 /// control characters.
