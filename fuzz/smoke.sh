@@ -12,8 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-vandrell_need_packages cmake make clang-14 libclang-rt-14-dev libansilove-dev \
-  libacl1-dev libattr1-dev
+vandrell_need_packages cmake make clang-14 libclang-rt-14-dev nlohmann-json3-dev \
+  libansilove-dev libacl1-dev libattr1-dev
 
 seconds=${1:-20}
 shift || true

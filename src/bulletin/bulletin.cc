@@ -1,9 +1,14 @@
 #include "bulletin/bulletin.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "bulletin/bulletin_boards.h"
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "console/colour.h"
@@ -13,6 +18,8 @@
 #include "platform/ascii_case.h"
 #include "platform/path_reason.h"
 #include "platform/replace_file.h"
+#include "platform/replace_target.h"
+#include "platform/same_entry.h"
 
 namespace {
 
@@ -45,33 +52,22 @@ std::string NameFill(std::string_view name) {
                      ' ');
 }
 
-// One board's cell texts for a page: its heading, and the display name and
-// the value text of each of its fifteen rows.
+// One board's cell texts: its heading, and the display name and the value
+// text of each of its fifteen rows.
 struct Column {
   std::string_view heading;
   std::array<std::string, 15> names;
   std::array<std::string, 15> values;
 };
 
-// The column of `board` under `heading`, each value as `valueText` gives
-// it.
-template <typename Value, typename ValueText>
-Column MakeColumn(std::string_view heading, const Board<Value>& board,
-                  ValueText valueText) {
+template <typename Value>
+Column MakeColumn(std::string_view heading, const Board<Value>& board) {
   Column column{heading, {}, {}};
   for (std::size_t k = 0; k < board.size(); ++k) {
     column.names[k] = board[k].name;
-    column.values[k] = valueText(board[k].value);
+    column.values[k] = ValueText(board[k].value);
   }
   return column;
-}
-
-std::string CountText(std::int32_t count) {
-  return IntegerFieldText(count, kValueWidth);
-}
-
-std::string MegabytesText(Real megabytes) {
-  return RealFieldText(megabytes, kValueWidth, 1);
 }
 
 void AppendRuleLine(std::string& out, const Settings& s, char left, char join,
@@ -140,71 +136,133 @@ std::string FailureWords(const ReplaceResult& result) {
 
 }  // namespace
 
+std::string ValueText(std::int32_t count) {
+  return IntegerFieldText(count, kValueWidth);
+}
+
+std::string ValueText(Real megabytes) {
+  return RealFieldText(megabytes, kValueWidth, 1);
+}
+
 std::string BuildBulletin(const Settings& settings, const Boards& boards) {
+  // The six columns in the bulletin's order, three a page.
+  std::array<Column, 6> columns;
+  std::size_t c = 0;
+  ForEachBulletinBoard(
+      [&](std::string_view, std::string_view heading, auto member) {
+        columns[c++] = MakeColumn(heading, boards.*member);
+      });
   std::string out = "@MOREOFF@@BREAKON@\r\n";
-  AppendPage(out, settings,
-             {MakeColumn("Calls", boards.calls, CountText),
-              MakeColumn("Uploads", boards.uploads, CountText),
-              MakeColumn("Downloads", boards.downloads, CountText)});
+  AppendPage(out, settings, {columns[0], columns[1], columns[2]});
   out += "@X0F\r\n@PAUSE@\r\n";
-  AppendPage(
-      out, settings,
-      {MakeColumn("Messages", boards.messages, CountText),
-       MakeColumn("Megs Uploaded", boards.megsUploaded, MegabytesText),
-       MakeColumn("Megs Downloaded", boards.megsDownloaded, MegabytesText)});
+  AppendPage(out, settings, {columns[3], columns[4], columns[5]});
   out += "@MOREON@";
   return out;
 }
 
 namespace {
 
-// Replaces the bulletin and says how it went.  `committed` is set at the
-// point of no return.
+// Ends the run for a replacement that failed, of the bulletin or of the
+// boards' file: fatal error 5 for a bulletin that cannot be created, a
+// runtime failure for anything else.
+[[noreturn]] void EndForFailure(Console& console, const Settings& settings,
+                                const ReplaceResult& result, bool bulletin) {
+  if (bulletin && result.outcome == ReplaceOutcome::CannotCreate) {
+    ReportFatalError(console, FatalError::BulletinNotCreated, settings,
+                     "cannot create the bulletin: " + FailureWords(result));
+  }
+  ReportFileFailure(
+      console, FailedIo::kWriting,
+      result.diskFull || result.attributeLost ? kDiskFullFailure : result.error,
+      result.step, result.file, FailureAnswer(result));
+}
+
+// A file being put in place, and whether it is the bulletin.
+struct Outgoing {
+  FileReplacement* replacement;
+  bool bulletin;
+};
+
+// Replaces the bulletin, and the boards' file with it, and says how it
+// went.  `committed` is set once both are in place.
 void ReplaceAndReport(Console& console, const Settings& settings,
-                      const Boards& boards, const WriteCall& write,
-                      bool& committed) {
-  // The rename is the commit: a stop before it abandons the run with the
-  // old bulletin as it was, and after it the run goes on to its "Done.".
-  const ReplaceResult result =
-      ReplaceFile(FindDosReplaceTarget(settings.bulletinPath),
-                  BuildBulletin(settings, boards), write, [&] {
-                    committed = console.HoldStops();
-                    return committed;
-                  });
-  switch (result.outcome) {
-    case ReplaceOutcome::Replaced:
-    case ReplaceOutcome::ReplacedNotFlushed:
-      break;
-    case ReplaceOutcome::CannotCreate:
-      ReportFatalError(console, FatalError::BulletinNotCreated, settings,
-                       "cannot create the bulletin: " + FailureWords(result));
-    case ReplaceOutcome::WriteFailed:
-      ReportFileFailure(console, FailedIo::kWriting,
-                        result.diskFull || result.attributeLost
-                            ? kDiskFullFailure
-                            : result.error,
-                        result.step, result.file, FailureAnswer(result));
-    case ReplaceOutcome::Abandoned:
-      // The console ends the stopped run at this operation.
-      console.SetColour(colour::kLightGrey);
-      throw RunEnd{kExitAborted};
+                      const Boards& boards,
+                      const std::optional<BoardsFile>& boardsFile,
+                      const WriteCall& write, bool& committed) {
+  // Both files written and flushed, neither in place yet.
+  const std::string bulletinBytes = BuildBulletin(settings, boards);
+  ReplaceTarget bulletinTarget = FindDosReplaceTarget(settings.bulletinPath);
+  std::optional<ReplaceTarget> boardsTarget;
+  if (boardsFile) {
+    boardsTarget = FindReplaceTarget(boardsFile->path);
+    if (bulletinTarget.found() && boardsTarget->found() &&
+        SameEntry(bulletinTarget, *boardsTarget)) {
+      ReportFileFailure(console, FailedIo::kWriting, EINVAL, "writing",
+                        boardsTarget->path,
+                        "it is the bulletin, which it cannot replace");
+    }
+  }
+  FileReplacement bulletin(std::move(bulletinTarget), bulletinBytes, write);
+  if (bulletin.ready().outcome != ReplaceOutcome::Replaced) {
+    EndForFailure(console, settings, bulletin.ready(), true);
+  }
+  std::optional<FileReplacement> boardsReplacement;
+  std::vector<Outgoing> outgoing;
+  if (boardsFile) {
+    boardsReplacement.emplace(std::move(*boardsTarget), boardsFile->bytes,
+                              write);
+    if (boardsReplacement->ready().outcome != ReplaceOutcome::Replaced) {
+      EndForFailure(console, settings, boardsReplacement->ready(), false);
+    }
+    outgoing.push_back({&*boardsReplacement, false});
+  }
+  outgoing.push_back({&bulletin, true});
+  // Written in place first: such a file changes only once it has room for
+  // all of its bytes, so a full disk still stops the run with nothing
+  // changed.  The renames last, the bulletin's the very last.
+  std::stable_partition(
+      outgoing.begin(), outgoing.end(),
+      [](const Outgoing& file) { return file.replacement->writesInPlace(); });
+
+  // The point of no return: a stop before it abandons the run with the old
+  // files as they were, and after it the run goes on to its "Done.".
+  if (!console.HoldStops()) {
+    // The console ends the stopped run at this operation.
+    console.SetColour(colour::kLightGrey);
+    throw RunEnd{kExitAborted};
+  }
+  std::optional<ReplaceResult> notFlushed;
+  for (const Outgoing& file : outgoing) {
+    // The last commit puts the last file in place before it allocates
+    // anything (it does only to say how it went), so memory running out
+    // from its start on finds both files in place.
+    committed = &file == &outgoing.back();
+    const ReplaceResult result = file.replacement->Commit();
+    if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
+      if (!notFlushed) notFlushed = result;
+    } else if (result.outcome != ReplaceOutcome::Replaced) {
+      committed = false;
+      EndForFailure(console, settings, result, file.bulletin);
+    }
   }
 
   console.SetColour(colour::kLightMagenta);
   console.WriteText("Done.");
   console.EndLine();
-  const bool notFlushed = result.outcome == ReplaceOutcome::ReplacedNotFlushed;
   if (notFlushed) {
-    // Not a failure of the run: the new bulletin is what the BBS shows.
-    std::string what = result.step + " " + result.file +
-                       " failed: " + FailureAnswer(result) + ".";
+    // Not a failure of the run: the new files are what readers see.
+    std::string what = notFlushed->step + " " + notFlushed->file +
+                       " failed: " + FailureAnswer(*notFlushed) + ".";
     what[0] = AsciiUpper(what[0]);
     console.SetColour(colour::kLightGrey);
     console.WriteText(what);
     console.EndLine();
     console.WriteText(
-        "The new bulletin is in place; a crash before the disk catches up "
-        "may undo it.");
+        boardsFile
+            ? "The new files are in place; a crash before the disk catches "
+              "up may undo them."
+            : "The new bulletin is in place; a crash before the disk catches "
+              "up may undo it.");
     console.EndLine();
   }
   console.SetColour(colour::kLightGrey);
@@ -212,16 +270,21 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   console.EndLine();
   if (notFlushed) {
     throw RunEnd{kExitBulletinWritten, true,
-                 FailureWords(result) +
-                     "; the new bulletin is in place, but a crash before the "
-                     "disk catches up may undo it"};
+                 FailureWords(*notFlushed) +
+                     (boardsFile ? "; the new files are in place, but a crash "
+                                   "before the disk catches up may undo them"
+                                 : "; the new bulletin is in place, but a "
+                                   "crash before the disk catches up may "
+                                   "undo it")};
   }
 }
 
 }  // namespace
 
 void WriteBulletin(Console& console, const Settings& settings,
-                   const Boards& boards, const WriteCall& write) {
+                   const Boards& boards,
+                   const std::optional<BoardsFile>& boardsFile,
+                   const WriteCall& write) {
   console.SetColour(colour::kWhite);
   console.WriteText("Creating ");
   console.SetColour(colour::kLightCyan);
@@ -234,11 +297,12 @@ void WriteBulletin(Console& console, const Settings& settings,
 
   bool committed = false;
   try {
-    ReplaceAndReport(console, settings, boards, write, committed);
+    ReplaceAndReport(console, settings, boards, boardsFile, write, committed);
   } catch (const std::bad_alloc&) {
-    // Memory ran out.  Before the rename the old bulletin is as it was and
-    // the run fails; after it the new bulletin is in place and the run has
-    // done its work, whatever it could no longer show.
+    // Memory ran out.  Before the files are in place the run fails, with
+    // the old ones as they were (but for the window between the renames);
+    // after it the run has done its work, whatever it could no longer
+    // show.
     if (!committed) throw;
     throw RunEnd{kExitBulletinWritten};
   }

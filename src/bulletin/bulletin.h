@@ -1,6 +1,7 @@
 #ifndef VANDRELL_BULLETIN_BULLETIN_H_
 #define VANDRELL_BULLETIN_BULLETIN_H_
 
+#include <optional>
 #include <string>
 
 #include "config/settings.h"
@@ -12,21 +13,39 @@
 /// configured colour codes, CR LF after every line but the last.
 std::string BuildBulletin(const Settings& settings, const Boards& boards);
 
+/// A file the run writes besides the bulletin: the boards' JSON (--json).
+struct BoardsFile {
+  /// A Linux path, taken as written.
+  std::string path;
+  std::string bytes;
+};
+
 /// Announces, writes and reports the bulletin at settings.bulletinPath (a
 /// DOS-style name, found ignoring case), replacing an old one only by the
-/// complete new one.  Ends the run with fatal error 5 when it cannot be
-/// created, or as a runtime failure when a write fails (101 when the disk
-/// is full or the new bulletin cannot take the old one's ACL or extended
-/// attributes, else the system's error number unless taken).  The rename that
-/// puts the new bulletin in place is the run's point of no return
-/// (Console::HoldStops): a stop before it ends the run with the old
-/// bulletin as it was, one after it no longer ends it.  A failure after it
-/// is shown on the console below "Done." and ends the run with exit code 0
-/// and a notice (RunEnd); memory running out after it ends the run with
-/// exit code 0 all the same.  `write` is the write call the file goes
+/// complete new one, and with `boardsFile` that file too.  Ends the run
+/// with fatal error 5 when the bulletin cannot be created, or as a runtime
+/// failure when a write fails (101 when the disk is full or a new file
+/// cannot take the old one's ACL or extended attributes, else the system's
+/// error number unless taken).  `write` is the write call the files go
 /// through; tests pass one that fails.
+///
+/// The two files are committed together.  Both are written to new files
+/// beside the old ones and flushed before either is put in place, so any
+/// failure up to then leaves both old files as they were and no new file
+/// behind.  The point of no return comes next (Console::HoldStops): a stop
+/// before it ends the run with both old files as they were, one after it
+/// no longer ends it.  Then the files written in place (FileReplacement)
+/// are written, the boards' file first, whose failure to get room stops
+/// the run with nothing changed; then the renames, the boards' file
+/// before the bulletin.  Between the two renames, a crash, or the second
+/// rename failing, leaves the new boards' file beside the old bulletin.
+/// A failure to flush a directory after the renames is shown on the
+/// console below "Done." and ends the run with exit code 0 and a notice
+/// (RunEnd); memory running out once both are in place ends the run with
+/// exit code 0 all the same.
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards,
+                   const std::optional<BoardsFile>& boardsFile = std::nullopt,
                    const WriteCall& write = SystemWrite());
 
 #endif  // VANDRELL_BULLETIN_BULLETIN_H_

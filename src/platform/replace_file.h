@@ -63,6 +63,9 @@ class FileReplacement {
   const ReplaceResult& ready() const { return result_; }
   /// Puts the new bytes in place, once, after ready() said Replaced.
   ReplaceResult Commit();
+  /// Whether Commit() writes over the old file where it stands rather than
+  /// renaming a new one over it (known once ready() says Replaced).
+  bool writesInPlace() const { return inPlace_; }
 
  private:
   ReplaceResult Prepare();

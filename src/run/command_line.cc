@@ -32,6 +32,10 @@ const std::vector<CommandLineOption>& CommandLineOptions() {
       {.name = "--version",
        .help = "show the version and exit",
        .flag = &CommandLine::version},
+      {.name = "--json",
+       .argument = "FILE",
+       .help = "write the boards as JSON to FILE too, with the bulletin",
+       .value = &CommandLine::json},
   };
   return options;
 }

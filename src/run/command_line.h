@@ -12,6 +12,8 @@
 struct CommandLine {
   bool help = false;
   bool version = false;
+  /// --json FILE: where the boards' JSON goes besides the bulletin.
+  std::optional<std::string> json;
   std::vector<std::string> operands;
   /// What is wrong with the options ("unknown option '--hlep'"), else
   /// empty; nothing after the wrong one has been looked at.

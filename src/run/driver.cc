@@ -1,8 +1,11 @@
 #include "run/driver.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "bulletin/boards_json.h"
 #include "bulletin/bulletin.h"
 #include "config/fatal_error.h"
 #include "config/settings.h"
@@ -15,13 +18,21 @@
 
 namespace {
 
+// What the walk over the user file leaves: the boards as ranked (whole
+// names, kilobytes) and how many records it read.
+struct Walk {
+  Boards boards;
+  std::int32_t recordsRead = 0;
+};
+
 // One pass per record, in file order, until the last record or until the
 // operator's SPACE: the record is shown, read, judged by the exclusion
 // rules and offered to the boards.  A file without a whole record makes no
 // pass and leaves the boards empty.
-Boards WalkUserFile(Console& console, const Settings& settings,
-                    const UserFile& userFile, ProgressFields& progress) {
-  Boards boards;
+Walk WalkUserFile(Console& console, const Settings& settings,
+                  const UserFile& userFile, ProgressFields& progress) {
+  Walk walk;
+  Boards& boards = walk.boards;
   ExclusionList exclusionList;  // read on first use, then kept
   UserRecord record;            // its texts' storage serves every record
   // Counted in 64 bits, so that the step past the last record cannot
@@ -30,18 +41,20 @@ Boards WalkUserFile(Console& console, const Settings& settings,
     const auto recordNumber = static_cast<std::int32_t>(n);
     ShowRecordProgress(console, progress, recordNumber);
     ReadUserRecord(console, userFile, recordNumber, record);
+    walk.recordsRead = recordNumber;
     if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
       OfferToBoards(boards, record, settings.useAliases);
     }
     // Polled after the last record too: an ESC typed by then still aborts.
     if (PollOperatorKey(console) == KeyAction::FinishNow) break;
   }
-  return boards;
+  return walk;
 }
 
 }  // namespace
 
-void RunVandrell(Console& console, const std::vector<std::string>& arguments) {
+void RunVandrell(Console& console, const std::vector<std::string>& arguments,
+                 const std::optional<std::string>& jsonPath) {
   if (arguments.size() != 1) {
     ReportFatalError(console, FatalError::BadCommandLine, Settings{},
                      arguments.empty()
@@ -56,10 +69,18 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments) {
   // The progress line's fields outlive the walk: "...Done." ends the line
   // where they say it now ends.
   ProgressFields progress(userFile.recordCount);
-  Boards boards = WalkUserFile(console, settings, userFile, progress);
+  const Walk walk = WalkUserFile(console, settings, userFile, progress);
+  const auto walked = std::chrono::system_clock::now();
   ShowReadingDone(console, progress);
   ShowStatisticsStart(console);
+  Boards boards = walk.boards;
   FinishBoards(boards);
   ShowStatisticsDone(console);
-  WriteBulletin(console, settings, boards);
+  std::optional<BoardsFile> boardsFile;
+  if (jsonPath) {
+    const RunFacts facts{walked, userFile.recordCount, walk.recordsRead,
+                         settings.useAliases};
+    boardsFile = BoardsFile{*jsonPath, BoardsJson(facts, walk.boards, boards)};
+  }
+  WriteBulletin(console, settings, boards, boardsFile);
 }

@@ -1,14 +1,18 @@
 #ifndef VANDRELL_RUN_DRIVER_H_
 #define VANDRELL_RUN_DRIVER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
 
 /// One run from the command-line arguments (without the program name) to
-/// the written bulletin.  Returns on a normal end (exit code 0); every other
-/// way out throws RunEnd with its exit code.
-void RunVandrell(Console& console, const std::vector<std::string>& arguments);
+/// the written bulletin, and with `jsonPath` the boards' JSON written there
+/// too (BoardsJson), both put in place together (WriteBulletin).  Returns
+/// on a normal end (exit code 0); every other way out throws RunEnd with
+/// its exit code.
+void RunVandrell(Console& console, const std::vector<std::string>& arguments,
+                 const std::optional<std::string>& jsonPath = std::nullopt);
 
 #endif  // VANDRELL_RUN_DRIVER_H_

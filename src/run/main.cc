@@ -139,7 +139,7 @@ int Main(int argc, char** argv) {
   bool oomShown = true;
   TerminalConsole console;
   try {
-    RunVandrell(console, line.operands);
+    RunVandrell(console, line.operands, line.json);
   } catch (RunEnd& thrown) {
     end = std::move(thrown);
   } catch (const std::bad_alloc&) {

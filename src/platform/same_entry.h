@@ -1,0 +1,10 @@
+#ifndef VANDRELL_PLATFORM_SAME_ENTRY_H_
+#define VANDRELL_PLATFORM_SAME_ENTRY_H_
+
+#include "platform/replace_target.h"
+
+/// Whether two found targets are one file: the same existing file (under
+/// any name), or the same new name in the same directory.
+bool SameEntry(const ReplaceTarget& a, const ReplaceTarget& b);
+
+#endif  // VANDRELL_PLATFORM_SAME_ENTRY_H_

@@ -1,0 +1,478 @@
+// vandrell --json FILE: the boards as JSON beside the bulletin.  Each file
+// is held against the bulletin the same run wrote, the users the test
+// made and the schema (a real validator); failures anywhere leave both
+// old files.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iomanip>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/utf8.h"
+#include "testing/bbs_tree.h"
+#include "testing/boards_schema.h"
+#include "testing/fault_injection.h"
+#include "testing/headless_run.h"
+#include "testing/pty_session.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+const std::string kOldBulletin = "@X0Fyesterday's bulletin\r\n@MOREON@";
+const std::string kOldJson = "{\"yesterday\": true}\n";
+
+// The keys and headings of the six boards in the bulletin's order.
+const std::vector<std::pair<std::string, std::string>> kBoards = {
+    {"calls", "Calls"},
+    {"uploads", "Uploads"},
+    {"downloads", "Downloads"},
+    {"messages", "Messages"},
+    {"megabytesUp", "Megs Uploaded"},
+    {"megabytesDown", "Megs Downloaded"}};
+
+ProgramRun WithJson(const BbsTree& bbs, const std::string& json) {
+  ProgramRun run = bbs.Run();
+  run.arguments.insert(run.arguments.begin(), {"--json", json});
+  return run;
+}
+
+// One cell of a bulletin's board row: the name with its fill, and the
+// value text.
+struct Cell {
+  std::string nameField;
+  std::string value;
+};
+
+// The cells of the bulletin's board rows, by board key: fifteen each.
+// Read by the configuration's colour codes (the names the tests make hold
+// no '@'), so that a wide value that pushes its row right is read whole.
+std::map<std::string, std::vector<Cell>> BulletinCells(
+    const std::string& bulletin, const ConfigText& config) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= bulletin.size();) {
+    const std::size_t end = bulletin.find("\r\n", at);
+    lines.push_back(bulletin.substr(at, end - at));
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  std::map<std::string, std::vector<Cell>> cells;
+  if (lines.size() != 44) return cells;
+  for (const std::size_t first : {5u, 27u}) {
+    for (std::size_t r = first; r < first + 15; ++r) {
+      const std::string& line = lines[r];
+      std::size_t at = 0;
+      for (std::size_t column = 0; column < 3; ++column) {
+        const std::size_t name = line.find(config.nameColour, at) + 4;
+        const std::size_t value = line.find(config.valueColour, name);
+        const std::size_t end = line.find(config.frameColour, value);
+        const std::string& key = kBoards[(first == 5 ? 0 : 3) + column].first;
+        cells[key].push_back({line.substr(name, value - name),
+                              line.substr(value + 4, end - value - 4)});
+        at = end;
+      }
+    }
+  }
+  return cells;
+}
+
+// A UTF-8 name back in CP437, each character to the byte that shows it.
+std::string Cp437Of(const std::string& utf8) {
+  std::string cp437;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Char c = DecodeUtf8(std::string_view(utf8).substr(i));
+    const int b = c.state == Utf8Char::kValid ? UnicodeToCp437(c.value) : -1;
+    cp437 += static_cast<char>(b < 0 ? '?' : b);
+    i += c.length;
+  }
+  return cp437;
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? "" : text.substr(start);
+}
+
+std::string Tenths(double megabytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", megabytes);
+  return text;
+}
+
+// What is wrong with `json` as the boards of the bulletin `bulletin`: every
+// board in its place, each row with the rank, the name (the first 17
+// characters and their fill as the bulletin's cell) and the value of the
+// bulletin's row of that rank, and the bulletin's rows below the last one
+// empty.  Empty when nothing is.
+std::string DifferencesFromBulletin(const Json& json,
+                                    const std::string& bulletin,
+                                    const ConfigText& config) {
+  std::string differences;
+  auto differ = [&](const std::string& what) { differences += what + "\n"; };
+  const auto cells = BulletinCells(bulletin, config);
+  if (cells.size() != 6) return "the bulletin has not 44 lines";
+  for (std::size_t b = 0; b < kBoards.size(); ++b) {
+    const auto& [key, heading] = kBoards[b];
+    const Json& board = json["boards"][b];
+    if (board["key"] != key || board["heading"] != heading) {
+      differ("board " + std::to_string(b) + " is " + board.dump());
+      continue;
+    }
+    const Json& rows = board["rows"];
+    const bool megabytes = key.starts_with("megabytes");
+    for (std::size_t k = 0; k < 15; ++k) {
+      const Cell& cell = cells.at(key)[k];
+      const std::string where = key + " row " + std::to_string(k + 1);
+      if (k >= rows.size()) {
+        if (cell.nameField != std::string(18, ' ') ||
+            Trimmed(cell.value) != (megabytes ? "0.0" : "0")) {
+          differ(where + " is in the bulletin, not in the JSON");
+        }
+        continue;
+      }
+      const Json& row = rows[k];
+      if (row["rank"] != k + 1) differ(where + " has rank " + row.dump());
+      std::string shown = Cp437Of(row["name"]).substr(0, 17);
+      shown.resize(18, ' ');
+      if (cell.nameField != shown) {
+        differ(where + ": \"" + cell.nameField + "\" in the bulletin, " +
+               row["name"].dump() + " in the JSON");
+      }
+      const std::string value = megabytes
+                                    ? Tenths(row["value"].get<double>())
+                                    : std::to_string(row["value"].get<long>());
+      if (Trimmed(cell.value) != value) {
+        differ(where + ": " + cell.value + " in the bulletin, " + value +
+               " in the JSON");
+      }
+    }
+  }
+  return differences;
+}
+
+// Megabytes as written: a number with exactly one decimal before each
+// "kilobytes" (the JSON as the program wrote it, not as parsed).
+std::size_t MegabytesWithOneDecimal(const std::string& written) {
+  static const std::regex kValue(
+      "\"value\": [0-9]+\\.[0-9],\\s*\"kilobytes\": [0-9]+");
+  return static_cast<std::size_t>(std::distance(
+      std::sregex_iterator(written.begin(), written.end(), kValue),
+      std::sregex_iterator()));
+}
+
+class BoardsJsonTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(bbs_.dir().Path("web"));
+  }
+
+  // Runs the program in the BBS with --json, expects it to succeed and
+  // gives the JSON it wrote, checked against the schema.
+  Json RunAndRead(const ConfigText& config) {
+    bbs_.WriteConfig(config);
+    const ProcessResult run = RunHeadless(WithJson(bbs_, JsonPath()));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(run.standardOutput, "");
+    written_ = ReadFile(JsonPath());
+    EXPECT_EQ(BoardsSchemaViolations(written_), "") << written_;
+    return Json::parse(written_, nullptr, false);
+  }
+
+  std::string JsonPath() const { return bbs_.dir().Path("web/top15.json"); }
+
+  BbsTree bbs_{"boards-json"};
+  std::string written_;
+};
+
+// A generator of users as varied as a BBS's, the same on every run for a
+// seed: names of every CP437 byte but NUL and '@', up to 35 bytes long,
+// unique in their first 30 by a number in front; counts with ties, zeros
+// and negatives; kilobytes from the ones whose tenths are hard to round.
+class UserMaker {
+ public:
+  explicit UserMaker(std::uint32_t seed) : state_(seed) {}
+
+  std::uint32_t Next(std::uint32_t below) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 8) % below;
+  }
+
+  std::string Name(int i) {
+    std::string name = std::to_string(i) + " ";
+    const std::uint32_t length = Next(36);
+    while (name.size() < length) {
+      char c;
+      do {
+        c = static_cast<char>(1 + Next(255));
+      } while (c == '@');
+      name += c;
+    }
+    return name;
+  }
+
+  std::int32_t Count() {
+    switch (Next(8)) {
+      case 0:
+        return 0;
+      case 1:
+        return -static_cast<std::int32_t>(Next(50));
+      case 2:
+        return static_cast<std::int32_t>(Next(200000));
+      default:
+        return static_cast<std::int32_t>(Next(60));  // many ties
+    }
+  }
+
+  std::int32_t Kilobytes() {
+    static const std::int32_t kHard[] = {
+        1, 50, 999, 1050, 1250, 10150, 64350, 99950, 12250, 999950, 2147483647};
+    if (Next(3) == 0) return kHard[Next(std::size(kHard))];
+    return Next(6) == 0 ? 0 : static_cast<std::int32_t>(Next(5000000));
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+TEST_F(BoardsJsonTest, GeneratedBbsesGiveTheBulletinsBoardsWithWholeNames) {
+  struct Bbs {
+    std::uint32_t seed;
+    int users;
+    bool aliases;
+  };
+  for (const Bbs& made : {Bbs{1, 300, false}, Bbs{2, 40, true},
+                          Bbs{3, 6, false}, Bbs{4, 0, true}}) {
+    SCOPED_TRACE("seed " + std::to_string(made.seed));
+    UserMaker maker(made.seed);
+    UserFileBuilder users;
+    std::map<std::string, TestUser> byName;  // by the display name
+    for (int i = 1; i <= made.users; ++i) {
+      TestUser user{.name = maker.Name(i), .alias = maker.Name(i)};
+      user.calls = static_cast<std::int16_t>(maker.Count());
+      user.uploads = maker.Count();
+      user.downloads = maker.Count();
+      user.messages = maker.Count();
+      user.kbUploaded = maker.Kilobytes();
+      user.kbDownloaded = maker.Kilobytes();
+      users.Add(user);
+      byName[(made.aliases ? user.alias : user.name).substr(0, 30)] = user;
+    }
+    bbs_.WriteUsers(users);
+    const ConfigText config{.nameMode = made.aliases ? "A" : "R"};
+    const Json json = RunAndRead(config);
+    ASSERT_TRUE(json.is_object()) << written_;
+    EXPECT_EQ(json["program"], "vandrell");
+    EXPECT_EQ(json["version"], "2.0");
+    EXPECT_EQ(json["recordsInFile"], made.users);
+    EXPECT_EQ(json["recordsRead"], made.users);
+    EXPECT_EQ(json["names"], made.aliases ? "aliases" : "realNames");
+    EXPECT_EQ(
+        DifferencesFromBulletin(json, ReadFile(bbs_.BulletinPath()), config),
+        "");
+    // Each row is a user the test made, by the whole name and the exact
+    // kilobytes.
+    std::size_t megabyteRows = 0;
+    for (const Json& board : json["boards"]) {
+      const std::string key = board["key"];
+      for (const Json& row : board["rows"]) {
+        const auto user = byName.find(Cp437Of(row["name"]));
+        ASSERT_NE(user, byName.end()) << row.dump();
+        if (key == "megabytesUp" || key == "megabytesDown") {
+          ++megabyteRows;
+          EXPECT_EQ(row["kilobytes"], key == "megabytesUp"
+                                          ? user->second.kbUploaded
+                                          : user->second.kbDownloaded)
+              << row.dump();
+        }
+      }
+    }
+    EXPECT_EQ(MegabytesWithOneDecimal(written_), megabyteRows) << written_;
+  }
+}
+
+TEST_F(BoardsJsonTest, NamesAreTheUnicodeCharactersTheirCp437BytesShow) {
+  const std::pair<std::string, std::string> names[] = {
+      {"Jos\x82 M\x81ller", "José Müller"},
+      {"\x9B\x9C\x9D \xE1\xE3\xEA \xAB\xAC", "¢£¥ ßπΩ ½¼"},
+      {"\x01\x02\x03\x04\x05\x06 \x0E\x0F \x7F", "☺☻♥♦♣♠ ♫☼ ⌂"},
+      {"\xB0\xB1\xB2\xDB \xC9\xCD\xBB \xFB\xFD\xFE", "░▒▓█ ╔═╗ √²■"},
+      {"\xAF Phreak \xAE \x22quoted\x22 & <b>", "» Phreak « \"quoted\" & <b>"},
+      {"A NAME OF THIRTY-TWO CHARACTERS!", "A NAME OF THIRTY-TWO CHARACTER"},
+  };
+  UserFileBuilder users;
+  std::int16_t calls = 100;
+  for (const auto& [cp437, unicode] : names) {
+    users.Add({.name = cp437, .calls = calls--});
+  }
+  bbs_.WriteUsers(users);
+  const Json json = RunAndRead({});
+  const Json& rows = json["boards"][0]["rows"];
+  ASSERT_EQ(rows.size(), std::size(names));
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k]["name"], names[k].second);
+  }
+  // The file is UTF-8 as written, not \u escapes.
+  EXPECT_NE(written_.find("José Müller"), std::string::npos);
+}
+
+TEST_F(BoardsJsonTest, AnEarlySpaceWritesTheRecordsReadSoFar) {
+  UserFileBuilder users;
+  users.AddMany(8, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = static_cast<std::int16_t>(10 * i),
+                    .kbDownloaded = 1000 * i};
+  });
+  bbs_.WriteUsers(users);
+  // Three letters, then SPACE: the walk ends after record 4.
+  PtySession session;
+  session.Type("abc ");
+  session.Start(WithJson(bbs_, JsonPath()));
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const std::string written = ReadFile(JsonPath());
+  EXPECT_EQ(BoardsSchemaViolations(written), "");
+  const Json json = Json::parse(written);
+  EXPECT_EQ(json["recordsInFile"], 8);
+  EXPECT_EQ(json["recordsRead"], 4);
+  EXPECT_EQ(json["boards"][0]["rows"],
+            Json::parse(R"([{"rank": 1, "name": "USER 4", "value": 40},
+                            {"rank": 2, "name": "USER 3", "value": 30},
+                            {"rank": 3, "name": "USER 2", "value": 20},
+                            {"rank": 4, "name": "USER 1", "value": 10}])"));
+  EXPECT_EQ(json["boards"][5]["rows"][0],
+            Json::parse(R"({"rank": 1, "name": "USER 4", "value": 4.0,
+                            "kilobytes": 4000})"));
+  EXPECT_EQ(DifferencesFromBulletin(json, ReadFile(bbs_.BulletinPath()), {}),
+            "");
+}
+
+TEST_F(BoardsJsonTest, MadeIsTheTimeOfTheRunInUtc) {
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 3}));
+  const auto before = std::chrono::floor<std::chrono::seconds>(
+      std::chrono::system_clock::now());
+  const Json json = RunAndRead({});
+  const auto after = std::chrono::system_clock::now();
+  std::istringstream made(json["made"].get<std::string>());
+  std::tm utc{};
+  made >> std::get_time(&utc, "%Y-%m-%dT%H:%M:%SZ");
+  ASSERT_FALSE(made.fail()) << json["made"];
+  const auto time = std::chrono::system_clock::from_time_t(timegm(&utc));
+  EXPECT_GE(time, before);
+  EXPECT_LE(time, after);
+}
+
+// Whatever stops the JSON from being written, the old bulletin and the old
+// JSON stay as they were, and nothing new is left beside either.
+TEST_F(BoardsJsonTest, AFailureToWriteTheJsonLeavesBothOldFiles) {
+  // Fifteen users on every board: a JSON of some 7 KB.
+  UserFileBuilder users;
+  users.AddMany(15, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = static_cast<std::int16_t>(i),
+                    .uploads = i,
+                    .downloads = i,
+                    .kbUploaded = i,
+                    .kbDownloaded = i,
+                    .messages = i};
+  });
+  bbs_.WriteUsers(users);
+  const std::string web = bbs_.dir().Path("web");
+  struct Case {
+    const char* what;
+    std::string json;
+    ChildRestriction restriction;
+    int exitCode;
+    const char* says;
+  };
+  const Case cases[] = {
+      // The bulletin's 4,481 bytes fit below the limit, the JSON does not.
+      {"no room for the JSON", JsonPath(), UlimitFileSize(5000), 101,
+       "Runtime error 101: writing "},
+      {"a directory that does not exist", web + "/no/top15.json", nullptr, 101,
+       "No such file or directory."},
+      {"a directory at the name", web, nullptr, 21, "Is a directory."},
+      {"the bulletin itself", bbs_.BulletinPath(), nullptr, 22,
+       "it is the bulletin, which it cannot replace."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    WriteFile(JsonPath(), kOldJson);
+    const ProgramRun run = WithJson(bbs_, c.json);
+    const ProcessResult result = c.restriction
+                                     ? RunHeadlessRestricted(run, c.restriction)
+                                     : RunHeadless(run);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find(c.says), std::string::npos)
+        << result.standardOutput;
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
+    EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
+    EXPECT_EQ(EntriesOf(web), std::vector<std::string>{"top15.json"});
+  }
+}
+
+TEST_F(BoardsJsonTest, ABulletinThatCannotBeMadeLeavesTheOldJson) {
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 3}));
+  WriteFile(JsonPath(), kOldJson);
+  std::filesystem::remove_all(bbs_.TextDir());
+  const ProcessResult result = RunHeadless(WithJson(bbs_, JsonPath()));
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(result.standardOutput.ends_with(kBulletinNotCreatedReport))
+      << result.standardOutput;
+  EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
+  EXPECT_EQ(EntriesOf(bbs_.dir().Path("web")),
+            std::vector<std::string>{"top15.json"});
+}
+
+// Both files are written before either is put in place: a stop that comes
+// while they are written ends the run with both old files.  The renames
+// follow, the JSON's first: a run killed between the two leaves the new
+// JSON beside the old bulletin, the one window that mixes them.
+TEST_F(BoardsJsonTest, BothAreWrittenBeforeEitherIsPutInPlace) {
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 3}));
+  {
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    WriteFile(JsonPath(), kOldJson);
+    FaultInjection faults({.pause = PausePoint::kFirstFileWrite});
+    HeadlessRun run(WithJson(bbs_, JsonPath()), faults.Restriction());
+    ASSERT_TRUE(faults.WaitUntilPaused());
+    run.Signal(SIGTERM);
+    faults.Resume();
+    EXPECT_EQ(run.Wait().exitCode, 255);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
+    EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
+    EXPECT_EQ(EntriesOf(bbs_.dir().Path("web")),
+              std::vector<std::string>{"top15.json"});
+  }
+  {
+    FaultInjection faults({.pause = PausePoint::kAfterRename});
+    HeadlessRun run(WithJson(bbs_, JsonPath()), faults.Restriction());
+    ASSERT_TRUE(faults.WaitUntilPaused());
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(BoardsSchemaViolations(ReadFile(JsonPath())), "");
+    run.Signal(SIGKILL);
+    faults.Resume();
+    run.Wait();
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+  }
+  // The next run puts both right.
+  const Json json = RunAndRead({});
+  EXPECT_EQ(json["boards"][0]["rows"][0]["name"], "ANNA");
+  EXPECT_NE(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+}
+
+}  // namespace
