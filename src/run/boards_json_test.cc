@@ -465,8 +465,7 @@ TEST_F(BoardsJsonTest, BothAreWrittenBeforeEitherIsPutInPlace) {
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(BoardsSchemaViolations(ReadFile(JsonPath())), "");
     run.Signal(SIGKILL);
-    faults.Resume();
-    run.Wait();
+    EXPECT_EQ(run.Wait().exitCode, 128 + SIGKILL);
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   }
   // The next run puts both right.
