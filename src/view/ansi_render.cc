@@ -2,42 +2,90 @@
 
 #include <optional>
 
+#include "console/colour.h"
 #include "console/sgr.h"
 
 namespace {
 
-std::string SgrFor(const DisplayCell& cell) {
-  return SgrForColour(cell.foreground, cell.background, cell.blink);
-}
+// How much of a rendering is gathered before it goes to the sink.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+// Erases from the cursor to the end of the row, in the current background.
+constexpr std::string_view kEraseRow = "\x1b[K";
+
+// Writes a page's rows into `out`, handing it to `flush` whenever it has
+// grown past a piece; false when flush stopped it.
+class PageWriter {
+ public:
+  PageWriter(const LocaleGlyphs& glyphs, std::string& out,
+             const std::function<bool()>& flush)
+      : glyphs_(glyphs), out_(out), flush_(flush) {}
+
+  bool Write(const DisplayPage& page) {
+    pen_.reset();
+    for (std::size_t r = 0; r < page.RowCount(); ++r) {
+      const auto row = page.Row(r);
+      for (const DisplayCell& cell : row) Put(cell);
+      // A full row needs no erase, which would take its last cell while
+      // the terminal holds the wrap back.
+      if (row.size() < DisplayPage::kColumns) {
+        if (!pen_ || pen_->background != colour::kBlack) Pen(DisplayCell{});
+        out_ += kEraseRow;
+      }
+      out_ += "\r\n";
+      if (out_.size() >= kPieceBytes && !flush_()) return false;
+    }
+    return true;
+  }
+
+ private:
+  void Pen(const DisplayCell& cell) {
+    const DisplayCell colour{' ', cell.foreground, cell.background, cell.blink};
+    if (pen_ == colour) return;
+    out_ += SgrForColour(colour.foreground, colour.background, colour.blink);
+    pen_ = colour;
+  }
+  void Put(const DisplayCell& cell) {
+    Pen(cell);
+    out_ += glyphs_.Glyph(cell.ch);
+  }
+
+  const LocaleGlyphs& glyphs_;
+  std::string& out_;
+  const std::function<bool()>& flush_;
+  std::optional<DisplayCell> pen_;
+};
 
 }  // namespace
 
 std::string AnsiPage(const DisplayPage& page, const LocaleGlyphs& glyphs) {
   std::string out;
-  // The blank that fills a row: light grey on black, as the screen starts.
-  const DisplayCell filler{};
-  for (std::size_t r = 0; r < page.RowCount(); ++r) {
-    const auto row = page.Row(r);
-    std::optional<DisplayCell> pen;
-    auto put = [&](const DisplayCell& cell) {
-      const DisplayCell colour{' ', cell.foreground, cell.background,
-                               cell.blink};
-      if (pen != colour) out += SgrFor(colour);
-      pen = colour;
-      out += glyphs.Glyph(cell.ch);
-    };
-    for (const DisplayCell& cell : row) put(cell);
-    for (std::size_t x = row.size(); x < DisplayPage::kColumns; ++x) {
-      put(filler);
-    }
-    out += "\r\n";
-  }
+  const std::function<bool()> keep = [] { return true; };
+  PageWriter(glyphs, out, keep).Write(page);
   return out;
 }
 
 std::string AnsiDisplay(const Display& display, const LocaleGlyphs& glyphs) {
   std::string out;
-  for (const DisplayPage& page : display.pages) out += AnsiPage(page, glyphs);
-  out += kSgrReset;
+  StreamAnsiDisplay(display, glyphs, [&out](std::string_view bytes) {
+    out += bytes;
+    return true;
+  });
   return out;
+}
+
+bool StreamAnsiDisplay(const Display& display, const LocaleGlyphs& glyphs,
+                       const ByteSink& sink) {
+  std::string piece;
+  const std::function<bool()> flush = [&] {
+    const bool going = sink(piece);
+    piece.clear();
+    return going;
+  };
+  PageWriter writer(glyphs, piece, flush);
+  for (const DisplayPage& page : display.pages) {
+    if (!writer.Write(page)) return false;
+  }
+  piece += kSgrReset;
+  return flush();
 }

@@ -1,21 +1,35 @@
 #ifndef VANDRELL_VIEW_ANSI_RENDER_H_
 #define VANDRELL_VIEW_ANSI_RENDER_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "console/locale_glyphs.h"
 #include "view/display.h"
 
-/// The rows of one page as bytes for an ANSI terminal: every row filled to
-/// 80 columns on black, so that the page shows as the PC's screen on a
-/// terminal of any theme, and ended by CR LF.  Colours go as absolute SGR
-/// sequences (each row begins with one, later ones only where the colour
-/// changes); glyphs in the terminal's character set.  The rendition is
-/// left at the last row's colour: the caller resets it at the end.
+/// Takes the bytes of a rendering piece by piece, in order; false stops
+/// the rendering (the sink keeps why).
+using ByteSink = std::function<bool(std::string_view bytes)>;
+
+/// The rows of one page as bytes for an ANSI terminal, each ended by CR LF,
+/// every row showing 80 columns on black, so that the page shows as the
+/// PC's screen on a terminal of any theme: the columns after a row's last
+/// cell are erased (ESC [ K) on black, which terminals paint in the current
+/// background, rather than written as blanks.  Colours go as absolute SGR
+/// sequences, the page's first cell and then only where the colour changes;
+/// glyphs in the terminal's character set.  The rendition is left at the
+/// last colour: the caller resets it at the end.  A page of n cells in r
+/// rows takes some 3 n + 5 r bytes, and a colour sequence per change.
 std::string AnsiPage(const DisplayPage& page, const LocaleGlyphs& glyphs);
 
 /// Every page one after the other, as a display goes on where nobody
 /// presses a key, and the rendition reset at the end.
 std::string AnsiDisplay(const Display& display, const LocaleGlyphs& glyphs);
+
+/// AnsiDisplay handed to `sink` in pieces of some 64 KiB, so that the whole
+/// output is never held.  False when the sink stopped it.
+bool StreamAnsiDisplay(const Display& display, const LocaleGlyphs& glyphs,
+                       const ByteSink& sink);
 
 #endif  // VANDRELL_VIEW_ANSI_RENDER_H_

@@ -76,14 +76,15 @@ int WriteToStandardOutput(std::string_view bytes) {
   return 0;
 }
 
+int FailedStandardOutput(int error) {
+  return Fail(kFileFailed,
+              "writing standard output: " + std::string(strerror(error)));
+}
+
 int Deliver(const ViewOptions& options, const std::string& bytes) {
   if (options.output.empty()) {
     const int error = WriteToStandardOutput(bytes);
-    if (error != 0) {
-      return Fail(kFileFailed,
-                  "writing standard output: " + std::string(strerror(error)));
-    }
-    return 0;
+    return error == 0 ? 0 : FailedStandardOutput(error);
   }
   const ReplaceResult result = ReplaceFile(options.output, bytes);
   if (result.outcome == ReplaceOutcome::Replaced) return 0;
@@ -154,6 +155,14 @@ int View(const ViewOptions& options) {
   }
   const std::string title =
       options.title ? *options.title : TitleFromPath(path);
+  if (options.output.empty() && mode.stream != nullptr) {
+    int error = 0;
+    mode.stream(display, {glyphs, title}, [&error](std::string_view bytes) {
+      error = WriteToStandardOutput(bytes);
+      return error == 0;
+    });
+    return error == 0 ? 0 : FailedStandardOutput(error);
+  }
   const Rendered rendered = mode.render(display, {glyphs, title});
   if (!rendered.error.empty()) {
     return Fail(kFileFailed, path + ": " + rendered.error);

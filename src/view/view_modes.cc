@@ -13,6 +13,11 @@ Rendered Ansi(const Display& display, const RenderRequest& request) {
   return {AnsiDisplay(display, request.glyphs), ""};
 }
 
+bool StreamAnsi(const Display& display, const RenderRequest& request,
+                const ByteSink& sink) {
+  return StreamAnsiDisplay(display, request.glyphs, sink);
+}
+
 Rendered Text(const Display& display, const RenderRequest&) {
   return {DisplayText(display), ""};
 }
@@ -64,6 +69,7 @@ The terminal's colours are reset at the end.
 )",
         .terminal = TerminalUse::kPaged,
         .render = Ansi,
+        .stream = StreamAnsi,
     },
     {
         .flag = "--text",

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/locale_glyphs.h"
+#include "view/ansi_render.h"
 #include "view/display.h"
 
 /// What a renderer is given besides the display.
@@ -57,6 +58,11 @@ struct ViewModeEntry {
   bool titled = false;
   Rendered (*render)(const Display& display,
                      const RenderRequest& request) = nullptr;
+  /// The same output handed over piece by piece, for standard output, so
+  /// that a large display is never held whole; null where only `render`
+  /// serves.  False when the sink stopped it.
+  bool (*stream)(const Display& display, const RenderRequest& request,
+                 const ByteSink& sink) = nullptr;
 };
 
 /// Every mode, the default first.

@@ -83,10 +83,11 @@ std::string AsLineArt(const std::string& utf8) {
   return text;
 }
 
-// Bytes that act on a terminal, left after the colour sequences the
-// viewer itself sends: none may come from the file.
+// Bytes that act on a terminal, left after the colour sequences and the
+// erase of a row's end (ESC [ K) that the viewer itself sends: none may
+// come from the file.
 std::string ControlsOtherThanColours(const std::string& output) {
-  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  static const std::regex kSgr("\x1b\\[([0-9;]*m|K)");
   const std::string rest = std::regex_replace(output, kSgr, "");
   std::string controls;
   for (const char c : rest) {
@@ -184,6 +185,31 @@ TEST(ViewAnsiTest, NothingInTheFileReachesTheTerminalAsAControl) {
     EXPECT_EQ(ControlsOtherThanColours(run.standardOutput), "") << locale;
     EXPECT_TRUE(run.standardOutput.ends_with("\x1b[0m")) << locale;
   }
+}
+
+TEST(ViewAnsiTest, RowsOfNothingCostAFewBytesAndLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, so a "
+                  "limit on the address space cannot be tried under it";
+#endif
+  // The largest display file there is, all line feeds: four million empty
+  // rows, each still shown as 80 columns of black.  A quarter of a
+  // gigabyte of address space is plenty; a whole rendering held at once,
+  // as 80 blanks a row, would need three times that.
+  ScratchDir dir{"view-feeds"};
+  const std::string feeds(std::size_t{4} << 20, '\n');
+  const std::string file = dir.Write("FEEDS.BBS", feeds);
+  const ProcessResult run = RunHeadlessRestricted(
+      Viewer({"--ansi", file}), LimitAddressSpace(rlim_t{256} << 20));
+  ASSERT_EQ(run.exitCode, 0) << run.standardError;
+  EXPECT_LE(run.standardOutput.size(), 16 * feeds.size());
+  std::size_t rows = 0;
+  for (std::size_t at = run.standardOutput.find("\r\n");
+       at != std::string::npos; at = run.standardOutput.find("\r\n", at + 2)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, feeds.size());
+  EXPECT_TRUE(run.standardOutput.ends_with("\x1b[0m"));
 }
 
 TEST(ViewTextTest, TheBulletinAsPlainTextPageByPage) {
