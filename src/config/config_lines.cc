@@ -9,9 +9,11 @@ constexpr int kCarriageReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 constexpr int kEndOfContent = 0x1A;  // Ctrl-Z
 
-// A configuration file is a few kilobytes of text.  Reading stops well
-// before a file without end (a device, say) could fill the memory; the
-// rest then reads as a failed read.
+// A configuration file is a few kilobytes of text, but its exclusion list
+// may be as long as the sysop likes: a regular file is read whole.  What
+// has no size (a device, say) is read no further than this, well before a
+// file without end could fill the memory; the rest then reads as a failed
+// read.
 constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
 
 // Blanks and control characters separate the words of line 10.
@@ -20,7 +22,8 @@ bool IsSeparator(int b) { return b <= ' '; }
 }  // namespace
 
 ConfigLines ConfigLines::Open(const std::string& file) {
-  return FromWholeFile(ReadWholeFile(file, kMaxFileBytes));
+  return FromWholeFile(
+      ReadWholeFile(file, kMaxFileBytes, FileLimit::kNotRegularFiles));
 }
 
 ConfigLines ConfigLines::FromWholeFile(WholeFile whole) {

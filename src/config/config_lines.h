@@ -38,8 +38,9 @@ inline constexpr std::size_t kMaxWordChars = 32;
 class ConfigLines {
  public:
   /// Reads `file`, a Linux path (already resolved through the DOS name
-  /// layer).  A directory counts as a failed open (EISDIR); a read of a
-  /// file beyond its first 16 MiB fails (EFBIG).
+  /// layer).  A directory counts as a failed open (EISDIR).  A regular file
+  /// is read whole, however large; anything else (a device, a pipe) fails
+  /// past its first 16 MiB (EFBIG).
   static ConfigLines Open(const std::string& file);
   /// Reads the bytes `whole` holds, failing where it failed.
   static ConfigLines FromWholeFile(WholeFile whole);

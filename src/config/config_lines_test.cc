@@ -212,6 +212,27 @@ TEST_F(ConfigFileTest, AFileWithoutEndFailsInsteadOfFillingTheMemory) {
   EXPECT_TRUE(lines.AtEnd());
 }
 
+TEST_F(ConfigFileTest, ARegularFileIsReadWholeHoweverLong) {
+  // An exclusion list of more than the 16 MiB a device is read to: its
+  // last name is read like its first.
+  std::string content;
+  int names = 0;
+  while (content.size() <= (std::size_t{17} << 20)) {
+    content += "EXCLUDED USER " + std::to_string(1000000 + names++) + "\r\n";
+  }
+  content += "LAST USER";
+  ConfigLines lines = ConfigLines::Open(dir_.Write("long.cfg", content));
+  int read = 0;
+  std::string last;
+  while (!lines.AtEnd()) {
+    last = lines.ReadLine();
+    ++read;
+  }
+  EXPECT_EQ(lines.error(), 0);
+  EXPECT_EQ(read, names + 1);
+  EXPECT_EQ(last, "LAST USER");
+}
+
 TEST_F(ConfigFileTest, ClosingEndsTheContent) {
   ConfigLines lines = ConfigLines::Open(dir_.Write("a.cfg", "ONE\r\nTWO\r\n"));
   EXPECT_EQ(lines.ReadLine(), "ONE");

@@ -24,8 +24,7 @@ int OpenForReading(const std::string& path) {
 
 // Linux opens a directory for reading; a text file must not be one.  Once
 // open, reads wait for a pipe's writer like those of any file.
-int CheckOpened(int fd) {
-  struct stat info {};
+int CheckOpened(int fd, struct stat& info) {
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   const int flags = ::fcntl(fd, F_GETFL);
@@ -60,7 +59,8 @@ int ReadToEnd(int fd, std::size_t maxBytes, std::string& bytes) {
 
 }  // namespace
 
-WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes) {
+WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                        FileLimit limit) {
   WholeFile whole;
   const int fd = OpenForReading(path);
   if (fd < 0) {
@@ -68,8 +68,14 @@ WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes) {
     return whole;
   }
   FileHandle file(fd);
-  whole.openError = CheckOpened(fd);
+  struct stat info {};
+  whole.openError = CheckOpened(fd, info);
   if (whole.openError != 0) return whole;
+  // A regular file is read as long as it was when opened; one that grows
+  // while it is read fails past that, as a device would.
+  if (limit == FileLimit::kNotRegularFiles && S_ISREG(info.st_mode)) {
+    maxBytes = std::max(maxBytes, static_cast<std::size_t>(info.st_size));
+  }
   whole.readError = ReadToEnd(fd, maxBytes, whole.bytes);
   whole.closeError = file.Close();
   return whole;

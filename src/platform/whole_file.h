@@ -22,11 +22,20 @@ struct WholeFile {
   int closeError = 0;
 };
 
+/// Which files the limit of ReadWholeFile holds for.
+enum class FileLimit {
+  kEveryFile,
+  /// A regular file is read whole, however large; the limit is only for
+  /// what has no size to go by (a device that never ends, a pipe).
+  kNotRegularFiles,
+};
+
 /// Reads the file at the Linux path `path` (already resolved through the
-/// DOS name layer), at most `maxBytes` of it: a file with more, such as a
-/// device that never ends, gives its first `maxBytes` and EFBIG.  Never
-/// blocks on opening: a named pipe without a writer reads as empty.  The
-/// file is open only during the call.
-WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes);
+/// DOS name layer), at most `maxBytes` of it (see FileLimit): a file with
+/// more, such as a device that never ends, gives its first `maxBytes` and
+/// EFBIG.  Never blocks on opening: a named pipe without a writer reads as
+/// empty.  The file is open only during the call.
+WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
+                        FileLimit limit = FileLimit::kEveryFile);
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

@@ -289,6 +289,21 @@ std::string CallsBulletin(int k) {
   return Joined(lines);
 }
 
+TEST_F(RunProcessTest, AnExclusionListOfAnyLengthIsReadToItsEnd) {
+  // More than 16 MiB of names, and the one that matters last.
+  bbs_.WriteUsers(CallingUsers(3));
+  std::string list;
+  for (int i = 0; list.size() <= (std::size_t{17} << 20); ++i) {
+    list += "NOBODY ON THIS BBS " + std::to_string(i) + "\r\n";
+  }
+  list += "USER 3\r\n";
+  bbs_.WriteConfig({.list = list});
+  const ProcessResult result = RunHeadless(bbs_.Run());
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(HexDiff(CallsBulletin(2), ReadFile(bbs_.BulletinPath())), "");
+}
+
 TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
   bbs_.WriteUsers(CallingUsers(3));
   PtySession session;
