@@ -24,7 +24,8 @@
 //
 // The failing allocator stands in for the C library's own, which it calls
 // under its other names; it cannot serve a sanitizer's build, whose
-// runtime has an allocator of its own.
+// runtime has an allocator of its own, so there (FAULT_SHIM_NO_ALLOCATOR)
+// it is left out and the program keeps the sanitizer's.
 //
 // Waiting on a FIFO instead of sleeping lets a test act at an exact point
 // of the run (send a signal, kill the program, run a second one) and then
@@ -197,6 +198,7 @@ int fsync(int fd) {
   return result;
 }
 
+#ifndef FAULT_SHIM_NO_ALLOCATOR
 void* malloc(size_t size) {
   if (noMemory) {
     errno = ENOMEM;
@@ -220,6 +222,7 @@ void* realloc(void* old, size_t size) {
   }
   return __libc_realloc(old, size);
 }
+#endif
 
 int linkat(int fromDir, const char* from, int toDir, const char* to,
            int flags) {
