@@ -9,21 +9,22 @@ constexpr int kCarriageReturn = 0x0D;
 constexpr int kLineFeed = 0x0A;
 constexpr int kEndOfContent = 0x1A;  // Ctrl-Z
 
-// A configuration file is a few kilobytes of text, but its exclusion list
-// may be as long as the sysop likes: a regular file is read whole.  What
-// has no size (a device, say) is read no further than this, well before a
-// file without end could fill the memory; the rest then reads as a failed
-// read.
-constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
-
 // Blanks and control characters separate the words of line 10.
 bool IsSeparator(int b) { return b <= ' '; }
 
 }  // namespace
 
+WholeFile ReadConfigFile(const std::string& file) {
+  // A configuration file is a few kilobytes of text, but its exclusion list
+  // may be as long as the sysop likes: a regular file is read whole.  What
+  // has no size (a device, say) is read no further than the limit, well
+  // before a file without end could fill the memory; the rest then reads
+  // as a failed read.
+  return ReadWholeFile(file, kMaxConfigFileBytes, FileLimit::kNotRegularFiles);
+}
+
 ConfigLines ConfigLines::Open(const std::string& file) {
-  return FromWholeFile(
-      ReadWholeFile(file, kMaxFileBytes, FileLimit::kNotRegularFiles));
+  return FromWholeFile(ReadConfigFile(file));
 }
 
 ConfigLines ConfigLines::FromWholeFile(WholeFile whole) {
@@ -40,6 +41,11 @@ ConfigLines ConfigLines::FromBytes(std::string content, int failure) {
   ConfigLines lines;
   lines.content_ = std::move(content);
   lines.failure_ = failure;
+  // A Linux editor saving UTF-8 may put a byte-order mark first; it is no
+  // part of line 1.
+  if (lines.content_.starts_with(kByteOrderMark)) {
+    lines.position_ = kByteOrderMark.size();
+  }
   // A file saved by a Linux editor ends its lines with LF alone.  By the CR
   // rule it would be one long line and could never be a working file, so
   // a content without any CR takes LF as its line end instead.

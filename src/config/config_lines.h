@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/whole_file.h"
 
@@ -11,6 +12,15 @@
 inline constexpr std::size_t kMaxLineChars = 255;
 /// Longest word the whole-number reading of line 10 takes.
 inline constexpr std::size_t kMaxWordChars = 32;
+/// The most of a configuration file without a size (a device, a pipe)
+/// that is read; a regular file is read whole.
+inline constexpr std::size_t kMaxConfigFileBytes = 16 * 1024 * 1024;
+/// The UTF-8 byte-order mark, which a file may begin with.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+/// The bytes of the configuration file at the Linux path `file`, as
+/// ConfigLines::Open reads them.
+WholeFile ReadConfigFile(const std::string& file);
 
 /// Reads the configuration file by its line rules, written once for the
 /// settings lines and the exclusion list alike:
@@ -20,6 +30,7 @@ inline constexpr std::size_t kMaxWordChars = 32;
 ///    editor) has LF (0x0A) as its line end;
 ///  - Ctrl-Z (0x1A) ends the content, as does the end of the file; after the
 ///    last line end there is no further (empty) line;
+///  - a UTF-8 byte-order mark at the very start is passed over;
 ///  - nothing is trimmed: blanks are part of a line's value.
 ///
 /// The file is read whole when it is opened and the reader then works on
@@ -67,6 +78,8 @@ class ConfigLines {
   /// The number of the line the reader is in, from 1: one more than the
   /// line ends passed so far.
   int lineNumber() const { return lineNumber_; }
+  /// True when lines end in LF alone: the content holds no CR.
+  bool lineFeedEndsLines() const { return lineEnd_ == '\n'; }
 
   /// The errno of the first failed open or read, else 0.
   int error() const { return error_; }

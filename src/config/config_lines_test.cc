@@ -49,6 +49,13 @@ TEST(ConfigLinesTest, LineEndsAndTheEndOfTheContent) {
       {"ONE\r\nTW\x1AO\r\nTHREE\r\n", {"ONE", "TW"}},
       {"ONE\r\x1A\nTWO", {"ONE"}},
       {"\x1A ONE\r\n", {}},
+      // A UTF-8 byte-order mark at the start is no part of line 1;
+      // anywhere else it is three characters of its line.
+      {"\xEF\xBB\xBFONE\nTWO\n", {"ONE", "TWO"}},
+      {"\xEF\xBB\xBFONE\r\nTWO\r\n", {"ONE", "TWO"}},
+      {"\xEF\xBB\xBF", {}},
+      {"ONE\r\n\xEF\xBB\xBFTWO", {"ONE", "\xEF\xBB\xBFTWO"}},
+      {"\xEF\xBBONE", {"\xEF\xBBONE"}},
       // Nothing is trimmed; other control characters and CP437 stay.
       {std::string("  A B \t\r\n\x01\x7F\x80\xFF\x00Z\r\n", 17),
        {"  A B \t", std::string("\x01\x7F\x80\xFF\x00Z", 6)}},

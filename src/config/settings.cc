@@ -169,9 +169,11 @@ void DerivePaths(Settings& settings) {
   settings.bulletinPath = AsciiUpperCase(settings.bulletinPath) + ".BBS";
 }
 
-Settings LoadSettings(Console& console, const std::string& argument) {
+Settings LoadSettings(Console& console, const std::string& argument,
+                      const std::function<void(const Settings&)>& found) {
   Settings settings;
   ConfigLines lines = LocateConfigFile(console, argument, settings);
+  if (found) found(settings);
   ReadSettingsLines(console, lines, settings);
   ValidateColourCodes(console, settings);
   DerivePaths(settings);

@@ -2,6 +2,7 @@
 #define VANDRELL_CONFIG_SETTINGS_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "config/config_lines.h"
@@ -29,8 +30,11 @@ struct Settings {
 /// argument.  Writes nothing unless it ends the run with fatal error 3, 4
 /// or 6 (it then throws RunEnd through ReportFatalError), or with a runtime
 /// failure when the medium fails while lines 1 to 5 are read or on close.
-/// The four steps below, in order.
-Settings LoadSettings(Console& console, const std::string& argument);
+/// The four steps below, in order.  `found`, when given, is called once the
+/// file is found and open (configPath and configFile set), before its
+/// lines are read: also when they then end the run.
+Settings LoadSettings(Console& console, const std::string& argument,
+                      const std::function<void(const Settings&)>& found = {});
 
 /// Sets configPath (the argument upper-cased, with "." and "CFG" added when
 /// the name as given does not exist) and configFile, and opens the file.

@@ -61,3 +61,21 @@ int UnicodeToCp437(char32_t c) {
   }
   return -1;
 }
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8,
+                                       std::size_t maxChars) {
+  std::string cp437;
+  while (!utf8.empty() && cp437.size() < maxChars) {
+    const Utf8Char c = DecodeUtf8(utf8);
+    if (c.state != Utf8Char::kValid) return std::nullopt;
+    if (c.value < 0x80) {
+      cp437 += static_cast<char>(c.value);
+    } else {
+      const int b = UnicodeToCp437(c.value);
+      if (b < 0) return std::nullopt;
+      cp437 += static_cast<char>(b);
+    }
+    utf8.remove_prefix(c.length);
+  }
+  return cp437;
+}

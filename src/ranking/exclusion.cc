@@ -6,6 +6,7 @@
 
 #include "config/config_lines.h"
 #include "config/runtime_failure.h"
+#include "console/cp437.h"
 #include "platform/ascii_case.h"
 #include "platform/byte_words.h"
 
@@ -34,7 +35,9 @@ MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
   MatchTextSet::Texts texts;
   while (!lines.AtEnd()) {
-    texts.insert(MakeMatchText(lines.ReadLine(kUsedTextChars)));
+    for (std::string& text : ListLineMatchTexts(lines.ReadLine())) {
+      texts.insert(std::move(text));
+    }
   }
   if (lines.error() != 0) FailOnList(console, settings, lines.error());
   const int closeError = lines.Close();
@@ -96,6 +99,21 @@ std::string_view MatchTextInto(const RecordText& text, MatchTextBuffer& into) {
 std::string MakeMatchText(std::string_view text) {
   MatchTextBuffer buffer;
   return std::string(MatchTextInto(RecordText(text), buffer));
+}
+
+std::optional<std::string> Cp437NameSpelled(std::string_view line) {
+  if (std::ranges::none_of(line, [](char c) { return c & 0x80; })) {
+    return std::nullopt;
+  }
+  return Utf8ToCp437(line, kUsedTextChars);
+}
+
+std::vector<std::string> ListLineMatchTexts(std::string_view line) {
+  std::vector<std::string> texts{MakeMatchText(line)};
+  if (const std::optional<std::string> cp437 = Cp437NameSpelled(line)) {
+    texts.push_back(MakeMatchText(*cp437));
+  }
+  return texts;
 }
 
 bool ApplyExclusionRules(Console& console, const UserRecord& record,

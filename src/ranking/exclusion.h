@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/console.h"
@@ -21,6 +22,16 @@ struct ExclusionList {
 /// The text a name is compared by: its first 30 characters, cut at the
 /// first double space, with a-z upper-cased.
 std::string MakeMatchText(std::string_view text);
+
+/// The CP437 name that a list line written in UTF-8 (by a Linux editor)
+/// spells, its first 30 characters: nullopt for a line that holds ASCII
+/// only, that is not UTF-8, or that holds a character CP437 has not.
+std::optional<std::string> Cp437NameSpelled(std::string_view line);
+
+/// The match texts a list line excludes: the line's own, as its bytes, and
+/// the one of the CP437 name it spells in UTF-8, if it spells one (the user
+/// file holds CP437, Linux editors write UTF-8).
+std::vector<std::string> ListLineMatchTexts(std::string_view line);
 
 /// True when the security level or the exclusion list keeps the user off
 /// the boards.  Reading the list may end the run as a runtime failure.

@@ -201,6 +201,25 @@ TEST_F(ExclusionTest, ListLinesMatchByTheirMatchText) {
       // CP437 letters keep their case.
       {"J\x81RGEN\r\n", "j\x81rgen", true},
       {"J\x81RGEN\r\n", "J\x9aRGEN", false},
+      // A line in UTF-8 also matches the CP437 name it spells (C-cedilla
+      // is 0x80, its small letter 0x87, U-umlaut 0x9A, E-acute 0x90), and
+      // still its own bytes.
+      {"FRAN\xC3\x87OIS\r\n", "FRAN\x80OIS", true},
+      {"FRAN\xC3\x87OIS\r\n", "Fran\x80ois", true},
+      {"FRAN\xC3\x87OIS\r\n", "FRAN\xC3\x87OIS", true},
+      {"fran\xC3\xA7ois\r\n", "FRAN\x87OIS", true},
+      {"fran\xC3\xA7ois\r\n", "FRAN\x80OIS", false},
+      {"J\xC3\x9CRGEN  the sysop's son\r\n", "J\x9ARGEN", true},
+      // Its first 30 characters, not bytes.
+      {std::string(29, 'A') + "\xC3\x89XYZ\r\n", std::string(29, 'A') + "\x90",
+       true},
+      {std::string(29, 'A') + "\xC3\x89XYZ\r\n",
+       std::string(29, 'A') + "\x90XYZ", true},
+      // A letter CP437 has not (L-stroke), or bytes that are not UTF-8:
+      // the bytes alone.
+      {"\xC5\x81UKASZ\r\n", "?UKASZ", false},
+      {"\xC5\x81UKASZ\r\n", "\xC5\x81UKASZ", true},
+      {"FRAN\x80OIS\r\n", "FRAN\x80OIS", true},
       // The list's lines follow the configuration file's line rules.
       {"ANNA\r\nJOHN DOE\r\nBOB\r\n", "JOHN DOE", true},
       {"ANNA\r\nJOHN DOE", "JOHN DOE", true},

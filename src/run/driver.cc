@@ -7,11 +7,14 @@
 
 #include "bulletin/boards_json.h"
 #include "bulletin/bulletin.h"
+#include "config/config_lines.h"
 #include "config/fatal_error.h"
 #include "config/settings.h"
+#include "platform/path_reason.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
+#include "run/config_traps.h"
 #include "run/progress_screen.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
@@ -51,9 +54,25 @@ Walk WalkUserFile(Console& console, const Settings& settings,
   return walk;
 }
 
+// One line for each trap of the configuration file, as the settings were
+// read from it.  A file that cannot be read again now says nothing here:
+// the exclusion list's read reports it.
+std::vector<std::string> ConfigWarnings(const Settings& settings) {
+  const WholeFile file = ReadConfigFile(settings.configFile);
+  std::vector<std::string> warnings;
+  if (file.openError != 0) return warnings;
+  const std::string name = AbsolutePath(settings.configFile);
+  for (const ConfigTrap& trap : FindConfigTraps(file.bytes)) {
+    warnings.push_back(name + " line " + std::to_string(trap.line) + ": " +
+                       trap.says + "; see vandrell --check");
+  }
+  return warnings;
+}
+
 }  // namespace
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
+                 std::vector<std::string>& warnings,
                  const std::optional<std::string>& jsonPath) {
   if (arguments.size() != 1) {
     ReportFatalError(console, FatalError::BadCommandLine, Settings{},
@@ -63,7 +82,10 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                                std::to_string(arguments.size()) +
                                " names; see vandrell --help");
   }
-  const Settings settings = LoadSettings(console, arguments[0]);
+  // The traps are told also when the settings they are in end the run.
+  const Settings settings = LoadSettings(
+      console, arguments[0],
+      [&warnings](const Settings& found) { warnings = ConfigWarnings(found); });
   const UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
   // The progress line's fields outlive the walk: "...Done." ends the line

@@ -55,16 +55,6 @@ constexpr std::size_t kRecordBytes = 256;
 constexpr std::string_view kWalking = "Processing User Number";
 constexpr std::string_view kWalkDone = "Processing User Statistics";
 
-// A bulletin whose Calls board holds `calls` from the top and whose other
-// boards are empty, as the sysop would read it.
-std::string BulletinWithCalls(const std::vector<ExpectedCell>& calls) {
-  std::vector<std::string> lines = ExpectedEmptyLines();
-  for (std::size_t k = 0; k < calls.size(); ++k) {
-    lines[5 + k] = ExpectedBoardRow(calls[k], {"", "    0"}, {"", "    0"});
-  }
-  return Joined(lines);
-}
-
 // A BBS tree in a fresh directory, readable by every user, so a run may
 // give up root.
 class FaultTest : public ::testing::Test {
@@ -157,8 +147,8 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
   ASSERT_EQ(session.WaitForExit(), 0) << session.terminal().Text();
   EXPECT_TRUE(session.terminal().Contains("32767 of 32767"))
       << session.terminal().Text();
-  const std::string expected =
-      BulletinWithCalls({{"LAST CALLER", "    9"}, {"FIRST CALLER", "    7"}});
+  const std::string expected = ExpectedBulletinWithCalls(
+      {{"LAST CALLER", "    9"}, {"FIRST CALLER", "    7"}});
   EXPECT_EQ(HexDiff(expected, ReadFile(bbs_.BulletinPath())), "");
 }
 
@@ -401,7 +391,7 @@ TEST_F(FaultTest, RunKilledWhileWritingLeavesNothingOnceAnotherRunHasRun) {
 
     const ProcessResult next = RunHeadlessRestricted(bbs_.Run(), [] {});
     EXPECT_EQ(next.exitCode, 0) << next.standardOutput;
-    EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+    EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}),
                       ReadFile(bbs_.BulletinPath())),
               "");
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
@@ -425,7 +415,7 @@ TEST_F(FaultTest, TemporaryFileOfARunStillWritingIsLeftToIt) {
 
   faults.Resume();
   EXPECT_EQ(first.Wait().exitCode, 0);
-  EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+  EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}),
                     ReadFile(bbs_.BulletinPath())),
             "");
   EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
@@ -448,7 +438,7 @@ TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
     const ProcessResult result =
         RunHeadlessRestricted(bbs_.Run(), faults.Restriction());
     EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
-    EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+    EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}),
                       ReadFile(bbs_.BulletinPath())),
               "");
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
@@ -574,7 +564,7 @@ TEST_F(FaultTest, OutOfMemoryIsRuntimeError12WithTheTerminalRestored) {
   const ProcessResult small =
       RunHeadlessRestricted(bbs_.Run(), LimitAddressSpace(kLimit));
   ASSERT_EQ(small.exitCode, 0) << small.standardOutput;
-  ASSERT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+  ASSERT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}),
                     ReadFile(bbs_.BulletinPath())),
             "");
 
@@ -640,9 +630,9 @@ TEST_F(FaultTest, MemoryRunningOutAtTheEndIsRuntimeError12OrTheNewBulletin) {
           << result.standardOutput;
       EXPECT_EQ(ReadFile(bulletin), kOldBulletin);
     } else {
-      EXPECT_EQ(
-          HexDiff(BulletinWithCalls({{"ANNA", "   12"}}), ReadFile(bulletin)),
-          "");
+      EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}),
+                        ReadFile(bulletin)),
+                "");
     }
     EXPECT_EQ(TextEntries(), std::vector<std::string>{name});
   }
@@ -729,7 +719,7 @@ TEST_F(FaultTest, AStopIsActedOnBeforeTheRenameOrAfterTheSuccess) {
       {"SIGTERM while written in place", PausePoint::kFirstFileWrite, SIGTERM,
        true, 0},
   };
-  const std::string fresh = BulletinWithCalls({{"ANNA", "   12"}});
+  const std::string fresh = ExpectedBulletinWithCalls({{"ANNA", "   12"}});
   bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -774,7 +764,7 @@ TEST_F(FaultTest, FailureAfterTheRenameIsShownAndTheRunStillSucceeds) {
   // The new bulletin is in place, which exit code 0 says; the screen, which
   // a run without a terminal prints then, says what failed after it.
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(HexDiff(BulletinWithCalls({{"ANNA", "   12"}}),
+  EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}),
                     ReadFile(bbs_.BulletinPath())),
             "");
   EXPECT_TRUE(result.standardOutput.ends_with(

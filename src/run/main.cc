@@ -136,10 +136,11 @@ int Main(int argc, char** argv) {
   }
 
   RunEnd end{kExitBulletinWritten};
+  std::vector<std::string> warnings;
   bool oomShown = true;
   TerminalConsole console;
   try {
-    RunVandrell(console, line.operands, line.json);
+    RunVandrell(console, line.operands, warnings, line.json);
   } catch (RunEnd& thrown) {
     end = std::move(thrown);
   } catch (const std::bad_alloc&) {
@@ -164,7 +165,11 @@ int Main(int argc, char** argv) {
     }
   }
   if (!oomShown) PrintWithoutMemory(kOutOfMemoryLine);
-  // The real reason comes last, below the screen, on a terminal too.
+  // The configuration's warnings and the real reason come last, below the
+  // screen, on a terminal too.
+  for (const std::string& warning : warnings) {
+    WriteStandardErrorLine(kProgram, ErrorLevel::kWarning, warning);
+  }
   if (!end.reason.empty()) {
     try {
       WriteStandardErrorLine(

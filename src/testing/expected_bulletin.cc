@@ -116,6 +116,14 @@ std::string ExpectedCallsBulletin(int last) {
   return Joined(lines);
 }
 
+std::string ExpectedBulletinWithCalls(const std::vector<ExpectedCell>& calls) {
+  std::vector<std::string> lines = ExpectedEmptyLines();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    lines[5 + k] = ExpectedBoardRow(calls[k], {"", "    0"}, {"", "    0"});
+  }
+  return Joined(lines);
+}
+
 std::string ExpectedBoardRow(const ExpectedCell& first,
                              const ExpectedCell& second,
                              const ExpectedCell& third,

@@ -46,6 +46,10 @@ std::string ExpectedBoardRow(const ExpectedCell& first,
 /// boards of page one only empty names with 0, page two is empty.
 std::string ExpectedCallsBulletin(int last);
 
+/// The bulletin whose Calls board holds `calls` from the top and whose
+/// other boards are empty.
+std::string ExpectedBulletinWithCalls(const std::vector<ExpectedCell>& calls);
+
 /// The lines joined into the file's bytes.
 std::string Joined(const std::vector<std::string>& lines);
 

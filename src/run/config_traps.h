@@ -1,0 +1,28 @@
+#ifndef VANDRELL_RUN_CONFIG_TRAPS_H_
+#define VANDRELL_RUN_CONFIG_TRAPS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Something a configuration file holds that a run takes exactly as it
+/// stands, but that is probably not what the sysop meant: a line feed an
+/// editor added to a DOS file, a name typed in UTF-8, a blank at the end of
+/// a path.  The run's result does not change for it; it is told.
+struct ConfigTrap {
+  int line;          // from 1
+  std::string says;  // what it is and what it does, in a few words
+};
+
+/// The traps in the configuration file `content`, read by its line rules,
+/// in the order of their lines:
+///  - a UTF-8 byte-order mark at the start (passed over);
+///  - in a file that has carriage returns, a line feed without one (it is
+///    part of its line);
+///  - a blank at the end of line 1 or 4, where it is part of a path;
+///  - line 1 or 4 longer than 255 characters, which cuts the path;
+///  - in the exclusion list, a name that ends in a blank, a name with a
+///    tab, and a line in UTF-8.
+std::vector<ConfigTrap> FindConfigTraps(std::string_view content);
+
+#endif  // VANDRELL_RUN_CONFIG_TRAPS_H_

@@ -1,0 +1,196 @@
+// The configuration traps: what finds them, and each one as a small BBS
+// run by the real program, which warns on standard error and makes the
+// bulletin the file's words ask for.
+#include "run/config_traps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/bbs_tree.h"
+#include "testing/config_text.h"
+#include "testing/expected_bulletin.h"
+#include "testing/headless_run.h"
+#include "testing/scratch_dir.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// What a warning says, by trap.
+const std::string kLoneLineFeed =
+    "a line feed without a carriage return, which is part of the line, not "
+    "its end";
+const std::string kByteOrderMark =
+    "the file begins with a UTF-8 byte-order mark, which is passed over";
+const std::string kBlankAfterName =
+    "the name ends in a blank, so it matches only a user whose name ends in "
+    "one";
+const std::string kTabInName =
+    "the name holds a tab, so it matches only a user whose name has a tab "
+    "there";
+const std::string kUtf8Name =
+    "UTF-8 text: it also matches the CP437 name it spells";
+const std::string kLongLine =
+    "longer than 255 characters: only the first 255 count";
+const std::string kBlankAfterNode =
+    "the node-1 directory ends in a blank, which is part of its name";
+
+std::string BlankAfterBulletin(const std::string& name) {
+  return "the bulletin's name ends in a blank, which is part of it: it is "
+         "written as '" +
+         name + "'";
+}
+
+TEST(FindConfigTrapsTest, EachTrapOnItsLine) {
+  const ConfigText settings;
+  struct Case {
+    const char* what;
+    std::string content;
+    std::vector<ConfigTrap> traps;
+  };
+  const std::vector<Case> cases = {
+      {"none", settings.Text() + "GUEST USER\r\nJOHN DOE  the sysop\r\n", {}},
+      {"a name appended by echo to a DOS file",
+       settings.Text() + "GUEST USER\r\nSTEVE GRANT\n",
+       {{12, kLoneLineFeed}}},
+      // Without any carriage return, line feeds end the lines.
+      {"a file saved by a Linux editor",
+       "node1\n\n\nTEXT\\top15\nR\n@X0B\n@X0F\n@X0A\n@X0E\n0\nGUEST\n",
+       {}},
+      {"a byte-order mark",
+       std::string(kBom) + settings.Text(),
+       {{1, kByteOrderMark}}},
+      {"blanks after the paths",
+       ConfigText{.node1 = "node1\t", .bulletin = "TEXT\\top15 "}.Text(),
+       {{1, kBlankAfterNode}, {4, BlankAfterBulletin("TOP15 .BBS")}}},
+      {"overlong paths",
+       ConfigText{.node1 = "node1" + std::string(251, '/'),
+                  .bulletin = std::string(256, 'x')}
+           .Text(),
+       {{1, kLongLine}, {4, kLongLine}}},
+      // One blank stays in the name; two begin a comment.
+      {"list names",
+       settings.Text() + "GUEST \r\nGUEST  a comment \r\nSTEVE\tGRANT\r\n",
+       {{11, kBlankAfterName}, {13, kTabInName}}},
+      {"a 31st character that is a blank",
+       settings.Text() + std::string(29, 'N') + " X\r\n",
+       {{11, kBlankAfterName}}},
+      {"UTF-8 names",
+       settings.Text() + "FRAN\xC3\x87OIS\r\n\xC5\x81UKASZ\r\nJ\x81RGEN\r\n",
+       {{11, kUtf8Name},
+        {12,
+         "UTF-8 text with a letter CP437 does not have: it matches only a "
+         "name of the same bytes"}}},
+      // Lines 2, 3 and 5 to 10 are no names and no paths.
+      {"the other settings lines",
+       ConfigText{.line2 = "A \n", .line3 = "B\t", .nameMode = "A "}.Text(),
+       {{2, kLoneLineFeed}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<ConfigTrap> traps = FindConfigTraps(c.content);
+    ASSERT_EQ(traps.size(), c.traps.size());
+    for (std::size_t i = 0; i < traps.size(); ++i) {
+      EXPECT_EQ(traps[i].line, c.traps[i].line);
+      EXPECT_EQ(traps[i].says, c.traps[i].says);
+    }
+  }
+}
+
+// A small BBS for each trap: its configuration, its users, and what the
+// run must make of them.
+struct TrapRun {
+  const char* what;
+  std::string config;
+  std::vector<TestUser> users;
+  std::vector<ExpectedCell> calls;  // the bulletin's Calls board
+  std::vector<ConfigTrap> traps;
+  std::string bulletin = "text/TOP15.BBS";
+  int exitCode = 0;
+};
+
+std::vector<TrapRun> TrapRuns() {
+  const ConfigText settings;
+  const TestUser anna{.name = "ANNA", .calls = 3};
+  return {
+      {"a name appended by echo to a DOS file: no one left out",
+       settings.Text() + "GUEST USER\r\nSTEVE GRANT\n",
+       {{.name = "STEVE GRANT", .calls = 7}, anna},
+       {{"STEVE GRANT", "    7"}, {"ANNA", "    3"}},
+       {{12, kLoneLineFeed}}},
+      {"a name in UTF-8 leaves out the CP437 user it spells",
+       settings.Text() + "FRAN\xC3\x87OIS\r\n",
+       {{.name = "FRAN\x80OIS", .calls = 7}, anna},
+       {{"ANNA", "    3"}},
+       {{11, kUtf8Name}}},
+      {"a blank after a listed name: no one left out",
+       settings.Text() + "GUEST \r\n",
+       {{.name = "GUEST", .calls = 7}, anna},
+       {{"GUEST", "    7"}, {"ANNA", "    3"}},
+       {{11, kBlankAfterName}}},
+      {"a tab in a listed name: no one left out",
+       settings.Text() + "STEVE\tGRANT\r\n",
+       {{.name = "STEVE GRANT", .calls = 7}, anna},
+       {{"STEVE GRANT", "    7"}, {"ANNA", "    3"}},
+       {{11, kTabInName}}},
+      {"a byte-order mark is passed over",
+       std::string(kBom) + settings.Text() + "GUEST\r\n",
+       {{.name = "GUEST", .calls = 7}, anna},
+       {{"ANNA", "    3"}},
+       {{1, kByteOrderMark}}},
+      {"a blank after the bulletin's name goes into the file's name",
+       ConfigText{.bulletin = "TEXT\\top15 "}.Text(),
+       {anna},
+       {{"ANNA", "    3"}},
+       {{4, BlankAfterBulletin("TOP15 .BBS")}},
+       "text/TOP15 .BBS"},
+      {"an overlong line 1 that still names the node",
+       ConfigText{.node1 = "node1" + std::string(300, '/')}.Text(),
+       {anna},
+       {{"ANNA", "    3"}},
+       {{1, kLongLine}}},
+      {"a blank after the node-1 directory: no user file there",
+       ConfigText{.node1 = "node1 "}.Text(),
+       {anna},
+       {},
+       {{1, kBlankAfterNode}},
+       "",
+       2},
+  };
+}
+
+TEST(ConfigTrapsRunTest, ARunWarnsOnStandardErrorAndKeepsToTheFilesWords) {
+  for (const TrapRun& c : TrapRuns()) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs{"traps"};
+    WriteFile(bbs.ConfigPath(), c.config);
+    UserFileBuilder users;
+    for (const TestUser& user : c.users) users.Add(user);
+    bbs.WriteUsers(users);
+    const ProcessResult result = RunHeadless(bbs.Run());
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+    std::string warnings;
+    for (const ConfigTrap& trap : c.traps) {
+      warnings += "vandrell: warning: " + bbs.ConfigPath() + " line " +
+                  std::to_string(trap.line) + ": " + trap.says +
+                  "; see vandrell --check\n";
+    }
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(result.standardError, warnings);
+      EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls(c.calls),
+                        ReadFile(bbs.dir().Path(c.bulletin))),
+                "");
+    } else {
+      // The warnings come first, then the failure's own reason.
+      EXPECT_TRUE(result.standardError.starts_with(warnings + "vandrell: "))
+          << result.standardError;
+      EXPECT_TRUE(EntriesOf(bbs.TextDir()).empty());
+    }
+  }
+}
+
+}  // namespace
