@@ -186,6 +186,7 @@ class BoardsJsonTest : public ::testing::Test {
     const ProcessResult run = RunHeadless(WithJson(bbs_, JsonPath()));
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
     EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "");
     written_ = ReadFile(JsonPath());
     EXPECT_EQ(BoardsSchemaViolations(written_), "") << written_;
     return Json::parse(written_, nullptr, false);
