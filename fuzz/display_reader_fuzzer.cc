@@ -64,8 +64,8 @@ void CheckText(const std::string& text) {
   }
 }
 
-// Only the viewer's own sequences: ESC [ digits and semicolons, then m, J
-// or H; and CR LF.
+// Only the viewer's own sequences: ESC [ digits and semicolons, then m;
+// ESC [ K, which erases the rest of a row; and CR LF.
 void CheckTerminalBytes(std::string_view bytes, bool ascii) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const unsigned char b = static_cast<unsigned char>(bytes[i]);
@@ -77,7 +77,9 @@ void CheckTerminalBytes(std::string_view bytes, bool ascii) {
              ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
         ++end;
       }
-      Require(end < bytes.size() && bytes[end] == 'm', "a sequence not SGR");
+      Require(end < bytes.size() &&
+                  (bytes[end] == 'm' || (bytes[end] == 'K' && end == i + 2)),
+              "a sequence neither SGR nor the erase of a row's end");
       i = end;
       continue;
     }
