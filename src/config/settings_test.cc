@@ -44,7 +44,7 @@ std::string ExampleWith(std::size_t number, const std::string& line) {
   return Join(lines);
 }
 
-std::vector<std::string> ScreenLines(const ModelConsole& console) {
+std::vector<std::string> ScreenLines(ModelConsole& console) {
   std::vector<std::string> rows;
   const std::string text = console.screen().Text();
   std::size_t start = 0;

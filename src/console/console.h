@@ -2,6 +2,22 @@
 #define VANDRELL_CONSOLE_CONSOLE_H_
 
 #include <string_view>
+#include <utility>
+
+class Screen;
+
+/// A part of the screen that changes far more often than anyone can read
+/// it (the walk's progress line): its owner keeps it as numbers, and it is
+/// drawn into the screen model only when the model is looked at.
+class LateDrawing {
+ public:
+  /// Writes the part into `screen` as it stands now, leaving the cursor
+  /// and colour as the console's own operations would.
+  virtual void Draw(Screen& screen) const = 0;
+
+ protected:
+  ~LateDrawing() = default;
+};
 
 /// The operator's text console: 80 columns by 25 rows, 16 colours with blink,
 /// and a keyboard read one key code at a time.  Columns and rows count from 1.
@@ -41,6 +57,28 @@ class Console {
   /// and the next operation ends the run as any stop does.  A console that
   /// is never stopped says true.
   virtual bool HoldStops() { return true; }
+
+  /// `drawing` has changed: it is drawn into the screen model once, before
+  /// the model is next looked at (any operation that writes, a frame, the
+  /// end), however often it changes meanwhile.  Its owner calls DrawNow
+  /// before it goes.
+  void DrawLater(const LateDrawing& drawing) { late_ = &drawing; }
+  /// Draws `drawing` now if it waits, and forgets it.  Never throws.
+  void DrawNow(const LateDrawing& drawing) noexcept {
+    if (late_ == &drawing) DrawWaiting();
+  }
+
+ protected:
+  /// The screen model the console keeps.
+  virtual Screen& Model() = 0;
+  /// Draws what waits to be drawn; every operation that writes or shows
+  /// the model calls it first.
+  void DrawWaiting() noexcept {
+    if (late_ != nullptr) std::exchange(late_, nullptr)->Draw(Model());
+  }
+
+ private:
+  const LateDrawing* late_ = nullptr;
 };
 
 #endif  // VANDRELL_CONSOLE_CONSOLE_H_

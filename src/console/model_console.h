@@ -12,17 +12,31 @@
 /// the screen afterwards.
 class ModelConsole : public Console {
  public:
-  void SetColour(int v) override { screen_.SetColour(v); }
+  void SetColour(int v) override {
+    DrawWaiting();
+    screen_.SetColour(v);
+  }
   void WriteText(std::string_view text) override {
-    for (char c : text) screen_.Put(static_cast<unsigned char>(c));
+    DrawWaiting();
+    screen_.Write(text);
   }
   void WriteChar(char c) override {
+    DrawWaiting();
     screen_.Put(static_cast<unsigned char>(c));
   }
-  void EndLine() override { screen_.EndLine(); }
-  void ClearScreen() override { screen_.Clear(); }
-  void MoveCursor(int x, int y) override { screen_.MoveCursor(x, y); }
-  void Flush() override {}
+  void EndLine() override {
+    DrawWaiting();
+    screen_.EndLine();
+  }
+  void ClearScreen() override {
+    DrawWaiting();
+    screen_.Clear();
+  }
+  void MoveCursor(int x, int y) override {
+    DrawWaiting();
+    screen_.MoveCursor(x, y);
+  }
+  void Flush() override { DrawWaiting(); }
   bool KeyWaiting() override { return !keys_.empty(); }
   unsigned char NextKey() override {
     // A test that reads a key it never typed has a fault of its own.
@@ -31,15 +45,24 @@ class ModelConsole : public Console {
     keys_.pop_front();
     return k;
   }
-  void WaitMilliseconds(int n) override { waited_ += n; }
+  void WaitMilliseconds(int n) override {
+    DrawWaiting();
+    waited_ += n;
+  }
 
   void TypeKeys(std::string_view codes) {
     for (char c : codes) keys_.push_back(static_cast<unsigned char>(c));
   }
-  const Screen& screen() const { return screen_; }
-  Screen& screen() { return screen_; }
+  /// The screen as the operator would see it now.
+  Screen& screen() {
+    DrawWaiting();
+    return screen_;
+  }
   long long WaitedMilliseconds() const { return waited_; }
   std::size_t KeysLeft() const { return keys_.size(); }
+
+ protected:
+  Screen& Model() override { return screen_; }
 
  private:
   Screen screen_;

@@ -8,38 +8,40 @@ void Screen::LineFeed() {
     return;
   }
   // Below the last row the screen scrolls up; the new row is blank in the
-  // current colour.
+  // current colour.  Until the first clear it is the terminal's, in
+  // whatever background the terminal fills it with.
+  ++scrolls_;
   std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
-  const Cell blank{' ', static_cast<std::uint8_t>(colour_), blink_};
+  const Cell blank{' ', static_cast<std::uint8_t>(colour_), blink_,
+                   clears_ > 0};
   std::fill(cells_.end() - kColumns, cells_.end(), blank);
 }
 
-bool Screen::Put(unsigned char b) {
+void Screen::Put(unsigned char b) {
   switch (b) {
     case 7:
       ++bells_;
-      return false;
+      return;
     case 8:
       if (x_ > 1) --x_;
-      return false;
+      return;
     case 10:
       LineFeed();
-      return false;
+      return;
     case 13:
       x_ = 1;
-      return false;
+      return;
     default:
       break;
   }
   cells_[Index(x_, y_)] = Cell{b, static_cast<std::uint8_t>(colour_), blink_};
   if (x_ < kColumns) {
     ++x_;
-    return false;
+    return;
   }
   // A character in column 80 moves the cursor on to the next row at once.
   x_ = 1;
   LineFeed();
-  return true;
 }
 
 void Screen::Write(std::string_view text) {
@@ -55,7 +57,7 @@ void Screen::Write(std::string_view text) {
     const bool blink = blink_;
     for (; i < text.size(); ++i) {
       const auto b = static_cast<unsigned char>(text[i]);
-      if (Acts(b)) break;
+      if (ActsInsteadOfShowing(b)) break;
       row[i] = Cell{b, colour, blink};
     }
     x_ += static_cast<int>(i);
@@ -69,6 +71,8 @@ void Screen::EndLine() {
 }
 
 void Screen::Clear() {
+  ++clears_;
+  scrolls_ = 0;
   cells_.fill(Cell{' ', static_cast<std::uint8_t>(colour_), blink_});
   x_ = 1;
   y_ = 1;

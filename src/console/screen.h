@@ -14,16 +14,24 @@ struct Cell {
   unsigned char ch = ' ';
   std::uint8_t colour = colour::kLightGrey;  // foreground 0-15
   bool blink = false;
+  /// False for a cell the program has not drawn since it started: until the
+  /// first clear the terminal shows there whatever was there before.
+  bool drawn = true;
   bool operator==(const Cell&) const = default;
 };
 
 /// The 80x25 text screen as the program believes it to be: cells, cursor and
-/// current colour.  Pure state with no I/O; every console writes through one
-/// of these, so tests can read exactly what the operator sees.
+/// current colour, and the scrolls, clears and bells that happened to it,
+/// counted.  Pure state with no I/O; every console writes through one of
+/// these, so tests can read exactly what the operator sees, and a terminal
+/// is brought to show it by comparing what it shows with this.
 class Screen {
  public:
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
+
+  /// Every cell a blank the program has not drawn; cursor at (1,1).
+  Screen() { cells_.fill(Cell{.drawn = false}); }
 
   void SetColour(int v) {
     colour_ = v % 16;
@@ -31,15 +39,14 @@ class Screen {
   }
   /// True for the bytes that act on the screen instead of showing a glyph:
   /// 7 (bell), 8 (backspace), 10 (line feed) and 13 (carriage return).
-  static constexpr bool Acts(unsigned char b) {
+  static constexpr bool ActsInsteadOfShowing(unsigned char b) {
     constexpr unsigned kActing = 1u << 7 | 1u << 8 | 1u << 10 | 1u << 13;
     return b < 14 && (kActing >> b & 1) != 0;
   }
 
   /// Writes one CP437 byte at the cursor, or does what it stands for when
-  /// it Acts().  Returns true when the byte was shown and the cursor
-  /// wrapped past column 80 onto the next row.
-  bool Put(unsigned char b);
+  /// it ActsInsteadOfShowing().
+  void Put(unsigned char b);
   /// Put for each byte of `text`.
   void Write(std::string_view text);
   void EndLine();
@@ -57,7 +64,12 @@ class Screen {
   int CursorY() const { return y_; }
   int Colour() const { return colour_; }
   bool Blink() const { return blink_; }
+  /// Bells rung since the start.
   int Bells() const { return bells_; }
+  /// Clears since the start.
+  int Clears() const { return clears_; }
+  /// Rows scrolled up since the last clear (or the start).
+  int Scrolls() const { return scrolls_; }
 
   /// Row y's characters as raw CP437 bytes, all 80 of them.
   std::string RowBytes(int y) const;
@@ -76,12 +88,14 @@ class Screen {
   }
   void LineFeed();
 
-  std::array<Cell, kColumns * kRows> cells_{};
+  std::array<Cell, kColumns * kRows> cells_;
   int x_ = 1;
   int y_ = 1;
   int colour_ = colour::kLightGrey;
   bool blink_ = false;
   int bells_ = 0;
+  int clears_ = 0;
+  int scrolls_ = 0;
 };
 
 #endif  // VANDRELL_CONSOLE_SCREEN_H_

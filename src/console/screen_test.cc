@@ -45,7 +45,14 @@ TEST(ScreenTest, BelowTheLastRowTheScreenScrollsUp) {
   EXPECT_EQ(s.CursorY(), 25);
   EXPECT_EQ(s.RowBytes(24).substr(0, 6), "bottom");
   EXPECT_EQ(s.RowBytes(1).substr(0, 3), "   ");
+  // Before the first clear the new row is not the program's drawing.
+  EXPECT_EQ(s.At(1, 25), (Cell{' ', 4, false, false}));
+  s.Clear();
+  s.EndLine();
+  s.MoveCursor(1, 25);
+  s.EndLine();
   EXPECT_EQ(s.At(1, 25), (Cell{' ', 4, false}));
+  EXPECT_EQ(s.Scrolls(), 1);
 }
 
 TEST(ScreenTest, ControlCharactersActInsteadOfShowing) {

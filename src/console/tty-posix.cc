@@ -132,6 +132,30 @@ void Tty::Write(std::string_view bytes) {
   }
 }
 
+void Tty::WriteSome(std::string& bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size() && !gone_ && fd_ >= 0) {
+    const ssize_t n =
+        write(fd_, bytes.data() + written, bytes.size() - written);
+    if (n > 0) {
+      written += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      gone_ = true;
+    }
+  }
+  // Nothing is kept for a terminal that has gone.
+  bytes.erase(0, gone_ ? bytes.size() : written);
+}
+
+bool Tty::OutputWaiting() const {
+  int queued = 0;
+  return fd_ >= 0 && !gone_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;
+}
+
 void Tty::Read(std::string& into) {
   char buffer[256];
   while (!gone_ && fd_ >= 0) {
@@ -169,6 +193,10 @@ void Tty::Restore() {
   GiveBack();
   close(fd_);
   fd_ = -1;
+}
+
+bool StandardOutputOrErrorIsATerminal() {
+  return isatty(STDOUT_FILENO) || isatty(STDERR_FILENO);
 }
 
 void CatchStopSignals() {
@@ -236,8 +264,9 @@ namespace {
 
 volatile std::sig_atomic_t gStopAsked = 0;
 volatile std::sig_atomic_t gContinued = 0;
+volatile std::sig_atomic_t gResized = 0;
 
-constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGTTIN, SIGTTOU};
+constexpr int kJobSignals[] = {SIGTSTP, SIGCONT, SIGWINCH, SIGTTIN, SIGTTOU};
 constexpr int kJobSignalCount = static_cast<int>(std::size(kJobSignals));
 struct sigaction gJobEarlier[kJobSignalCount];
 bool gJobCaught[kJobSignalCount] = {};
@@ -245,6 +274,8 @@ bool gJobCaught[kJobSignalCount] = {};
 extern "C" void NoteJobSignal(int sig) {
   if (sig == SIGTSTP) {
     gStopAsked = 1;
+  } else if (sig == SIGWINCH) {
+    gResized = 1;
   } else {
     gContinued = 1;
   }
@@ -284,7 +315,8 @@ void ReleaseJobSignals() {
 }
 
 bool SignalArrived() {
-  return gStopSignal != 0 || gStopAsked != 0 || gContinued != 0;
+  return gStopSignal != 0 || gStopAsked != 0 || gContinued != 0 ||
+         gResized != 0;
 }
 
 JobSignal TakeJobSignal() {
@@ -295,6 +327,10 @@ JobSignal TakeJobSignal() {
   if (gContinued != 0) {
     gContinued = 0;
     return JobSignal::kContinued;
+  }
+  if (gResized != 0) {
+    gResized = 0;
+    return JobSignal::kResized;
   }
   return JobSignal::kNone;
 }

@@ -35,6 +35,13 @@ class Tty {
   /// (Ctrl-S) unless a stop signal is pending.  Bytes for a terminal that
   /// has gone away are dropped.
   void Write(std::string_view bytes);
+  /// Writes as much of `bytes` as the terminal takes without waiting and
+  /// removes that from their front.
+  void WriteSome(std::string& bytes);
+  /// True when bytes written wait in the terminal's output queue, not yet
+  /// sent down the line.  A serial line knows; a pseudo-terminal always
+  /// says no.
+  bool OutputWaiting() const;
   /// Adds the bytes typed so far to `into`, without waiting.
   void Read(std::string& into);
   /// Waits up to `ms` milliseconds for typed bytes; true when some wait
@@ -67,6 +74,9 @@ class Tty {
   bool gone_ = false;
 };
 
+/// True when standard output or standard error is a terminal.
+bool StandardOutputOrErrorIsATerminal();
+
 /// Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), SIGTERM and SIGHUP set a flag and do
 /// nothing else; the console ends the run at its next operation.  A signal
 /// that was ignored when the program started (nohup) stays ignored.
@@ -88,19 +98,20 @@ void IgnoreWriteSignals();
 /// signal arrives.
 void SleepMilliseconds(int ms);
 
-/// What job control asked of the run, once.
+/// What job control or the terminal's window asked of the run, once.
 enum class JobSignal {
   kNone,
   kStop,       // Ctrl-Z or SIGTSTP: give the terminal back, then StopJob()
   kContinued,  // SIGCONT: take the terminal up again if in the foreground
+  kResized,    // SIGWINCH: the terminal has another size
 };
-/// SIGTSTP and SIGCONT set a flag and do nothing else; the console acts at
-/// its next operation.  SIGTTIN and SIGTTOU are ignored meanwhile, so that
-/// a job sent to the background is never stopped for touching the
-/// terminal (which it does not mean to do).  A SIGTSTP ignored when the
-/// program started stays ignored.
+/// SIGTSTP, SIGCONT and SIGWINCH set a flag and do nothing else; the
+/// console acts at its next operation.  SIGTTIN and SIGTTOU are ignored
+/// meanwhile, so that a job sent to the background is never stopped for
+/// touching the terminal (which it does not mean to do).  A SIGTSTP ignored
+/// when the program started stays ignored.
 void CatchJobSignals();
-/// Gives the four signals back their earlier handling.
+/// Gives those signals back their earlier handling.
 void ReleaseJobSignals();
 /// True when a stop signal or a job-control signal has arrived: one flag
 /// read for every console operation.

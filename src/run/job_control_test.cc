@@ -107,7 +107,7 @@ TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {
   })) << terminal().Text();
   ASSERT_TRUE(shell_.WaitForText("Creating")) << terminal().Text();
   ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
-    return t.RowText(24) == kPrompt;
+    return t.RowText(23) == kPrompt;
   })) << terminal().Text();
   const TerminalEmulator& t = terminal();
   const int last = ShownRecordNumber(t.RowText(20));
@@ -125,7 +125,6 @@ TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {
         {"Done.", 13}},
        {{"Processing User Statistics...", 15}, {"Done.", 13}},
        {{"Creating ", 15}, {"TEXT\\TOP15.BBS", 11}, {"...", 15}, {"Done.", 13}},
-       {},
        {{kPrompt, 7}}});
   EXPECT_EQ(HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
             "");

@@ -155,7 +155,7 @@ int Main(int argc, char** argv) {
   // final screen on standard output, so that cron's mail tells the sysop
   // what went wrong; so does a run whose screen ends with a notice.  A
   // plain success prints nothing.
-  if (!console.ShownOnTerminal() &&
+  if (!console.EndedOnTerminal() &&
       (end.exitCode != kExitBulletinWritten || end.notice)) {
     try {
       PrintToStdout(console.ScreenText());

@@ -1,65 +1,51 @@
 // The progress screen of a whole walk as a terminal emulator (libvterm)
-// shows it, sent as the difference of two screens whenever the bytes
-// leave: however often that is, the terminal ends up showing the same
-// cells, and each time the bytes leave it shows the model as it is then.
+// shows it, sent as frames: however often they go out, the terminal ends
+// up showing the same cells, and each frame shows the model as it is then.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/frame.h"
 #include "console/locale_glyphs.h"
-#include "console/terminal_output.h"
+#include "console/model_console.h"
+#include "console/screen.h"
 #include "run/progress_screen.h"
 #include "testing/terminal_emulator.h"
 
 namespace {
 
-// A console on the terminal output alone, whose bytes go to an emulator
-// when the test says so.  No key is ever typed.
-class EmulatedConsole : public Console {
+// A console on a screen model alone, whose frames go to an emulator when
+// the test says so.  No key is ever typed.
+class EmulatedConsole : public ModelConsole {
  public:
-  EmulatedConsole() : output_(25, LocaleGlyphs("UTF-8")) {
+  EmulatedConsole() : shows_(TerminalScreen::AtStart(25)) {
     // The shell's own text, which the run's clear wipes.
     terminal_.Write("$ vandrell BBS.CFG\r\n");
   }
 
-  void SetColour(int v) override { output_.SetColour(v); }
-  void WriteText(std::string_view text) override { output_.Write(text); }
-  void WriteChar(char c) override {
-    output_.Put(static_cast<unsigned char>(c));
-  }
-  void EndLine() override { output_.EndLine(); }
-  void ClearScreen() override { output_.ClearScreen(); }
-  void MoveCursor(int x, int y) override { output_.MoveCursor(x, y); }
-  // The program's own flushes are left out: the test sends the bytes.
-  void Flush() override {}
-  bool KeyWaiting() override { return false; }
-  unsigned char NextKey() override { return 0; }
-  void WaitMilliseconds(int) override {}
+  void Send() { Take(MakeFrame(shows_, model(), glyphs_)); }
+  void Leave() { Take(MakeLastFrame(shows_, model(), glyphs_)); }
 
-  void Send() {
-    const std::string bytes = output_.TakeBytes();
-    sent_ += bytes.size();
-    terminal_.Write(bytes);
-  }
-  void Leave() {
-    output_.Leave();
-    Send();
-  }
-
-  const Screen& model() const { return output_.screen(); }
+  const Screen& model() { return screen(); }
   const TerminalEmulator& terminal() const { return terminal_; }
   std::size_t sent() const { return sent_; }
 
  private:
-  TerminalOutput output_;
+  void Take(Frame frame) {
+    shows_ = std::move(frame.shows);
+    sent_ += frame.bytes.size();
+    terminal_.Write(frame.bytes);
+  }
+
+  LocaleGlyphs glyphs_{"UTF-8"};
+  TerminalScreen shows_;
   TerminalEmulator terminal_;
   std::size_t sent_ = 0;
 };
 
-// A walk over `count` records and the lines after it, the bytes leaving
+// A walk over `count` records and the lines after it, a frame going out
 // after every `sendEvery` records (0: only at the end).
 void Walk(EmulatedConsole& console, std::int32_t count, int sendEvery) {
   DrawProgressScreen(console, count);
@@ -68,7 +54,7 @@ void Walk(EmulatedConsole& console, std::int32_t count, int sendEvery) {
     ShowRecordProgress(console, fields, n);
     if (sendEvery > 0 && n % sendEvery == 0) {
       console.Send();
-      // Whenever the bytes leave, the terminal shows the model as it is.
+      // After every frame the terminal shows the model as it is.
       if (n % 97 == 0 || n == count) {
         ASSERT_EQ(DifferencesFrom(console.terminal(), console.model()), "")
             << "record " << n;

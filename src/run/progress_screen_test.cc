@@ -270,7 +270,7 @@ TEST(ProgressScreenTest, ProgressLineStaysLegiblePastFiveDigits) {
       {999999, "Processing User Number 999999 of 1000000 100.0%"},
       {1000000, "Processing User Number 1000000 of 1000000 100.0%"},
   };
-  const auto row = [](const ModelConsole& console) {
+  const auto row = [](ModelConsole& console) {
     std::string text = console.screen().RowBytes(20);
     return text.erase(text.find_last_not_of(' ') + 1);
   };

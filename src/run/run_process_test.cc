@@ -318,8 +318,9 @@ TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
        kStatisticsDone,
        {{"Creating ", 15}, {"TEXT\\TOP15.BBS", 11}, {"...", 15}, {"Done.", 13}},
        {}});
+  // The shell's prompt comes right below the last line of text.
   EXPECT_EQ(t.CursorX(), 1);
-  EXPECT_EQ(t.CursorY(), 24);
+  EXPECT_EQ(t.CursorY(), 23);
   EXPECT_EQ(t.Bells(), 0);
   // The cleared screen and all on it are on the PC's black, so that a
   // light theme shows the light text.

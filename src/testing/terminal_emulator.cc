@@ -182,16 +182,19 @@ std::string DifferencesFrom(const TerminalEmulator& terminal,
       const TerminalCell got = terminal.At(x, ty);
       const char32_t glyph = Cp437ToUnicode(want.ch);
       const int colour = ConsoleColourOf(got);
-      const bool same =
-          got.ch == glyph &&
-          (glyph == U' ' || (colour == want.colour && got.blink == want.blink));
+      // What the program drew is on the PC's black, blanks too.
+      const bool same = got.ch == glyph &&
+                        (glyph == U' ' ||
+                         (colour == want.colour && got.blink == want.blink)) &&
+                        (!want.drawn || ConsoleBackgroundOf(got) == 0);
       if (same) continue;
       ++found;
       out << "(" << x << "," << y << "): model U+" << std::hex
           << static_cast<unsigned>(glyph) << std::dec << " colour "
           << int{want.colour} << (want.blink ? " blink" : "") << "; terminal U+"
           << std::hex << static_cast<unsigned>(got.ch) << std::dec << " colour "
-          << colour << (got.blink ? " blink" : "") << "\n";
+          << colour << (got.blink ? " blink" : "") << " on "
+          << ConsoleBackgroundOf(got) << "\n";
     }
   }
   return out.str();

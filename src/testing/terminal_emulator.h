@@ -59,8 +59,9 @@ class TerminalEmulator {
 /// model row y against terminal row y + rowOffset (for output that began
 /// below text already on the terminal), for the rows both have.  Glyphs
 /// must match; colour and blink must match for every non-blank glyph (a
-/// blank's foreground never shows).  Returns "" when they agree, else a
-/// description of the first few differences.
+/// blank's foreground never shows); every cell the program drew must be on
+/// black.  Returns "" when they agree, else a description of the first few
+/// differences.
 std::string DifferencesFrom(const TerminalEmulator& terminal,
                             const Screen& screen, int rowOffset = 0);
 

@@ -1,7 +1,7 @@
-// The bytes sent to the terminal, played into a real terminal emulator
-// (libvterm), must leave it showing what a separate screen model shows:
-// every glyph, colour and blink, the cursor and the bells.
-#include "console/terminal_output.h"
+// Frames played into a real terminal emulator (libvterm) must leave it
+// showing what the screen model shows: every glyph, colour and blink, the
+// cursor and the bells, on the PC's black wherever the program drew.
+#include "console/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -10,72 +10,77 @@
 #include <string>
 #include <vector>
 
-#include "console/model_console.h"
+#include "console/screen.h"
 #include "testing/terminal_emulator.h"
 
 namespace {
 
-// One set of console operations applied to an independent model and to
-// the terminal output, whose bytes feed the emulator.  The terminal's
-// cursor starts at column 1 of `startRow`, where the model's row 1 is
-// until the screen is first cleared.
+// Console operations applied to a screen model, whose frames feed the
+// emulator when the test says so.  The terminal's cursor starts at column
+// 1 of `startRow`, where the model's row 1 is until the screen is first
+// cleared.
 class Both {
  public:
-  // `eager`: the bytes go to the terminal after every operation and every
-  // character, as the console may hand them over between any two.
-  Both(int rows, int startRow, bool eager = false)
-      : output_(rows, LocaleGlyphs("UTF-8")), terminal_(rows), eager_(eager) {
+  // `eager`: a frame after every operation and every character, as frames
+  // may go out between any two.
+  Both(int rows, int startRow, bool eager = false,
+       LocaleGlyphs glyphs = LocaleGlyphs("UTF-8"))
+      : glyphs_(std::move(glyphs)),
+        shows_(TerminalScreen::AtStart(rows)),
+        terminal_(rows),
+        eager_(eager) {
     terminal_.Write("\x1b[" + std::to_string(startRow) + ";1H");
   }
 
   void SetColour(int v) {
     model_.SetColour(v);
-    output_.SetColour(v);
     Step();
   }
   void Write(std::string_view text) {
-    model_.WriteText(text);
     for (char c : text) {
-      output_.Put(static_cast<unsigned char>(c));
+      model_.Put(static_cast<unsigned char>(c));
       Step();
     }
   }
   void EndLine() {
     model_.EndLine();
-    output_.EndLine();
     Step();
   }
   void Clear() {
-    model_.ClearScreen();
-    output_.ClearScreen();
+    model_.Clear();
     Step();
   }
   void Move(int x, int y) {
     model_.MoveCursor(x, y);
-    output_.MoveCursor(x, y);
     Step();
   }
-  // Hands the bytes so far to the terminal; returns how many there were.
-  std::size_t Send() {
-    const std::string bytes = output_.TakeBytes();
-    terminal_.Write(bytes);
-    sent_ += bytes;
-    return bytes.size();
-  }
+  // A frame to the terminal; returns its bytes.
+  std::string Send() { return Take(MakeFrame(shows_, model_, glyphs_)); }
+  // The last frame, as on the way out.
+  std::string Leave() { return Take(MakeLastFrame(shows_, model_, glyphs_)); }
+  // The terminal's screen is no longer known, as after a stop, on a
+  // terminal of `rows` rows.
+  void Forget(int rows) { shows_ = shows_.Unknown(rows); }
   // Every byte handed to the terminal so far.
   const std::string& sent() const { return sent_; }
 
-  const Screen& model() const { return model_.screen(); }
+  const Screen& model() const { return model_; }
   TerminalEmulator& terminal() { return terminal_; }
-  TerminalOutput& output() { return output_; }
 
  private:
   void Step() {
     if (eager_) Send();
   }
+  std::string Take(Frame frame) {
+    shows_ = std::move(frame.shows);
+    terminal_.Write(frame.bytes);
+    sent_ += frame.bytes;
+    return frame.bytes;
+  }
 
-  ModelConsole model_;
-  TerminalOutput output_;
+  LocaleGlyphs glyphs_;
+  Screen model_;
+  TerminalScreen shows_;
   TerminalEmulator terminal_;
   bool eager_;
   std::string sent_;
@@ -210,7 +215,7 @@ const std::vector<Case>& Cases() {
   return cases;
 }
 
-TEST(TerminalOutputTest, TheTerminalShowsWhatTheModelShows) {
+TEST(FrameTest, TheTerminalShowsWhatTheModelShows) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     Both both(25, 1);
@@ -219,7 +224,7 @@ TEST(TerminalOutputTest, TheTerminalShowsWhatTheModelShows) {
   }
 }
 
-TEST(TerminalOutputTest, TheTerminalAgreesWhenTheBytesLeaveAtAnyMoment) {
+TEST(FrameTest, TheTerminalAgreesWhenTheBytesLeaveAtAnyMoment) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.name);
     Both both(25, 1, /*eager=*/true);
@@ -243,7 +248,7 @@ bool NamesARow(const std::string& bytes) {
   return false;
 }
 
-TEST(TerminalOutputTest, StartsWhereTheShellLeftTheCursor) {
+TEST(FrameTest, StartsWhereTheShellLeftTheCursor) {
   // A report written after the shell's own text scrolls it up like any
   // other output, and nothing the program did not write is touched.
   Both both(25, 4);
@@ -270,7 +275,7 @@ TEST(TerminalOutputTest, StartsWhereTheShellLeftTheCursor) {
   EXPECT_FALSE(NamesARow(both.sent()));
 }
 
-TEST(TerminalOutputTest, BeforeAClearNothingButTheCursorsRowIsWritten) {
+TEST(FrameTest, BeforeAClearNothingButTheCursorsRowIsWritten) {
   // Where the shell left the cursor is never asked; the output goes there
   // and moves by line ends alone, whatever row it is.
   for (const int start : {2, 13, 25}) {
@@ -295,7 +300,7 @@ TEST(TerminalOutputTest, BeforeAClearNothingButTheCursorsRowIsWritten) {
   }
 }
 
-TEST(TerminalOutputTest, TallerAndShorterTerminalsShowTheModelsRows) {
+TEST(FrameTest, TallerAndShorterTerminalsShowTheModelsRows) {
   struct Size {
     int rows;
     int startRow;
@@ -328,7 +333,7 @@ TEST(TerminalOutputTest, TallerAndShorterTerminalsShowTheModelsRows) {
   }
 }
 
-TEST(TerminalOutputTest, AnUnchangedColourIsNotSentAgain) {
+TEST(FrameTest, AnUnchangedColourIsNotSentAgain) {
   Both both(25, 1);
   both.SetColour(11);
   both.Write("a");
@@ -340,10 +345,10 @@ TEST(TerminalOutputTest, AnUnchangedColourIsNotSentAgain) {
   both.Write("c");
   both.SetColour(27);
   both.Write(" ");
-  EXPECT_EQ(both.output().TakeBytes(), "bc ");
+  EXPECT_EQ(both.Send(), "bc ");
 }
 
-TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
+TEST(FrameTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
   struct Ending {
     const char* name;
     int rows;
@@ -361,7 +366,7 @@ TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
     }
   };
   const Ending endings[] = {
-      {"a normal end: the cursor is below the closing blank",
+      {"a normal end: on the row of the closing blank, right below the text",
        25,
        1,
        [&](Both& b) {
@@ -371,7 +376,7 @@ TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
          b.Write(" ");
          b.EndLine();
        },
-       {1, 24}},
+       {1, 23}},
       {"Ctrl-C in the walk: below the key help, not on it",
        25,
        1,
@@ -435,9 +440,7 @@ TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
     c.run(both);
     both.Send();
     const std::string before = both.terminal().Text();
-    both.output().Leave();
-    const std::string last = both.output().TakeBytes();
-    both.terminal().Write(last);
+    const std::string last = both.Leave();
     EXPECT_TRUE(last.ends_with("\x1b[0m"));
     EXPECT_EQ(both.terminal().CursorX(), c.cursor.x);
     EXPECT_EQ(both.terminal().CursorY(), c.cursor.y);
@@ -452,7 +455,7 @@ TEST(TerminalOutputTest, LeavingPutsTheCursorBelowTheRunInTheTerminalsColour) {
   }
 }
 
-TEST(TerminalOutputTest, ARepaintShowsTheWholeModelWhateverTheTerminalShows) {
+TEST(FrameTest, ARepaintShowsTheWholeModelWhateverTheTerminalShows) {
   // Stopped, the run left the terminal to the shell, which wrote over it;
   // back in front, the whole model is drawn again, cleared first.  In the
   // background nothing is produced meanwhile.
@@ -467,22 +470,19 @@ TEST(TerminalOutputTest, ARepaintShowsTheWholeModelWhateverTheTerminalShows) {
         both.Write("line " + std::to_string(i));
         both.EndLine();
       }
-      both.Send();
-      both.output().Leave();
-      both.terminal().Write(both.output().TakeBytes());
+      both.Leave();
       both.terminal().Write("\x1b[0m[1]+  Stopped\r\n$ bg\r\n$ fg\r\n");
-      both.output().Detach();
+      // Away, no frame goes out; back, the screen is not known.
       both.SetColour(14);
       both.Write("while away");
-      EXPECT_EQ(both.output().TakeBytes(), "");
-      both.output().Repaint(rows);
+      both.Forget(rows);
       ExpectSameScreen(both);
       EXPECT_FALSE(both.terminal().Contains("Stopped"));
     }
   }
 }
 
-TEST(TerminalOutputTest, EveryCellTheRunDrawsIsOnThePcsBlack) {
+TEST(FrameTest, EveryCellTheRunDrawsIsOnThePcsBlack) {
   // Cleared, written, blanked and scrolled in: on black, in the colour
   // the model has.  Before any clear only what is written is the run's;
   // the rest keeps the terminal's own background.
@@ -514,25 +514,32 @@ TEST(TerminalOutputTest, EveryCellTheRunDrawsIsOnThePcsBlack) {
   }
 }
 
-TEST(TerminalOutputTest, ASingleByteCharacterSetGetsOneShowableByteAGlyph) {
+TEST(FrameTest, ASingleByteCharacterSetGetsOneShowableByteAGlyph) {
   // Every CP437 byte written to a terminal whose set is ASCII or Latin-1:
   // one byte a glyph, so the columns stay, and none a control (C0, DEL,
   // or the C1 range an ISO 8859 terminal acts on).
   for (const char* codeset : {"ANSI_X3.4-1968", "ISO-8859-1"}) {
     SCOPED_TRACE(codeset);
-    TerminalOutput output(25, LocaleGlyphs(codeset));
-    output.ClearScreen();
-    output.TakeBytes();
+    Both both(25, 1, false, LocaleGlyphs(codeset));
+    both.Clear();
+    both.Send();
     std::string glyphs;
     for (int b = 0; b < 256; ++b) {
       if (b == 7 || b == 8 || b == 10 || b == 13) continue;
-      output.MoveCursor(1, 1);
-      output.TakeBytes();
-      output.Put(static_cast<unsigned char>(b));
-      std::string bytes = output.TakeBytes();
+      // Over another glyph, so that a blank has to go out too.
+      both.Move(1, 1);
+      both.Write(b == 'X' ? "Y" : "X");
+      both.Move(1, 1);
+      both.Send();
+      both.Write(std::string(1, static_cast<char>(b)));
+      std::string bytes = both.Send();
       // What is left once the colour and the cursor move are taken out.
       while (bytes.starts_with("\x1b[")) {
-        bytes.erase(0, bytes.find_first_of("mHG") + 1);
+        std::size_t end = 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) {
+          ++end;
+        }
+        bytes.erase(0, end + 1);
       }
       ASSERT_EQ(bytes.size(), 1u) << "byte " << b;
       const auto shown = static_cast<unsigned char>(bytes[0]);
@@ -553,7 +560,7 @@ TEST(TerminalOutputTest, ASingleByteCharacterSetGetsOneShowableByteAGlyph) {
   }
 }
 
-TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
+TEST(FrameTest, TheProgressLineCostsAFewBytesARecord) {
   // The progress screen's line as each record rewrites it: the record
   // number in width 5, the percentage with one decimal and a percent sign.
   // The bytes leave on a clock, every twenty records or so.
@@ -583,13 +590,177 @@ TEST(TerminalOutputTest, TheProgressLineCostsAFewBytesARecord) {
   std::size_t bytes = 0;
   for (int n = 2; n <= kCount; ++n) {
     record(n);
-    if (n % 20 == 0) bytes += both.Send();
+    if (n % 20 == 0) bytes += both.Send().size();
   }
-  bytes += both.Send();
+  bytes += both.Send().size();
   EXPECT_LE(bytes / (kCount - 1), 16u);
   ExpectSameScreen(both);
   EXPECT_EQ(both.terminal().RowText(20),
             "Processing User Number  5000 of  5000 100.0%");
+}
+
+// The progress line as a frame left it: the count, record 1 and 0.3%, the
+// cursor after the percent sign (43, 20) and light blue in force (the
+// clear's yellow went first).
+void DrawProgressLine(Both& b) {
+  b.SetColour(15);
+  b.Clear();
+  b.Move(1, 20);
+  b.Write("Processing User Number       of ");
+  b.SetColour(11);
+  b.Write("  300");
+  b.Move(24, 20);
+  b.Write("    1");
+  b.SetColour(9);
+  b.Move(39, 20);
+  b.Write("0.3");
+  b.SetColour(14);
+  b.Write("%");
+  b.Send();
+}
+
+TEST(FrameTest, AFrameSendsTheCellsThatDifferWithTheCheapestMoves) {
+  const std::string cyan = "\x1b[0;96;40m";
+  const std::string blue = "\x1b[0;94;40m";
+  struct Change {
+    const char* name;
+    std::function<void(Both&)> change;
+    std::string bytes;
+  };
+  const Change cases[] = {
+      {"nothing changed", [](Both&) {}, ""},
+      {"the same cells written again",
+       [](Both& b) {
+         b.Move(24, 20);
+         b.SetColour(11);
+         b.Write("    1");
+         b.SetColour(9);
+         b.Move(39, 20);
+         b.Write("0.3");
+         b.SetColour(14);
+         b.Write("%");
+       },
+       ""},
+      {"a digit in another colour, and the cursor back",
+       [](Both& b) {
+         b.Move(28, 20);
+         b.SetColour(11);
+         b.Write("2");
+         b.Move(43, 20);
+       },
+       "\x1b[28G" + cyan + "2\x1b[43G"},
+      {"two cells side by side",
+       [](Both& b) {
+         b.Move(27, 20);
+         b.SetColour(11);
+         b.Write("12");
+         b.Move(43, 20);
+       },
+       "\x1b[27G" + cyan + "12\x1b[43G"},
+      {"one column back, in the colour in force",
+       [](Both& b) {
+         b.Move(42, 20);
+         b.SetColour(9);
+         b.Write("!");
+       },
+       "\b!"},
+      {"a blank over a glyph needs no colour of its own",
+       [](Both& b) {
+         b.Move(42, 20);
+         b.SetColour(11);
+         b.Write(" ");
+       },
+       "\b "},
+      {"the start of the next row",
+       [](Both& b) {
+         b.Move(1, 21);
+         b.SetColour(9);
+         b.Write("x");
+       },
+       "\r\nx"},
+      {"a row far off, and the top left corner",
+       [](Both& b) {
+         b.SetColour(9);
+         b.Move(5, 3);
+         b.Write("y");
+         b.Move(1, 1);
+         b.Write("z");
+       },
+       "\x1b[Hz\x1b[3;5Hy\x1b[1;2H"},
+      {"column 80, and the wrap after it",
+       [](Both& b) {
+         b.SetColour(9);
+         b.Move(80, 5);
+         b.Write("z");
+       },
+       "\x1b[5;80Hz\r\n"},
+      {"one row scrolled up",
+       [](Both& b) {
+         b.Move(1, 25);
+         b.EndLine();
+       },
+       "\x1b[25;1H\n"},
+      {"cleared, in the colour in force",
+       [](Both& b) {
+         b.Move(7, 7);
+         b.SetColour(11);
+         b.Clear();
+       },
+       "\x1b[2J\x1b[H"},
+      {"the bell after the text",
+       [](Both& b) {
+         b.SetColour(9);
+         b.Move(1, 1);
+         b.Write("a\a");
+       },
+       "\x1b[Ha\a"},
+      {"two colours, the one in force first",
+       [](Both& b) {
+         b.Move(28, 20);
+         b.SetColour(11);
+         b.Write("2");
+         b.SetColour(9);
+         b.Move(41, 20);
+         b.Write("6");
+         b.SetColour(14);
+         b.Move(43, 20);
+       },
+       "\x1b[2D6\x1b[28G" + cyan + "2\x1b[43G"},
+  };
+  for (const Change& c : cases) {
+    SCOPED_TRACE(c.name);
+    Both both(25, 1);
+    DrawProgressLine(both);
+    c.change(both);
+    EXPECT_EQ(both.Send(), c.bytes);
+    EXPECT_EQ(DifferencesFrom(both.terminal(), both.model()), "");
+    EXPECT_EQ(both.terminal().CursorX(), both.model().CursorX());
+    EXPECT_EQ(both.terminal().CursorY(), both.model().CursorY());
+    EXPECT_EQ(both.terminal().Bells(), both.model().Bells());
+  }
+}
+
+TEST(FrameTest, AFrameBeginsWithTheColourTheLastOneEndedIn) {
+  // Two frames that each change the record number (light cyan) and the
+  // percentage (light blue): each begins in the colour the one before
+  // ended in, and changes colour once.
+  Both both(25, 1);
+  DrawProgressLine(both);
+  const auto record = [&](const char* digit, const char* tenth) {
+    both.Move(28, 20);
+    both.SetColour(11);
+    both.Write(digit);
+    both.SetColour(9);
+    both.Move(41, 20);
+    both.Write(tenth);
+    both.SetColour(14);
+    both.Move(43, 20);
+  };
+  record("2", "6");
+  EXPECT_EQ(both.Send(), "\x1b[2D6\x1b[28G\x1b[0;96;40m2\x1b[43G");
+  record("3", "9");
+  EXPECT_EQ(both.Send(), "\x1b[28G3\x1b[41G\x1b[0;94;40m9\x1b[C");
+  EXPECT_EQ(DifferencesFrom(both.terminal(), both.model()), "");
 }
 
 }  // namespace

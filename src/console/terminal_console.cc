@@ -1,25 +1,23 @@
-#include <unistd.h>
+#include "console/terminal_console.h"
 
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/run_end.h"
-#include "console/terminal_console.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// During the walk the output leaves at the first key poll this long after
-// a poll found it waiting.
-constexpr auto kFlushDelay = std::chrono::milliseconds(5);
-// Over a slow or busy link (ssh from afar, a serial line) the rest of a
-// key's escape sequence may come well after its ESC.  A sequence waits
-// this long for its rest, as terminal libraries wait (libtermkey 50 ms,
-// vim 100 ms); then it is decided as it stands, and a lone ESC is the
-// Escape key.
+// During the walk frames go out at most this often.
+constexpr auto kFrameInterval = std::chrono::milliseconds(5);
+// Over a slow or busy link the rest of a key's escape sequence may come
+// well after its ESC.  A sequence waits this long for its rest, as
+// terminal libraries wait (libtermkey 50 ms, vim 100 ms); then it is
+// decided as it stands, and a lone ESC is the Escape key.
 constexpr auto kSequenceWait = std::chrono::milliseconds(50);
 // How often a wait for a key looks for a stop signal.
 constexpr int kKeyWaitSlice = 100;
@@ -28,8 +26,7 @@ constexpr int kKeyWaitSlice = 100;
 // tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
 // Polls come a microsecond or so apart, and reading the clock costs a good
-// part of one: it is read at one poll in this many, which leaves the
-// terminal read and the output flushed a few microseconds later at most.
+// part of one: it is read at one poll in this many.
 constexpr int kPollsPerClockRead = 16;
 
 // The signals are caught first, so that none can end or stop the process
@@ -39,25 +36,10 @@ constexpr int kPollsPerClockRead = 16;
 // watch) wants its words there, not on the screen: it runs as under cron.
 std::unique_ptr<Tty> OpenTerminal() {
   CatchStopSignals();
-  if (!isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) return nullptr;
+  if (!StandardOutputOrErrorIsATerminal()) return nullptr;
   std::unique_ptr<Tty> tty = Tty::OpenForJob();
   if (tty) CatchJobSignals();
   return tty;
-}
-
-// The terminal is never asked where its cursor is: the output before the
-// progress screen's clear is relative to wherever that is, and after it
-// every position is known.  So no answer can come late, or never, and
-// reach the shell.
-TerminalOutput StartOutput(const Tty* tty, bool dumb,
-                           const LocaleGlyphs& glyphs) {
-  // With no terminal to show it, or one that cannot show it, only the
-  // screen model is kept; a job in the background keeps it until it is
-  // brought to the foreground.
-  if (tty == nullptr || dumb) return TerminalOutput::ScreenOnly();
-  TerminalOutput output(tty->Rows(), glyphs);
-  if (!tty->Held()) output.Detach();
-  return output;
 }
 
 // A terminal that cannot move its cursor (Emacs's shell buffers, some IDE
@@ -69,50 +51,66 @@ bool CannotMoveTheCursor() {
 
 }  // namespace
 
+// The terminal is never asked where its cursor is: the frames before the
+// progress screen's clear are relative to wherever that is, and after it
+// every position is known.  So no answer can come late, or never, and
+// reach the shell.
 TerminalConsole::TerminalConsole()
     : tty_(OpenTerminal()),
       dumb_(CannotMoveTheCursor()),
       glyphs_(LocaleGlyphs::ForLocale()),
-      output_(StartOutput(tty_.get(), dumb_, glyphs_)) {}
-
-std::string TerminalConsole::ScreenText() const {
-  return output_.screen().Text(glyphs_);
-}
+      shows_(TerminalScreen::AtStart(tty_ ? tty_->Rows() : Screen::kRows)) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
+std::string TerminalConsole::ScreenText() {
+  DrawWaiting();
+  return screen_.Text(glyphs_);
+}
+
 void TerminalConsole::SetColour(int v) {
-  Operation();
-  output_.SetColour(v);
+  FollowSignals();
+  DrawWaiting();
+  screen_.SetColour(v);
 }
 
 void TerminalConsole::WriteText(std::string_view text) {
-  Operation();
-  output_.Write(text);
+  FollowSignals();
+  DrawWaiting();
+  screen_.Write(text);
 }
 
 void TerminalConsole::WriteChar(char c) {
-  Operation();
-  output_.Put(static_cast<unsigned char>(c));
+  FollowSignals();
+  DrawWaiting();
+  screen_.Put(static_cast<unsigned char>(c));
 }
 
 void TerminalConsole::EndLine() {
-  Operation();
-  output_.EndLine();
+  FollowSignals();
+  DrawWaiting();
+  screen_.EndLine();
 }
 
 void TerminalConsole::ClearScreen() {
-  Operation();
-  output_.ClearScreen();
+  FollowSignals();
+  DrawWaiting();
+  screen_.Clear();
 }
 
 void TerminalConsole::MoveCursor(int x, int y) {
-  Operation();
-  output_.MoveCursor(x, y);
+  FollowSignals();
+  DrawWaiting();
+  screen_.MoveCursor(x, y);
+}
+
+void TerminalConsole::Flush() {
+  FollowSignals();
+  Send();
 }
 
 bool TerminalConsole::KeyWaiting() {
-  Operation();
+  FollowSignals();
   if (!tty_ || restored_) return false;
   // Between the polls that look at the clock only a key already decoded,
   // or a sequence begun, is worth a look.
@@ -122,17 +120,16 @@ bool TerminalConsole::KeyWaiting() {
   }
   pollsSinceClock_ = 0;
   const auto now = Clock::now();
-  if (!Showing()) {
+  if (!InFront()) {
     // In the background no key is read; keys read before still count.
     if (now >= nextKeyRead_) {
       nextKeyRead_ = now + kKeyReadInterval;
       TakeUpWhenInFront();
     }
-    if (!Showing()) return keys_.HasKey();
+    if (!InFront()) return keys_.HasKey();
   }
-  // Polled once a record, this is where the progress line leaves the
-  // buffer during the walk.
-  FlushWhenDue(now);
+  // Polled once a record, this is where the walk's frames go out.
+  SendWhenDue(now);
   // A key already decoded is the next one whatever came after it.
   if (keys_.HasKey()) return true;
   if (now < nextKeyRead_ && !keys_.NeedsMore()) return false;
@@ -145,8 +142,7 @@ bool TerminalConsole::KeyWaiting() {
 }
 
 unsigned char TerminalConsole::NextKey() {
-  Operation();
-  Send();
+  FollowSignals();
   for (;;) {
     if (const std::optional<unsigned char> code = keys_.Next()) {
       // Ctrl-C typed while the terminal's signals were off comes as a key.
@@ -156,10 +152,10 @@ unsigned char TerminalConsole::NextKey() {
     // No key can come from a terminal that has hung up or was never
     // there; waiting for one would never end.
     if (!tty_ || restored_ || tty_->Gone()) Break();
-    if (!Showing()) {
+    if (!InFront()) {
       // A job in the background waits to be brought to the front.
       SleepMilliseconds(kKeyWaitSlice);
-      Operation();
+      FollowSignals();
       TakeUpWhenInFront();
       continue;
     }
@@ -167,24 +163,26 @@ unsigned char TerminalConsole::NextKey() {
       FinishSequence();
       continue;
     }
+    // The operator sees what is asked before the wait.
+    Send();
     tty_->WaitForInput(kKeyWaitSlice);
-    Operation();
+    FollowSignals();
     TakeTypedBytes();
   }
 }
 
 void TerminalConsole::WaitMilliseconds(int n) {
-  Operation();
+  FollowSignals();
   Send();
   // A signal ends the sleep early: Ctrl-C ends the run, Ctrl-Z stops it,
   // and the rest of the wait follows.  A job in the background looks at
   // every slice whether it has been brought to the front.
   const auto end = Clock::now() + std::chrono::milliseconds(n);
   for (auto left = n; left > 0;) {
-    SleepMilliseconds(tty_ && !Showing() ? std::min(left, kKeyWaitSlice)
+    SleepMilliseconds(tty_ && !InFront() ? std::min(left, kKeyWaitSlice)
                                          : left);
-    Operation();
-    if (tty_ && !Showing()) TakeUpWhenInFront();
+    FollowSignals();
+    if (tty_ && !InFront()) TakeUpWhenInFront();
     left = static_cast<int>(
         std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now())
             .count());
@@ -219,7 +217,7 @@ void TerminalConsole::FinishSequence() {
   sequenceSince_.reset();
 }
 
-void TerminalConsole::Operation() {
+void TerminalConsole::FollowSignals() {
   if (!SignalArrived()) return;
   if (StopSignalled() && !breaking_) Break();
   if (!restored_) FollowJobControl();
@@ -227,6 +225,17 @@ void TerminalConsole::Operation() {
 
 void TerminalConsole::FollowJobControl() {
   for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::kNone;) {
+    if (signal == JobSignal::kResized) {
+      // Before the first clear nothing stands where a size would move it.
+      if (!Drawing()) continue;
+      if (shows_.relative) {
+        shows_.rows = tty_->Rows();
+      } else {
+        shows_ = shows_.Unknown(tty_->Rows());
+        Send();
+      }
+      continue;
+    }
     if (signal == JobSignal::kStop) {
       LeaveTerminal();
       StopJob();
@@ -238,67 +247,66 @@ void TerminalConsole::FollowJobControl() {
 }
 
 void TerminalConsole::LeaveTerminal() {
-  if (!tty_ || !tty_->Held()) return;
-  output_.Leave();
-  Send();
+  if (!InFront()) return;
+  if (Drawing()) {
+    DrawWaiting();
+    WriteWhole(MakeLastFrame(shows_, screen_, glyphs_));
+  }
   tty_->GiveBack();
-  output_.Detach();
 }
 
 void TerminalConsole::TakeUpWhenInFront() {
   if (!tty_ || !tty_->TakeOver() || dumb_) return;
-  output_.Repaint(tty_->Rows());
+  shows_ = shows_.Unknown(tty_->Rows());
+  unsent_.clear();
   Send();
 }
 
-void TerminalConsole::FlushWhenDue(Clock::time_point now) {
-  if (!output_.Behind()) {
-    behindSince_.reset();
-  } else if (!behindSince_) {
-    behindSince_ = now;
-  } else if (now - *behindSince_ >= kFlushDelay) {
-    Send();
-  }
-}
-
-void TerminalConsole::Flush() {
-  Operation();
-  Send();
+void TerminalConsole::SendWhenDue(Clock::time_point now) {
+  if (Drawing() && now >= nextFrame_) Send();
 }
 
 void TerminalConsole::Send() {
-  behindSince_.reset();
-  const std::string bytes = output_.TakeBytes();
-  if (Showing() && !restored_ && !bytes.empty()) tty_->Write(bytes);
+  if (!Drawing()) return;
+  DrawWaiting();
+  WriteWhole(MakeFrame(shows_, screen_, glyphs_));
+  nextFrame_ = Clock::now() + kFrameInterval;
+}
+
+void TerminalConsole::WriteWhole(Frame frame) {
+  shows_ = std::move(frame.shows);
+  unsent_ += frame.bytes;
+  tty_->Write(unsent_);
+  unsent_.clear();
 }
 
 void TerminalConsole::Break() {
   breaking_ = true;
-  if (Showing() && !restored_) tty_->DiscardInput();
+  if (InFront() && !restored_) tty_->DiscardInput();
   keys_.Clear();
-  output_.Put('^');
-  output_.Put('C');
-  output_.EndLine();
+  DrawWaiting();
+  screen_.Write("^C");
+  screen_.EndLine();
   Restore();
   throw RunEnd{kExitAborted};
 }
 
 void TerminalConsole::Restore() {
   if (restored_) return;
-  endShown_ = Showing();
+  endedOnTerminal_ = InFront();
   try {
     // The rest of a sequence begun is read too: it is a key's, not the
     // shell's.
-    if (endShown_ && keys_.NeedsMore()) FinishSequence();
-    output_.Leave();
-    Send();
+    if (endedOnTerminal_ && keys_.NeedsMore()) FinishSequence();
+    DrawWaiting();
+    if (Drawing()) WriteWhole(MakeLastFrame(shows_, screen_, glyphs_));
     // Nothing was drawn on a terminal that cannot move its cursor: the
     // final screen comes now, as plain lines, whatever the run's end.
-    if (dumb_ && endShown_) tty_->Write(ScreenText());
+    if (dumb_ && endedOnTerminal_) tty_->Write(ScreenText());
   } catch (const std::bad_alloc&) {
     // No memory for the last frame: the terminal's own colours and a fresh
     // row all the same, and its modes below.
-    if (endShown_) tty_->Write("\x1b[0m\r\n");
+    if (endedOnTerminal_) tty_->Write("\x1b[0m\r\n");
   }
   restored_ = true;
   if (tty_) {

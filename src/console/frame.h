@@ -1,0 +1,89 @@
+#ifndef VANDRELL_CONSOLE_FRAME_H_
+#define VANDRELL_CONSOLE_FRAME_H_
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/locale_glyphs.h"
+#include "console/screen.h"
+
+/// Where a terminal's cursor stands, column and row counted from 1.  Column
+/// 81 is the place after the last column, where an xterm holds the wrap
+/// back until the next glyph.
+struct TerminalPosition {
+  int x = 1;
+  int y = 1;
+  bool operator==(const TerminalPosition&) const = default;
+};
+
+/// A rendition the program sends: a PC colour on the PC's black, steady or
+/// blinking.
+struct Rendition {
+  int colour = 0;
+  bool blink = false;
+  bool operator==(const Rendition&) const = default;
+};
+
+/// What a terminal of at least 80 columns shows, as far as the program
+/// knows it: the cells of the screen model's window on it, its cursor and
+/// rendition, and the model's scrolls, clears and bells it has followed.
+///
+/// Until the terminal is first cleared its positions are relative: the
+/// model's row 1 is the row where the shell left the cursor, and the
+/// terminal is reached by line ends, carriage returns and row steps alone.
+/// After a clear the model's 25 rows are a window on the terminal's rows:
+/// on a taller terminal the window slides down as the model scrolls until
+/// it reaches the bottom, on a shorter one its top rows are off the screen.
+struct TerminalScreen {
+  /// A terminal `height` rows high that shows what it showed before the
+  /// run, its cursor where the shell left it.
+  static TerminalScreen AtStart(int height);
+  /// This terminal, `height` rows high now, with its screen unknown (back
+  /// from a stop, or resized): the next frame clears it and draws the
+  /// whole model.
+  TerminalScreen Unknown(int height) const;
+
+  int rows = Screen::kRows;
+  bool relative = true;
+  /// Terminal row = model row + offset, once absolute.
+  int offset = 0;
+  /// The cells of the model's window, by model row.
+  std::array<Cell, Screen::kColumns * Screen::kRows> cells;
+  /// In terminal rows (model rows while relative).
+  TerminalPosition cursor;
+  /// The rendition in force; none while it is the terminal's own.
+  std::optional<Rendition> rendition;
+  /// The model's counts that this screen has followed.
+  int clears = 0;
+  int scrolls = 0;
+  int bells = 0;
+  /// The screen must be cleared and drawn whole.
+  bool unknown = false;
+};
+
+/// The bytes of one frame and what the terminal shows once it has them.
+struct Frame {
+  std::string bytes;
+  TerminalScreen shows;
+};
+
+/// The bytes that make a terminal showing `shown` show `model`, with the
+/// glyphs as `glyphs` encodes them: the cells that differ, the cheapest
+/// cursor moves between them and a rendition only where it changes, the
+/// model's scrolls as line feeds and its bells after the text; then the
+/// cursor where the model has it.  Renditions are absolute, on the PC's
+/// black (SgrForColour), so every cell drawn is black whatever the
+/// terminal's colours.  Pure.
+Frame MakeFrame(const TerminalScreen& shown, const Screen& model,
+                const LocaleGlyphs& glyphs);
+
+/// The last frame before the terminal goes back to the shell: MakeFrame,
+/// then the cursor to column 1 of the row below the last row that shows
+/// text (scrolling when that is below the screen), and the terminal's own
+/// rendition (SGR 0) last.  With no text the cursor
+/// stays where the model has it.
+Frame MakeLastFrame(const TerminalScreen& shown, const Screen& model,
+                    const LocaleGlyphs& glyphs);
+
+#endif  // VANDRELL_CONSOLE_FRAME_H_
