@@ -5,13 +5,9 @@
 // hangs up.  Each run must end the way the program
 // promises, and never at the cost of the bulletin an earlier run left.
 //
-// "During the walk" is made exact, not timed: the program runs under a
-// pseudo-terminal, and once its progress screen is up the terminal's
-// output is held, so its next write blocks in the middle of the walk; the
-// test changes the world, then lets the output flow again.  However late
-// the hold comes, the program cannot have got far: it shows every record's
-// number, and a terminal that is not read takes only some 20 KB before
-// the program's writes wait, a fraction of the walk over 32,767 records.
+// "During the walk" is made exact, not timed: the program runs with the
+// fault shim, which holds it before it reads a record in the middle of
+// its walk; the test changes the world, then lets it go on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +26,6 @@
 #include "testing/expected_bulletin.h"
 #include "testing/fault_injection.h"
 #include "testing/headless_run.h"
-#include "testing/held_terminal_output.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/screen_rows.h"
@@ -45,14 +39,16 @@ namespace fs = std::filesystem;
 // The bulletin of an earlier run, which no failed run may touch.
 const std::string kOldBulletin = "@X0FYesterday's top 15\r\n@MOREON@";
 
-// Enough records that the walk is long under a terminal: the program is
-// stopped in it well before its end.
+// Enough records that the walk is long under a terminal, and the record
+// before whose read the program is stopped in it.
 constexpr int kManyRecords = 32767;
+constexpr int kStopAtRecord = 1000;
+const Faults kStopInTheWalk = {.pause = PausePoint::kRecordRead,
+                               .pauseAtRecord = kStopAtRecord};
+// Records a second, for a walk that lasts a second or more after the stop.
+constexpr int kSlowWalk = 20000;
 constexpr std::size_t kRecordBytes = 256;
 
-// The walk has begun once this shows: the settings are read and the user
-// file is open and counted.
-constexpr std::string_view kWalking = "Processing User Number";
 constexpr std::string_view kWalkDone = "Processing User Statistics";
 
 // A BBS tree in a fresh directory, readable by every user, so a run may
@@ -75,15 +71,11 @@ class FaultTest : public ::testing::Test {
     return EntriesOf(bbs_.TextDir());
   }
 
-  // Starts the program under `session` and stops it in its walk: the
-  // output is held once the progress screen shows, and the program's next
-  // write to the terminal blocks.
-  void StopInTheWalk(PtySession& session,
-                     std::unique_ptr<HeldTerminalOutput>& held) {
-    session.Start(bbs_.Run());
-    ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
-    held = std::make_unique<HeldTerminalOutput>(session.pid());
-    ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
+  // Starts the program under `session` and stops it in its walk, before
+  // it reads record kStopAtRecord; faults.Resume() lets it go on.
+  void StopInTheWalk(PtySession& session, FaultInjection& faults) {
+    session.Start(bbs_.Run(), StandardOutput::kTerminal, faults.Restriction());
+    ASSERT_TRUE(faults.WaitUntilPaused()) << session.terminal().Text();
   }
 
   BbsTree bbs_{"faults", 0755, kEveryonesTmp};
@@ -106,11 +98,11 @@ TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
     WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
-    std::unique_ptr<HeldTerminalOutput> held;
-    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+    FaultInjection faults(kStopInTheWalk);
+    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
 
     ASSERT_EQ(::truncate(bbs_.UsersPath().c_str(), c.length), 0);
-    held->Resume();
+    faults.Resume();
     EXPECT_EQ(session.WaitForExit(), 100);
     EXPECT_TRUE(session.terminal().Contains("Runtime error 100"))
         << session.terminal().Text();
@@ -125,8 +117,8 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
     if (i == 1) user = {.name = "FIRST CALLER", .calls = 7};
   });
   PtySession session;
-  std::unique_ptr<HeldTerminalOutput> held;
-  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+  FaultInjection faults(kStopInTheWalk);
+  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
 
   // The last record, not read yet, is rewritten and is read as it now
   // stands; the records added after it would top the board if read.
@@ -143,7 +135,7 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
     }
     ASSERT_TRUE(users.good());
   }
-  held->Resume();
+  faults.Resume();
   ASSERT_EQ(session.WaitForExit(), 0) << session.terminal().Text();
   EXPECT_TRUE(session.terminal().Contains("32767 of 32767"))
       << session.terminal().Text();
@@ -164,11 +156,11 @@ TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
   });
   WriteFile(bbs_.BulletinPath(), kOldBulletin);
   PtySession session;
-  std::unique_ptr<HeldTerminalOutput> held;
-  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+  FaultInjection faults(kStopInTheWalk);
+  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
 
   ASSERT_EQ(::unlink(bbs_.ConfigPath().c_str()), 0);
-  held->Resume();
+  faults.Resume();
   // The system's error number, ENOENT, is 2, fatal error 5's exit code
   // too: a failed read ends with 100 instead.
   EXPECT_EQ(session.WaitForExit(), 100);
@@ -448,6 +440,8 @@ TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
 // --- Signals and the terminal --------------------------------------------
 
 TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
+  Faults slowWalk = kStopInTheWalk;
+  slowWalk.recordsPerSecond = kSlowWalk;
   struct Case {
     const char* what;
     int sig;            // sent by kill, or
@@ -467,19 +461,19 @@ TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
     const termios before = session.Modes();
-    std::unique_ptr<HeldTerminalOutput> held;
-    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, held));
+    FaultInjection faults(slowWalk);
+    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
 
-    // The output flows again first: a run being stopped drops what the
-    // terminal will not take within a moment, and the "^C" is to be seen.
-    // The program is still in its walk, as the terminal's room runs out
-    // long before.
-    held->Resume();
+    // The signal comes while the program is held in its walk, and ends the
+    // run at its next operation once it goes on.  A key typed reaches the
+    // program's signal a moment later; the walk goes on slowly enough to
+    // be still under way then.
     if (c.typed != nullptr) {
       session.Type(c.typed);
     } else {
       session.Signal(c.sig);
     }
+    faults.Resume();
     EXPECT_EQ(session.WaitForExit(), 255);
     // A signal key typed makes the terminal throw away the output it has
     // not shown yet, which leaves its screen to chance; a signal sent
@@ -786,12 +780,11 @@ TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
   WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
   WriteFile(bbs_.BulletinPath(), kOldBulletin);
   PtySession session;
-  session.Start(bbs_.Run());
-  ASSERT_TRUE(session.WaitForText(kWalking)) << session.terminal().Text();
-  HeldTerminalOutput held(session.pid());
-  ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
+  FaultInjection faults(kStopInTheWalk);
+  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
 
   session.HangUp();
+  faults.Resume();
   // SIGHUP ends the run as Ctrl-Break does; a program that missed it may
   // instead finish its walk.  A failed write to the lost terminal is no
   // runtime failure (which would end with EIO's 5).

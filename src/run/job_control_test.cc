@@ -4,10 +4,9 @@
 // the exit status it echoes); the terminal emulator shows what the sysop
 // sees.
 //
-// The program is stopped in its walk at a place the test names: once the
-// progress screen is up, the terminal's output is held, so its next write
-// blocks; Ctrl-Z is typed, the output let go, and the program stops at its
-// next operation.
+// The program is stopped in its walk at a place the test names: the fault
+// shim holds it before it reads a record, Ctrl-Z is typed, the program
+// let go, and it stops at its next operation.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -20,7 +19,7 @@
 
 #include "testing/bbs_tree.h"
 #include "testing/expected_bulletin.h"
-#include "testing/held_terminal_output.h"
+#include "testing/fault_injection.h"
 #include "testing/lock_holder.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
@@ -61,14 +60,18 @@ class JobControlTest : public ::testing::Test {
   // Runs the program from the shell and stops it with Ctrl-Z in its walk.
   // Returns the record the progress screen shows then.
   int StartAndStopInTheWalk() {
-    Type(std::string(VANDRELL_BINARY) + " vandrell\r");
-    EXPECT_TRUE(shell_.WaitForText("Processing User Number"));
-    const pid_t program = ChildOfTheShell();
-    EXPECT_GT(program, 0);
-    HeldTerminalOutput held(program);
-    EXPECT_TRUE(WaitUntilBlockedOnTerminal(program));
+    // The shim's settings go in a script of their own, so that the shell's
+    // words about the job stay on one row.
+    std::string script = "#!/bin/sh\nexec env";
+    for (const std::string& word : walk_.Environment()) {
+      script += " '" + word + "'";
+    }
+    WriteFile(bbs_.dir().Path("held"),
+              script + " " + VANDRELL_BINARY + " \"$@\"\n", 0700);
+    Type("./held vandrell\r");
+    EXPECT_TRUE(walk_.WaitUntilPaused()) << terminal().Text();
     Type("\x1a");
-    held.Resume();
+    walk_.Resume();
     EXPECT_TRUE(shell_.WaitForText("Stopped")) << terminal().Text();
     return ShownRecordNumber(terminal().RowText(20));
   }
@@ -76,6 +79,11 @@ class JobControlTest : public ::testing::Test {
   BbsTree bbs_{"jobs", 0700};
   // An interactive bash in the BBS's directory.
   ShellSession shell_{bbs_.dir().path()};
+  // The walk held before record 1000 is read, and slowed from there on, so
+  // that it is still under way when the key's signal reaches the program.
+  FaultInjection walk_{{.pause = PausePoint::kRecordRead,
+                        .pauseAtRecord = 1000,
+                        .recordsPerSecond = 20000}};
 };
 
 TEST_F(JobControlTest, StoppedTheTerminalIsTheShellsBelowTheProgressScreen) {

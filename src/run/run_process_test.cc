@@ -13,8 +13,8 @@
 
 #include "testing/bbs_tree.h"
 #include "testing/expected_bulletin.h"
+#include "testing/fault_injection.h"
 #include "testing/headless_run.h"
-#include "testing/held_terminal_output.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/screen_rows.h"
@@ -434,13 +434,15 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
 }
 
 // Keys typed while the walk is under way, not before it.  The program is
-// held in the middle of a long walk (its terminal output suspended, so
-// that its next write waits), the key is typed, and the output flows
-// again: the key acts a record or so later.  Row 20 keeps the record whose
+// held in the middle of a long walk (by the fault shim, before it reads
+// record 1000), the key is typed, and the walk goes on, slowly enough to
+// be still under way when the key comes: the key acts a record or so
+// later.  Row 20 keeps the record whose
 // poll took the SPACE, and the bulletin holds the users up to that record
 // and none after it.
 TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
   constexpr int kCount = 32767;
+  constexpr int kTypedAt = 1000;
   UserFileBuilder users;
   users.AddMany(kCount, [](int i) {
     return TestUser{.name = "USER " + std::to_string(i),
@@ -463,12 +465,13 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     SCOPED_TRACE(keys.name);
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
-    session.Start(bbs_.Run());
-    ASSERT_TRUE(session.WaitForText("Processing User Number"));
-    HeldTerminalOutput held(session.pid());
-    ASSERT_TRUE(WaitUntilBlockedOnTerminal(session.pid()));
+    FaultInjection walk({.pause = PausePoint::kRecordRead,
+                         .pauseAtRecord = kTypedAt,
+                         .recordsPerSecond = 20000});
+    session.Start(bbs_.Run(), StandardOutput::kTerminal, walk.Restriction());
+    ASSERT_TRUE(walk.WaitUntilPaused());
     session.Type(keys.typed);
-    held.Resume();
+    walk.Resume();
     if (!keys.later.empty()) {
       ASSERT_TRUE(session.WaitUntilTypedIsRead());
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -483,7 +486,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     }
     ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
     const int last = ShownRecordNumber(t.RowText(20));
-    ASSERT_GE(last, 15);
+    ASSERT_GE(last, kTypedAt);
     EXPECT_LT(last, kCount);
     ExpectRow(t, 20, ReadingDoneRow(last, kCount));
     EXPECT_EQ(

@@ -10,6 +10,15 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A TriBBS user record's size: the shim counts the user file in bytes.
+constexpr long long kRecordBytes = 256;
+
+}  // namespace
 
 FaultInjection::FaultInjection(const Faults& faults) : faults_(faults) {
   if (::mkfifo(fifos_.Path("paused").c_str(), 0600) != 0 ||
@@ -27,14 +36,11 @@ FaultInjection::~FaultInjection() {
   if (paused_ >= 0) ::close(paused_);
 }
 
-ChildRestriction FaultInjection::Restriction() const {
-  // Everything is made into strings before the fork.
+std::vector<std::string> FaultInjection::Environment() const {
   const char* pause = faults_.pause == PausePoint::kFirstFileWrite ? "write"
                       : faults_.pause == PausePoint::kAfterRename  ? "rename"
+                      : faults_.pause == PausePoint::kRecordRead   ? "pread"
                                                                    : "";
-  const std::string fifos = fifos_.path();
-  const std::string flushError = std::to_string(faults_.directoryFlushError);
-  const std::string attributeError = std::to_string(faults_.attributeError);
   const char* memory =
       faults_.memory == MemoryRunsOut::kAfterFileFlush ? "fsync"
       : faults_.memory == MemoryRunsOut::kAfterRename  ? "rename"
@@ -43,21 +49,44 @@ ChildRestriction FaultInjection::Restriction() const {
   if (const char* earlier = ::getenv("ASAN_OPTIONS")) {
     asan = std::string(earlier) + ":" + asan;
   }
-  const Faults faults = faults_;
-  return [=] {
-    // The sanitizers' runtime wants to come first; the shim comes before it.
-    ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
-    ::setenv("LD_PRELOAD", VANDRELL_FAULT_SHIM, 1);
-    ::setenv("FAULT_SHIM_FIFOS", fifos.c_str(), 1);
-    if (*pause != '\0') ::setenv("FAULT_SHIM_PAUSE", pause, 1);
-    if (faults.noUnnamedFiles) ::setenv("FAULT_SHIM_NO_TMPFILE", "1", 1);
-    if (faults.noLinking) ::setenv("FAULT_SHIM_NO_LINK", "1", 1);
-    if (faults.directoryFlushError != 0) {
-      ::setenv("FAULT_SHIM_DIR_FSYNC", flushError.c_str(), 1);
-    }
-    if (*memory != '\0') ::setenv("FAULT_SHIM_NO_MEMORY", memory, 1);
-    if (faults.attributeError != 0) {
-      ::setenv("FAULT_SHIM_SETXATTR", attributeError.c_str(), 1);
+  // The sanitizers' runtime wants to come first; the shim comes before it.
+  std::vector<std::string> words = {"ASAN_OPTIONS=" + asan,
+                                    "LD_PRELOAD=" VANDRELL_FAULT_SHIM,
+                                    "FAULT_SHIM_FIFOS=" + fifos_.path()};
+  const auto add = [&](const char* name, const std::string& value) {
+    words.push_back(std::string(name) + "=" + value);
+  };
+  if (*pause != '\0') add("FAULT_SHIM_PAUSE", pause);
+  if (faults_.pause == PausePoint::kRecordRead) {
+    add("FAULT_SHIM_PAUSE_AT",
+        std::to_string((faults_.pauseAtRecord - 1) * kRecordBytes));
+  }
+  if (faults_.recordsPerSecond > 0) {
+    add("FAULT_SHIM_READ_RATE",
+        std::to_string(faults_.recordsPerSecond * kRecordBytes));
+  }
+  if (faults_.noUnnamedFiles) add("FAULT_SHIM_NO_TMPFILE", "1");
+  if (faults_.noLinking) add("FAULT_SHIM_NO_LINK", "1");
+  if (faults_.directoryFlushError != 0) {
+    add("FAULT_SHIM_DIR_FSYNC", std::to_string(faults_.directoryFlushError));
+  }
+  if (*memory != '\0') add("FAULT_SHIM_NO_MEMORY", memory);
+  if (faults_.attributeError != 0) {
+    add("FAULT_SHIM_SETXATTR", std::to_string(faults_.attributeError));
+  }
+  return words;
+}
+
+ChildRestriction FaultInjection::Restriction() const {
+  // Everything is made into strings before the fork.
+  std::vector<std::pair<std::string, std::string>> variables;
+  for (const std::string& word : Environment()) {
+    const std::size_t equals = word.find('=');
+    variables.emplace_back(word.substr(0, equals), word.substr(equals + 1));
+  }
+  return [variables] {
+    for (const auto& [name, value] : variables) {
+      ::setenv(name.c_str(), value.c_str(), 1);
     }
   };
 }

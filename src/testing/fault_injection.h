@@ -2,6 +2,8 @@
 #define VANDRELL_TESTING_FAULT_INJECTION_H_
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "testing/headless_run.h"
 #include "testing/scratch_dir.h"
@@ -11,6 +13,7 @@ enum class PausePoint {
   kNowhere,
   kFirstFileWrite,  // before the first write to a regular file (the bulletin)
   kAfterRename,     // right after a rename has succeeded (the commit)
+  kRecordRead,      // before the user file's record `pauseAtRecord` is read
 };
 
 /// From where on every allocation of a run under FaultInjection fails.
@@ -23,6 +26,12 @@ enum class MemoryRunsOut {
 /// The faults a run is to meet; the defaults meet none.
 struct Faults {
   PausePoint pause = PausePoint::kNowhere;
+  /// With PausePoint::kRecordRead: the record, counted from 1, whose read
+  /// waits (the read of a block that holds it, when records are read so).
+  int pauseAtRecord = 1;
+  /// The user file is read at this many records a second at most, as
+  /// from a slow disk; 0 as fast as it comes.
+  int recordsPerSecond = 0;
   /// The file system makes no unnamed files (O_TMPFILE: EOPNOTSUPP).
   bool noUnnamedFiles = false;
   /// Unnamed files cannot be linked to a name (no /proc, no privilege).
@@ -55,6 +64,9 @@ class FaultInjection {
 
   /// Sets the child's environment for the shim; to be given to the run.
   ChildRestriction Restriction() const;
+  /// The same environment as NAME=VALUE words, for a command line that a
+  /// shell runs (`env` and these words before the program).
+  std::vector<std::string> Environment() const;
   /// Waits until the run has reached its pause point.  False when that
   /// does not happen within `timeout` (the test has failed then).
   bool WaitUntilPaused(

@@ -6,6 +6,11 @@
 //   FAULT_SHIM_PAUSE=write      the first write(2) to a regular file waits
 //   FAULT_SHIM_PAUSE=rename     the first renameat(2) that succeeds waits
 //                               afterwards
+//   FAULT_SHIM_PAUSE=pread      the first pread(2) that would read byte N
+//   FAULT_SHIM_PAUSE_AT=N       of its file waits before it reads
+//   FAULT_SHIM_READ_RATE=N      pread(2) hands out N bytes a second at
+//                               most, as a slow or busy disk would, and
+//                               no faster after a pause
 //   FAULT_SHIM_FIFOS=DIR        where the waiting is arranged: the shim
 //                               writes a byte to the FIFO DIR/paused, then
 //                               waits for one on DIR/go
@@ -42,7 +47,10 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -73,6 +81,7 @@ using RenameAtFn = int (*)(int, const char*, int, const char*);
 using FsyncFn = int (*)(int);
 using LinkAtFn = int (*)(int, const char*, int, const char*, int);
 using FsetxattrFn = int (*)(int, const char*, const void*, size_t, int);
+using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
 
 bool Asked(const char* variable, const char* value) {
   const char* set = ::getenv(variable);
@@ -119,6 +128,50 @@ bool RefusedUnnamed(int flags) {
   }
   errno = EOPNOTSUPP;
   return true;
+}
+
+long long NumberIn(const char* variable) {
+  const char* set = ::getenv(variable);
+  return set != nullptr ? ::atoll(set) : -1;
+}
+
+// Waits before the read that would take byte FAULT_SHIM_PAUSE_AT.
+void BeforeRead(off_t offset, size_t size) {
+  static bool paused = false;
+  if (paused || !Asked("FAULT_SHIM_PAUSE", "pread")) return;
+  static const long long at = NumberIn("FAULT_SHIM_PAUSE_AT");
+  if (at >= offset && at < offset + static_cast<off_t>(size)) {
+    paused = true;
+    Pause();
+  }
+}
+
+// Holds each read back until its bytes are due at FAULT_SHIM_READ_RATE
+// bytes a second after the read before, or after now when that one is
+// long past: a pause does not make up for lost time.
+void AfterRead(ssize_t n) {
+  static const long long rate = NumberIn("FAULT_SHIM_READ_RATE");
+  if (rate <= 0 || n <= 0) return;
+  constexpr long long kSecond = 1000000000LL;
+  static long long due = 0;  // in nanoseconds of the monotonic clock
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  due = std::max(due, now.tv_sec * kSecond + now.tv_nsec) + n * kSecond / rate;
+  const timespec until{static_cast<time_t>(due / kSecond),
+                       static_cast<long>(due % kSecond)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) ==
+         EINTR) {
+  }
+}
+
+ssize_t Read(int fd, void* buffer, size_t size, off_t offset) {
+  BeforeRead(offset, size);
+  static const PreadFn real = Real<PreadFn>("pread");
+  const ssize_t n = real(fd, buffer, size, offset);
+  const int error = errno;
+  AfterRead(n);
+  errno = error;
+  return n;
 }
 
 mode_t ModeOf(int flags, va_list args) {
@@ -242,6 +295,14 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size,
   }
   static const FsetxattrFn real = Real<FsetxattrFn>("fsetxattr");
   return real(fd, name, value, size, flags);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  return Read(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  return Read(fd, buffer, size, offset);
 }
 
 }  // extern "C"
