@@ -127,14 +127,16 @@ void AppendPage(std::string& out, const Settings& s,
   AppendRuleLine(out, s, '\xC0', '\xC1', '\xD9');
 }
 
-// What failed and why, for standard error: "creating
-// /home/bbs/text/TOP15.BBS: Read-only file system".
+}  // namespace
+
 std::string FailureWords(const ReplaceResult& result) {
   return result.step + " " + AbsolutePath(result.file) + ": " +
          FailureAnswer(result);
 }
 
-}  // namespace
+std::string NotCreatedReason(const ReplaceResult& result) {
+  return "cannot create the bulletin: " + FailureWords(result);
+}
 
 std::string ValueText(std::int32_t count) {
   return IntegerFieldText(count, kValueWidth);
@@ -169,7 +171,7 @@ namespace {
                                 const ReplaceResult& result, bool bulletin) {
   if (bulletin && result.outcome == ReplaceOutcome::CannotCreate) {
     ReportFatalError(console, FatalError::BulletinNotCreated, settings,
-                     "cannot create the bulletin: " + FailureWords(result));
+                     NotCreatedReason(result));
   }
   ReportFileFailure(
       console, FailedIo::kWriting,

@@ -13,6 +13,12 @@
 /// configured colour codes, CR LF after every line but the last.
 std::string BuildBulletin(const Settings& settings, const Boards& boards);
 
+/// What failed and why, for standard error: "creating
+/// /home/bbs/text/TOP15.BBS: Read-only file system".
+std::string FailureWords(const ReplaceResult& result);
+/// Fatal error 5's reason for standard error, from the failure.
+std::string NotCreatedReason(const ReplaceResult& result);
+
 /// A file the run writes besides the bulletin: the boards' JSON (--json).
 struct BoardsFile {
   /// A Linux path, taken as written.

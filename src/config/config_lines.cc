@@ -76,10 +76,15 @@ bool ConfigLines::AtEnd() { return Peek() < 0; }
 
 std::string ConfigLines::ReadLine(std::size_t maxChars) {
   std::string line;
+  lastEnd_ = {};
   for (int b = Peek(); b >= 0; b = Peek()) {
     Take();
     if (b == lineEnd_) {
-      if (b == kCarriageReturn && Peek() == kLineFeed) Take();
+      lastEnd_ = b == kLineFeed ? "\n" : "\r";
+      if (b == kCarriageReturn && Peek() == kLineFeed) {
+        Take();
+        lastEnd_ = "\r\n";
+      }
       ++lineNumber_;
       break;
     }

@@ -78,6 +78,9 @@ class ConfigLines {
   /// The number of the line the reader is in, from 1: one more than the
   /// line ends passed so far.
   int lineNumber() const { return lineNumber_; }
+  /// The bytes that ended the line ReadLine last read: CR LF, CR, or LF;
+  /// empty when the content ended it.
+  std::string_view lineEnd() const { return lastEnd_; }
   /// True when lines end in LF alone: the content holds no CR.
   bool lineFeedEndsLines() const { return lineEnd_ == '\n'; }
 
@@ -101,6 +104,7 @@ class ConfigLines {
   bool ended_ = false;
   int lineEnd_ = 0x0D;  // CR, or LF in a content without any CR
   int lineNumber_ = 1;
+  std::string_view lastEnd_;
 };
 
 #endif  // VANDRELL_CONFIG_CONFIG_LINES_H_

@@ -31,6 +31,8 @@ constexpr std::array kTable = {
                     "not used"},
     ExitCodeMeaning{FatalExitCode(BadColourCode), kRun, false,
                     "a colour code is malformed"},
+    ExitCodeMeaning{kExitCheckWarnings, kCheck, false,
+                    "--check: a run would succeed, with warnings"},
     ExitCodeMeaning{kShortReadFailure, kRun, true, "a read failed"},
     ExitCodeMeaning{kDiskFullFailure, kRun, true,
                     "the bulletin could not be written (disk full)"},

@@ -6,8 +6,11 @@
 
 /// Who ends with an exit code of the table.
 enum class ExitUse {
-  /// A run ends with it.
+  /// A run ends with it; so may --check, which ends with the code a run
+  /// would end with.
   kRun,
+  /// Only --check ends with it.
+  kCheck,
   /// Nothing ends with it: it is kept from the error numbers all the same,
   /// because a script could take it for one of the program's own codes.
   kKept,
@@ -23,6 +26,10 @@ struct ExitCodeMeaning {
   /// What it means, in a few words, for --help.
   std::string_view meaning;
 };
+
+/// --check: a run would succeed, but the configuration file holds
+/// something that is probably not what the sysop meant.
+inline constexpr int kExitCheckWarnings = 7;
 
 /// Every exit code of the program's own, in rising order.  Any other exit
 /// code is the system's error number of an unexpected failure.  --help,

@@ -94,9 +94,11 @@ std::vector<fs::path> ServiceUnits() {
   return units;
 }
 
-TEST(ExitCodesTest, TheReadmeAndTheManPageListEveryCodeARunEndsWith) {
-  EXPECT_EQ(ReadmeCodes(), CodesOf(ExitUse::kRun));
-  EXPECT_EQ(ManPageCodes(), CodesOf(ExitUse::kRun));
+TEST(ExitCodesTest, TheReadmeAndTheManPageListEveryCodeTheProgramEndsWith) {
+  std::set<int> codes = CodesOf(ExitUse::kRun);
+  codes.merge(CodesOf(ExitUse::kCheck));
+  EXPECT_EQ(ReadmeCodes(), codes);
+  EXPECT_EQ(ManPageCodes(), codes);
 }
 
 TEST(ExitCodesTest, TheServiceTriesAgainOnlyWhereALaterRunMaySucceed) {

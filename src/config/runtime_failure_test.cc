@@ -26,6 +26,9 @@ TEST(RuntimeFailureTest, NumbersABatchScriptWouldMistakeEndWith100Or101) {
       {kReading, EINTR, 100},
       {kReading, EIO, 100},
       {kReading, ENXIO, 100},
+      // E2BIG is 7, the code --check ends with for warnings.
+      {kReading, E2BIG, 100},
+      {kWriting, E2BIG, 101},
       {kReading, 100, 100},
       {kReading, 101, 100},
       {kWriting, EPERM, 101},

@@ -20,33 +20,6 @@ int DigitValue(char c) {
   return -1;
 }
 
-// A whole number as line 10 holds it: an optional sign, then decimal digits
-// or "$" and hexadecimal digits.  Decimal must fit a signed 32-bit number;
-// hexadecimal may use all 32 bits, as $FFFFFFFF for -1.
-std::optional<std::uint32_t> ParseWholeNumber(std::string_view word) {
-  const bool negative = !word.empty() && word[0] == '-';
-  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
-    word.remove_prefix(1);
-  }
-  const bool hex = !word.empty() && word[0] == '$';
-  if (hex) word.remove_prefix(1);
-  if (word.empty()) return std::nullopt;
-  const std::uint64_t base = hex ? 16 : 10;
-  const std::uint64_t limit =
-      hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
-  std::uint64_t value = 0;
-  for (char c : word) {
-    const int digit = DigitValue(c);
-    if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
-      return std::nullopt;
-    }
-    value = value * base + static_cast<std::uint64_t>(digit);
-    if (value > limit) return std::nullopt;
-  }
-  const auto bits = static_cast<std::uint32_t>(value);
-  return negative ? 0u - bits : bits;
-}
-
 // Line 5: its first character, or the one after a single leading space.
 bool SelectsAliases(std::string_view line) {
   if (!line.empty() && line[0] == ' ') line.remove_prefix(1);
@@ -72,6 +45,30 @@ std::string BadThresholdReason(const Settings& settings, int line,
 }
 
 }  // namespace
+
+std::optional<std::uint32_t> ParseWholeNumber(std::string_view word) {
+  const bool negative = !word.empty() && word[0] == '-';
+  if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+    word.remove_prefix(1);
+  }
+  const bool hex = !word.empty() && word[0] == '$';
+  if (hex) word.remove_prefix(1);
+  if (word.empty()) return std::nullopt;
+  const std::uint64_t base = hex ? 16 : 10;
+  const std::uint64_t limit =
+      hex ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+  std::uint64_t value = 0;
+  for (char c : word) {
+    const int digit = DigitValue(c);
+    if (digit < 0 || static_cast<std::uint64_t>(digit) >= base) {
+      return std::nullopt;
+    }
+    value = value * base + static_cast<std::uint64_t>(digit);
+    if (value > limit) return std::nullopt;
+  }
+  const auto bits = static_cast<std::uint32_t>(value);
+  return negative ? 0u - bits : bits;
+}
 
 ConfigLines LocateConfigFile(Console& console, const std::string& argument,
                              Settings& settings) {

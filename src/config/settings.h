@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "config/config_lines.h"
 #include "console/console.h"
@@ -25,6 +27,12 @@ struct Settings {
   std::int16_t securityThreshold = 0;  // line 10; 0 turns the level rule off
   std::string userFilePath;            // node1Dir + "MWORK\USERS.DAT"
 };
+
+/// A whole number as line 10 holds it: an optional sign, then decimal
+/// digits or "$" and hexadecimal digits.  Decimal must fit a signed 32-bit
+/// number; hexadecimal may use all 32 bits, as $FFFFFFFF for -1.  nullopt
+/// for anything else.
+std::optional<std::uint32_t> ParseWholeNumber(std::string_view word);
 
 /// Finds and reads the configuration file named by the command-line
 /// argument.  Writes nothing unless it ends the run with fatal error 3, 4

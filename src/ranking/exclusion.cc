@@ -15,10 +15,6 @@ namespace {
 // The settings take the first ten lines; the list is the rest.
 constexpr int kSettingsLines = 10;
 
-bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
-  return threshold != 0 && level >= threshold;
-}
-
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
                              int number) {
   ReportFileFailure(console, FailedIo::kReading, number,
@@ -95,6 +91,10 @@ std::string_view MatchTextInto(const RecordText& text, MatchTextBuffer& into) {
 }
 
 }  // namespace
+
+bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
+  return threshold != 0 && level >= threshold;
+}
 
 std::string MakeMatchText(std::string_view text) {
   MatchTextBuffer buffer;

@@ -1,6 +1,7 @@
 #ifndef VANDRELL_RANKING_EXCLUSION_H_
 #define VANDRELL_RANKING_EXCLUSION_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,10 @@
 struct ExclusionList {
   std::optional<MatchTextSet> matchTexts;
 };
+
+/// The security-level rule: a threshold of 0 leaves everyone in, any other
+/// leaves out the levels from it up.
+bool LevelExcludes(std::int16_t level, std::int16_t threshold);
 
 /// The text a name is compared by: its first 30 characters, cut at the
 /// first double space, with a-z upper-cased.

@@ -12,6 +12,8 @@
 struct CommandLine {
   bool help = false;
   bool version = false;
+  /// --check: say what a run would do, and do none of it.
+  bool check = false;
   /// --json FILE: where the boards' JSON goes besides the bulletin.
   std::optional<std::string> json;
   std::vector<std::string> operands;

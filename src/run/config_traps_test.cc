@@ -162,14 +162,18 @@ std::vector<TrapRun> TrapRuns() {
   };
 }
 
+void WriteTrapRun(const BbsTree& bbs, const TrapRun& c) {
+  WriteFile(bbs.ConfigPath(), c.config);
+  UserFileBuilder users;
+  for (const TestUser& user : c.users) users.Add(user);
+  bbs.WriteUsers(users);
+}
+
 TEST(ConfigTrapsRunTest, ARunWarnsOnStandardErrorAndKeepsToTheFilesWords) {
   for (const TrapRun& c : TrapRuns()) {
     SCOPED_TRACE(c.what);
     BbsTree bbs{"traps"};
-    WriteFile(bbs.ConfigPath(), c.config);
-    UserFileBuilder users;
-    for (const TestUser& user : c.users) users.Add(user);
-    bbs.WriteUsers(users);
+    WriteTrapRun(bbs, c);
     const ProcessResult result = RunHeadless(bbs.Run());
     EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
     std::string warnings;
@@ -190,6 +194,27 @@ TEST(ConfigTrapsRunTest, ARunWarnsOnStandardErrorAndKeepsToTheFilesWords) {
           << result.standardError;
       EXPECT_TRUE(EntriesOf(bbs.TextDir()).empty());
     }
+  }
+}
+
+TEST(ConfigTrapsRunTest, TheCheckWarnsOfEachAndEndsAsARunWould) {
+  for (const TrapRun& c : TrapRuns()) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs{"traps"};
+    WriteTrapRun(bbs, c);
+    const ProcessResult result = RunHeadless(
+        {VANDRELL_BINARY, {"--check", "vandrell"}, bbs.dir().path()});
+    // A run that would succeed does so with warnings.
+    EXPECT_EQ(result.exitCode, c.exitCode == 0 ? 7 : c.exitCode);
+    std::string warnings = "\nWarnings:\n";
+    for (const ConfigTrap& trap : c.traps) {
+      warnings +=
+          "    line " + std::to_string(trap.line) + ": " + trap.says + "\n";
+    }
+    EXPECT_NE(result.standardOutput.find(warnings + "\nA run would "),
+              std::string::npos)
+        << result.standardOutput;
+    EXPECT_TRUE(EntriesOf(bbs.TextDir()).empty());
   }
 }
 

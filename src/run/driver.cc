@@ -54,9 +54,19 @@ Walk WalkUserFile(Console& console, const Settings& settings,
   return walk;
 }
 
-// One line for each trap of the configuration file, as the settings were
-// read from it.  A file that cannot be read again now says nothing here:
-// the exclusion list's read reports it.
+}  // namespace
+
+void RequireOneName(Console& console,
+                    const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1) return;
+  ReportFatalError(console, FatalError::BadCommandLine, Settings{},
+                   arguments.empty()
+                       ? "no configuration file named; see vandrell --help"
+                       : "expected one configuration file, got " +
+                             std::to_string(arguments.size()) +
+                             " names; see vandrell --help");
+}
+
 std::vector<std::string> ConfigWarnings(const Settings& settings) {
   const WholeFile file = ReadConfigFile(settings.configFile);
   std::vector<std::string> warnings;
@@ -69,19 +79,10 @@ std::vector<std::string> ConfigWarnings(const Settings& settings) {
   return warnings;
 }
 
-}  // namespace
-
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
                  const std::optional<std::string>& jsonPath) {
-  if (arguments.size() != 1) {
-    ReportFatalError(console, FatalError::BadCommandLine, Settings{},
-                     arguments.empty()
-                         ? "no configuration file named; see vandrell --help"
-                         : "expected one configuration file, got " +
-                               std::to_string(arguments.size()) +
-                               " names; see vandrell --help");
-  }
+  RequireOneName(console, arguments);
   // The traps are told also when the settings they are in end the run.
   const Settings settings = LoadSettings(
       console, arguments[0],

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/settings.h"
 #include "console/console.h"
 
 /// One run from the command-line arguments (the operands, without the
@@ -14,6 +15,16 @@
 /// every other way out throws RunEnd with its exit code.  The
 /// configuration's traps go into `warnings`, one line each for standard
 /// error, as soon as the configuration file is found.
+/// Fatal error 1 unless `arguments` (the operands) is one name, with the
+/// reason for standard error.
+void RequireOneName(Console& console,
+                    const std::vector<std::string>& arguments);
+
+/// One line for each trap of the configuration file settings.configFile
+/// (config_traps.h), for standard error.  A file that cannot be read again
+/// now gives none: the exclusion list's read reports it.
+std::vector<std::string> ConfigWarnings(const Settings& settings);
+
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
                  const std::optional<std::string>& jsonPath = std::nullopt);

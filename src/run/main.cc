@@ -19,6 +19,7 @@
 #include "console/tty.h"
 #include "platform/standard_error.h"
 #include "run/command_line.h"
+#include "run/config_check.h"
 #include "run/driver.h"
 
 namespace {
@@ -133,6 +134,13 @@ int Main(int argc, char** argv) {
   if (line.version) {
     PrintToStdout(VersionLine() + "\n");
     return 0;
+  }
+  if (line.check) {
+    std::string account;
+    const int code =
+        CheckConfiguration(line.operands, LocaleGlyphs::ForLocale(), account);
+    PrintToStdout(account);
+    return code;
   }
 
   RunEnd end{kExitBulletinWritten};

@@ -1,0 +1,57 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/replace_forecast.h"
+
+namespace {
+
+ReplaceResult CannotCreate(int error, const std::string& path) {
+  ReplaceResult result;
+  result.outcome = ReplaceOutcome::CannotCreate;
+  result.error = error;
+  result.step = "creating";
+  result.file = path;
+  return result;
+}
+
+}  // namespace
+
+ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
+  ReplaceForecast forecast;
+  if (!target.found()) {
+    forecast.failure = target.failure;
+    return forecast;
+  }
+  const std::string& path = target.path;
+  const struct stat& info = target.entry;
+  // The checks the preparation makes of an existing file, in its order.
+  if (target.exists) {
+    if (S_ISDIR(info.st_mode)) {
+      forecast.failure = CannotCreate(EISDIR, path);
+      return forecast;
+    }
+    if ((info.st_mode & 0222) == 0) {
+      forecast.failure = CannotCreate(EACCES, path);
+      return forecast;
+    }
+    if (::faccessat(target.directory.fd(), target.name.c_str(), W_OK,
+                    AT_EACCESS) != 0) {
+      forecast.failure = CannotCreate(errno, path);
+      return forecast;
+    }
+    forecast.inPlace = !S_ISREG(info.st_mode) || info.st_nlink > 1;
+  }
+  // A new file beside it needs a directory that may be written.
+  if (::faccessat(target.directory.fd(), ".", W_OK, AT_EACCESS) != 0) {
+    forecast.directoryError = errno;
+    const bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
+    if (refused && target.exists) {
+      forecast.inPlace = true;
+    } else if (!forecast.inPlace) {
+      forecast.failure = CannotCreate(forecast.directoryError, path);
+    }
+  }
+  return forecast;
+}

@@ -1,0 +1,445 @@
+#include "run/config_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "bulletin/bulletin.h"
+#include "config/config_lines.h"
+#include "config/exit_codes.h"
+#include "config/fatal_error.h"
+#include "config/settings.h"
+#include "console/model_console.h"
+#include "console/run_end.h"
+#include "console/tty.h"
+#include "platform/dos_path.h"
+#include "platform/path_reason.h"
+#include "platform/replace_forecast.h"
+#include "platform/replace_target.h"
+#include "ranking/exclusion.h"
+#include "run/config_traps.h"
+#include "run/driver.h"
+#include "users/user_file.h"
+#include "users/user_record.h"
+
+namespace {
+
+constexpr int kSettingsLines = 10;
+// Users left out by level are listed up to this many; a low threshold may
+// leave out most of a large BBS.
+constexpr std::size_t kMostListed = 50;
+
+// The stages' console: the screen model alone, whose report a failed
+// check prints.  Its waits are real, so that a locked user file is waited
+// for as a run waits for it.
+class CheckConsole : public ModelConsole {
+ public:
+  void WaitMilliseconds(int n) override { SleepMilliseconds(n); }
+};
+
+// The check writes its account here, CP437 bytes in the locale's glyphs.
+class Account {
+ public:
+  explicit Account(const LocaleGlyphs& glyphs) : glyphs_(glyphs) {}
+
+  void Line(std::string_view text = {}) {
+    out_ += text;
+    out_ += '\n';
+  }
+  // CP437 bytes between quotes, control characters as ^M, ^J, ^I.
+  std::string Quoted(std::string_view cp437) const {
+    return "\"" + Visible(cp437) + "\"";
+  }
+  std::string Visible(std::string_view cp437) const {
+    std::string text;
+    for (const char c : cp437) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b < 0x20 || b == 0x7F) {
+        text += '^';
+        text += static_cast<char>(b ^ 0x40);
+      } else {
+        text += glyphs_.Glyph(b);
+      }
+    }
+    return text;
+  }
+  std::string& text() { return out_; }
+
+ private:
+  const LocaleGlyphs& glyphs_;
+  std::string out_;
+};
+
+// What the run's end that a stage threw looks like in the account: its
+// report as the screen shows it, and its reason.
+struct Failure {
+  RunEnd end;
+  std::string report;
+};
+
+// Runs `stage` on a cleared screen; a failure is kept as the run would end.
+template <typename Stage>
+bool Try(CheckConsole& console, std::optional<Failure>& failure,
+         const LocaleGlyphs& glyphs, Stage stage) {
+  if (failure) return false;
+  console.ClearScreen();
+  try {
+    stage();
+    return true;
+  } catch (RunEnd& end) {
+    failure = Failure{std::move(end), console.screen().Text(glyphs)};
+    return false;
+  }
+}
+
+std::string ColourName(std::string_view code) {
+  static constexpr const char* kNames[16] = {
+      "black",     "blue",          "green",       "cyan",
+      "red",       "magenta",       "brown",       "light grey",
+      "dark grey", "light blue",    "light green", "light cyan",
+      "light red", "light magenta", "yellow",      "white"};
+  if (code.size() != 4 || code.substr(0, 3) != "@X0") {
+    return "not a colour code: it is @X0 and one more character";
+  }
+  const char digit = code[3];
+  int value = -1;
+  if (digit >= '0' && digit <= '9') value = digit - '0';
+  if (digit >= 'A' && digit <= 'F') value = digit - 'A' + 10;
+  if (digit >= 'a' && digit <= 'f') value = digit - 'a' + 10;
+  if (value < 0) return "written as it stands; not a TriBBS colour digit";
+  return kNames[value];
+}
+
+// Lines 1 to 10 of the file as read, each with its line end.
+struct RawLine {
+  std::string text;
+  std::string_view end;
+};
+
+std::vector<RawLine> FirstLines(const std::string& content) {
+  ConfigLines lines = ConfigLines::FromBytes(content);
+  std::vector<RawLine> first;
+  for (int i = 0; i < kSettingsLines && !lines.AtEnd(); ++i) {
+    std::string text = lines.ReadLine(std::string::npos);
+    first.push_back({std::move(text), lines.lineEnd()});
+  }
+  return first;
+}
+
+std::string Plural(std::size_t n, std::string_view one) {
+  return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
+}
+
+// What the bulletin's line means, and what replacing it would do.
+struct BulletinView {
+  std::string says;
+  std::optional<std::string> warning;
+  std::optional<ReplaceResult> failure;
+};
+
+BulletinView ViewBulletin(const Settings& settings) {
+  const ReplaceTarget target = FindDosReplaceTarget(settings.bulletinPath);
+  const ReplaceForecast forecast = ForecastReplace(target);
+  BulletinView view;
+  if (!forecast.replaceable()) {
+    view.says =
+        "the bulletin cannot be made: " + FailureWords(forecast.failure);
+    view.failure = forecast.failure;
+    return view;
+  }
+  view.says = "the bulletin " + AbsolutePath(target.path) +
+              (target.exists ? ", replaced" : ", new");
+  if (forecast.directoryError != 0) {
+    view.warning = "the bulletin's directory cannot be written (" +
+                   std::string(std::strerror(forecast.directoryError)) +
+                   "): the bulletin is written over the old one where it "
+                   "stands, and a run that fails half-way leaves it mixed";
+    view.says += "; its directory cannot be written";
+  } else {
+    view.says += "; its directory can be written";
+  }
+  if (forecast.inPlace) view.says += "; written in place";
+  return view;
+}
+
+// Line 10's whole number as the run reads it, and the line it stands on
+// (a later one after an empty line 10); nullopt when it is none.
+struct Threshold {
+  std::string word;
+  std::optional<std::uint32_t> value;
+  int line = 10;
+};
+
+Threshold ReadThreshold(const std::string& content) {
+  ConfigLines lines = ConfigLines::FromBytes(content);
+  for (int i = 1; i < kSettingsLines; ++i) lines.SkipLine();
+  std::string word = lines.ReadWord();
+  if (word.empty()) return {"", 0, kSettingsLines};
+  const std::optional<std::uint32_t> value = ParseWholeNumber(word);
+  return {std::move(word), value, lines.lineNumber()};
+}
+
+// The meaning of setting line `number`.
+std::string Meaning(int number, const Settings& settings,
+                    const Threshold& threshold) {
+  switch (number) {
+    case 1: {
+      const std::optional<std::string> file =
+          ResolveExisting(settings.userFilePath);
+      return file ? "the node-1 directory; the user file is " +
+                        AbsolutePath(*file)
+                  : "the node-1 directory; no user file " +
+                        settings.userFilePath + ": " +
+                        WhyNotFound(settings.userFilePath);
+    }
+    case 2:
+    case 3:
+      return "not used";
+    case 5:
+      return settings.useAliases ? "the boards show aliases"
+                                 : "the boards show real names";
+    case 6:
+      return "frame colour: " + ColourName(settings.frameColour);
+    case 7:
+      return "heading colour: " + ColourName(settings.headingColour);
+    case 8:
+      return "name colour: " + ColourName(settings.nameColour);
+    case 9:
+      return "value colour: " + ColourName(settings.valueColour);
+    case 10: {
+      const std::string from =
+          threshold.line == kSettingsLines
+              ? ""
+              : " (line 10 holds no word: the first word after it, on line " +
+                    std::to_string(threshold.line) + ", counts)";
+      if (!threshold.value) {
+        return "the security threshold '" + threshold.word +
+               "' is not a whole number" + from;
+      }
+      const std::int16_t value = settings.securityThreshold;
+      const auto whole = static_cast<std::int32_t>(*threshold.value);
+      std::string says = "security threshold " + std::to_string(whole) + from;
+      if (whole != value) {
+        says += ", as a 16-bit value " + std::to_string(value);
+      }
+      if (value == 0) return says + ": no one is left out by level";
+      return says + ": users of level " + std::to_string(value) +
+             " and above are left out";
+    }
+  }
+  return {};
+}
+
+// The exclusion list's lines, by the match texts they exclude.
+struct ListLines {
+  int count = 0;
+  std::map<std::string, std::vector<int>, std::less<>> byText;
+  std::map<int, std::string> lines;
+};
+
+ListLines ReadList(const std::string& content) {
+  ConfigLines lines = ConfigLines::FromBytes(content);
+  for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
+  ListLines list;
+  for (int number = kSettingsLines + 1; !lines.AtEnd(); ++number) {
+    std::string line = lines.ReadLine();
+    for (std::string& text : ListLineMatchTexts(line)) {
+      std::vector<int>& numbers = list.byText[std::move(text)];
+      if (numbers.empty() || numbers.back() != number)
+        numbers.push_back(number);
+    }
+    list.lines[number] = std::move(line);
+    ++list.count;
+  }
+  return list;
+}
+
+// A user left out, as the account lists it.
+struct LeftOut {
+  std::int32_t record;
+  std::string name;
+  std::string why;
+};
+
+// What the walk over the user file finds.
+struct Users {
+  std::int32_t records = 0;
+  std::vector<LeftOut> byLevel;
+  std::vector<LeftOut> byName;
+  std::set<int> matchedLines;
+};
+
+// Every record read and judged as the run reads and judges it; besides,
+// which list lines match a user of the file, whatever the level rule says.
+void WalkUsers(CheckConsole& console, const Settings& settings,
+               const UserFile& file, const ListLines& list, Users& users) {
+  users.records = file.recordCount;
+  ExclusionList exclusion;
+  UserRecord record;
+  for (std::int32_t n = 1; n <= file.recordCount; ++n) {
+    ReadUserRecord(console, file, n, record);
+    const auto lines = list.byText.find(MakeMatchText(record.name));
+    const bool listed = lines != list.byText.end();
+    if (listed) {
+      users.matchedLines.insert(lines->second.begin(), lines->second.end());
+    }
+    if (LevelExcludes(record.securityLevel, settings.securityThreshold)) {
+      users.byLevel.push_back(
+          {n, std::string(record.name.view()),
+           "level " + std::to_string(record.securityLevel)});
+    } else if (ApplyExclusionRules(console, record, settings, exclusion)) {
+      users.byName.push_back(
+          {n, std::string(record.name.view()),
+           listed ? "line " + std::to_string(lines->second.front()) : ""});
+    }
+  }
+}
+
+void ListUsers(Account& account, std::string_view heading,
+               const std::vector<LeftOut>& users, std::size_t most) {
+  account.Line(
+      "    " + std::string(heading) + ": " +
+      (users.empty() ? std::string("none") : Plural(users.size(), "user")));
+  for (std::size_t i = 0; i < users.size() && i < most; ++i) {
+    account.Line("      record " + std::to_string(users[i].record) + ": " +
+                 account.Quoted(users[i].name) +
+                 (users[i].why.empty() ? "" : " (" + users[i].why + ")"));
+  }
+  if (users.size() > most) {
+    account.Line("      and " + std::to_string(users.size() - most) + " more");
+  }
+}
+
+std::string LineEndName(const std::vector<RawLine>& lines) {
+  if (lines.empty()) return "";
+  const std::string_view end = lines.front().end;
+  if (end == "\r\n") return ", lines ending in CR LF";
+  if (end == "\r") return ", lines ending in CR";
+  if (end == "\n") return ", lines ending in LF";
+  return "";
+}
+
+int Verdict(Account& account, const std::optional<Failure>& failure,
+            const std::vector<std::string>& warnings) {
+  if (!warnings.empty()) {
+    account.Line();
+    account.Line("Warnings:");
+    for (const std::string& warning : warnings) account.Line("    " + warning);
+  }
+  account.Line();
+  if (failure) {
+    account.Line("A run would end with exit status " +
+                 std::to_string(failure->end.exitCode) + ":");
+    account.Line();
+    account.text() += failure->report;
+    if (!failure->end.reason.empty()) {
+      account.Line("vandrell: " + account.Visible(failure->end.reason));
+    }
+    return failure->end.exitCode;
+  }
+  if (warnings.empty()) {
+    account.Line("A run would succeed (exit status 0).");
+    return kExitBulletinWritten;
+  }
+  account.Line("A run would succeed, with " +
+               Plural(warnings.size(), "warning") + " (exit status " +
+               std::to_string(kExitCheckWarnings) + ").");
+  return kExitCheckWarnings;
+}
+
+}  // namespace
+
+int CheckConfiguration(const std::vector<std::string>& operands,
+                       const LocaleGlyphs& glyphs, std::string& out) {
+  Account account(glyphs);
+  CheckConsole console;
+  std::optional<Failure> failure;
+  std::vector<std::string> warnings;
+  Settings settings;
+  std::optional<ConfigLines> located;
+  Try(console, failure, glyphs, [&] {
+    RequireOneName(console, operands);
+    located = LocateConfigFile(console, operands[0], settings);
+  });
+  if (!located) {
+    const int code = Verdict(account, failure, warnings);
+    out = std::move(account.text());
+    return code;
+  }
+  // The settings as LoadSettings reads them, step by step, so that what
+  // was read is there to show when a step ends the run.
+  Try(console, failure, glyphs, [&] {
+    ReadSettingsLines(console, *located, settings);
+    ValidateColourCodes(console, settings);
+  });
+  DerivePaths(settings);
+  const std::string content = ReadConfigFile(settings.configFile).bytes;
+
+  account.Line("Configuration file " + AbsolutePath(settings.configFile) +
+               LineEndName(FirstLines(content)));
+  account.Line();
+  const Threshold threshold = ReadThreshold(content);
+  const BulletinView bulletin = ViewBulletin(settings);
+  int number = 1;
+  for (const RawLine& line : FirstLines(content)) {
+    account.Line((number < 10 ? " " : "") + std::to_string(number) + "  " +
+                 account.Quoted(line.text) + account.Visible(line.end));
+    const std::string meaning =
+        number == 4 ? bulletin.says : Meaning(number, settings, threshold);
+    if (!meaning.empty()) account.Line("    " + account.Visible(meaning));
+    ++number;
+  }
+
+  const ListLines list = ReadList(content);
+  Users users;
+  bool walked = false;
+  Try(console, failure, glyphs, [&] {
+    const UserFile file = OpenUserFile(console, settings);
+    // The report of a failure in the walk is the run's from here on.
+    console.ClearScreen();
+    WalkUsers(console, settings, file, list, users);
+    walked = true;
+  });
+  account.Line();
+  account.Line(list.count == 0
+                   ? std::string("Exclusion list: empty")
+                   : "Exclusion list: " +
+                         Plural(static_cast<std::size_t>(list.count), "line") +
+                         (list.count == 1
+                              ? std::string(" (line 11)")
+                              : " (lines 11 to " +
+                                    std::to_string(10 + list.count) + ")"));
+  if (walked) {
+    for (const auto& [line, text] : list.lines) {
+      if (!users.matchedLines.contains(line)) {
+        account.Line("    line " + std::to_string(line) +
+                     " matches no user: " + account.Quoted(text));
+      }
+    }
+    account.Line();
+    account.Line("Users: " +
+                 Plural(static_cast<std::size_t>(users.records), "record"));
+    ListUsers(account, "left out by level", users.byLevel, kMostListed);
+    ListUsers(account, "left out by name", users.byName, users.byName.size());
+  }
+
+  for (const ConfigTrap& trap : FindConfigTraps(content)) {
+    warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);
+  }
+  if (bulletin.warning) warnings.push_back("line 4: " + *bulletin.warning);
+  // The bulletin comes last in a run: only a run that got so far fails
+  // there.
+  if (bulletin.failure) {
+    Try(console, failure, glyphs, [&] {
+      ReportFatalError(console, FatalError::BulletinNotCreated, settings,
+                       NotCreatedReason(*bulletin.failure));
+    });
+  }
+  const int code = Verdict(account, failure, warnings);
+  out = std::move(account.text());
+  return code;
+}

@@ -1,0 +1,27 @@
+#ifndef VANDRELL_RUN_CONFIG_CHECK_H_
+#define VANDRELL_RUN_CONFIG_CHECK_H_
+
+#include <string>
+#include <vector>
+
+#include "console/locale_glyphs.h"
+
+/// vandrell --check: reads the configuration file named by `operands` (the
+/// command line's one name) exactly as a run does, and the user file as a
+/// run does, but takes no lock, writes nothing and draws no screen.  Into
+/// `out`, in the character set of `glyphs`, it writes what a run would do:
+/// lines 1 to 10 as read, with every blank, tab and control character to
+/// be seen, and what each means (the paths as found on disk, the colours
+/// by name, the threshold); the exclusion list, its lines that match no
+/// user, and the users left out by level and by name; a warning for each
+/// trap (config_traps.h) and for a bulletin whose directory cannot be
+/// written; and the run's end.
+///
+/// Returns the exit code: 0 when a run would succeed without a warning,
+/// the code a run would end with when it would fail (its report and its
+/// reason in `out`), and kExitCheckWarnings when it would succeed with
+/// warnings.  A locked user file is waited for as a run waits for it.
+int CheckConfiguration(const std::vector<std::string>& operands,
+                       const LocaleGlyphs& glyphs, std::string& out);
+
+#endif  // VANDRELL_RUN_CONFIG_CHECK_H_

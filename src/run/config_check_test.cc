@@ -1,0 +1,295 @@
+// vandrell --check through the real program: what it says a run would do,
+// the exit code it ends with, and that it changes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/bbs_tree.h"
+#include "testing/headless_run.h"
+#include "testing/lock_holder.h"
+#include "testing/scratch_dir.h"
+#include "testing/small_disk.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --check with `arguments` in `bbs`, in a UTF-8 locale.
+ProgramRun Check(const BbsTree& bbs,
+                 std::vector<std::string> names = {"vandrell"}) {
+  std::vector<std::string> arguments = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                        VANDRELL_BINARY, "--check"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  return {"/usr/bin/env", arguments, bbs.dir().path()};
+}
+
+// Every name in the tree, so that a check can be seen to change nothing.
+std::vector<std::string> TreeOf(const BbsTree& bbs) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(bbs.dir().path())) {
+    names.push_back(entry.path().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ConfigCheckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bbs_.WriteConfig({.nameMode = "A",
+                      .threshold = "100",
+                      .list = "GUEST USER\r\nNOBODY\r\n"});
+    bbs_.WriteUsers(UserFileBuilder()
+                        .Add({.name = "SYSOP", .securityLevel = 255})
+                        .Add({.name = "GUEST USER", .securityLevel = 10})
+                        .Add({.name = "J\x9ARGEN", .securityLevel = 20}));
+  }
+
+  // Open to every user: some checks give up root.
+  BbsTree bbs_{"check", 0755, kEveryonesTmp};
+};
+
+TEST_F(ConfigCheckTest, SaysWhatARunWouldDoAndChangesNothing) {
+  const std::vector<std::string> before = TreeOf(bbs_);
+  const ProcessResult result = RunHeadless(Check(bbs_));
+  const std::string dir = bbs_.dir().path();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput,
+            "Configuration file " + dir +
+                "/VANDRELL.CFG, lines ending in CR LF\n"
+                "\n"
+                " 1  \"node1\"^M^J\n"
+                "    the node-1 directory; the user file is " +
+                dir +
+                "/node1/MWORK/USERS.DAT\n"
+                " 2  \"\"^M^J\n"
+                "    not used\n"
+                " 3  \"\"^M^J\n"
+                "    not used\n"
+                " 4  \"TEXT\\top15\"^M^J\n"
+                "    the bulletin " +
+                dir +
+                "/text/TOP15.BBS, new; its directory can be written\n"
+                " 5  \"A\"^M^J\n"
+                "    the boards show aliases\n"
+                " 6  \"@X0B\"^M^J\n"
+                "    frame colour: light cyan\n"
+                " 7  \"@X0F\"^M^J\n"
+                "    heading colour: white\n"
+                " 8  \"@X0A\"^M^J\n"
+                "    name colour: light green\n"
+                " 9  \"@X0E\"^M^J\n"
+                "    value colour: yellow\n"
+                "10  \"100\"^M^J\n"
+                "    security threshold 100: users of level 100 and above "
+                "are left out\n"
+                "\n"
+                "Exclusion list: 2 lines (lines 11 to 12)\n"
+                "    line 12 matches no user: \"NOBODY\"\n"
+                "\n"
+                "Users: 3 records\n"
+                "    left out by level: 1 user\n"
+                "      record 1: \"SYSOP\" (level 255)\n"
+                "    left out by name: 1 user\n"
+                "      record 2: \"GUEST USER\" (line 11)\n"
+                "\n"
+                "A run would succeed (exit status 0).\n");
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(TreeOf(bbs_), before);
+}
+
+TEST_F(ConfigCheckTest, LinesShowTheirBlanksTabsAndControlCharacters) {
+  bbs_.WriteConfig({.line2 = "\tTAB",
+                    .line3 = "A\x01Z \x7F",
+                    .threshold = "70000  250",
+                    .list = "J\xC3\x9CRGEN\r\n"});
+  const ProcessResult result = RunHeadless(Check(bbs_));
+  for (const char* line :
+       {" 2  \"^ITAB\"^M^J\n", " 3  \"A^AZ ^?\"^M^J\n",
+        "10  \"70000  250\"^M^J\n"
+        "    security threshold 70000, as a 16-bit value 4464: users of "
+        "level 4464 and above are left out\n",
+        // The UTF-8 line as the CP437 bytes it is, which matches the user
+        // it spells all the same.
+        "      record 3: \"J\xC3\x9CRGEN\" (line 11)\n",
+        "    line 11: UTF-8 text: it also matches the CP437 name it "
+        "spells\n"}) {
+    EXPECT_NE(result.standardOutput.find(line), std::string::npos)
+        << line << "\n"
+        << result.standardOutput;
+  }
+  EXPECT_EQ(result.exitCode, 7);
+}
+
+// Each way a run would fail: the check ends with the run's exit code and
+// shows its report and its reason, and the run ends the same way.
+TEST_F(ConfigCheckTest, AFailingRunsCodeReportAndReason) {
+  const std::string dir = bbs_.dir().path();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::vector<std::string> names;
+    int exitCode;
+    std::string report;  // its first lines
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no name",
+       {},
+       {},
+       1,
+       "Vandrell\nError Code 1.\nIncorrect Syntax.\n",
+       "no configuration file named; see vandrell --help"},
+      {"two names",
+       {},
+       {"vandrell", "more"},
+       1,
+       "Vandrell\nError Code 1.\n",
+       "expected one configuration file, got 2 names; see vandrell --help"},
+      {"no configuration file",
+       [&] { fs::remove(bbs_.ConfigPath()); },
+       {"vandrell"},
+       3,
+       "Vandrell\nError Code 3.\nCould not locate VANDRELL.CFG.\n",
+       "cannot find the configuration file vandrell or vandrell.CFG: " + dir +
+           "/vandrell.CFG: No such file or directory"},
+      {"line 10 not a number",
+       [&] { bbs_.WriteConfig({.threshold = "ten"}); },
+       {"vandrell"},
+       4,
+       "Vandrell\nError Code 4.\nCould not read VANDRELL.CFG.\n",
+       bbs_.ConfigPath() +
+           " line 10: the security threshold 'ten' is not a whole number of "
+           "at most 32 bits"},
+      {"a bad colour code",
+       [&] { bbs_.WriteConfig({.valueColour = "@X0"}); },
+       {"vandrell"},
+       6,
+       "Vandrell\nError Code 6.\nCould not read VANDRELL.CFG.\n",
+       bbs_.ConfigPath() +
+           " line 9: the value colour code '@X0' is not @X0 and one more "
+           "character"},
+      {"no user file",
+       [&] { fs::remove(bbs_.UsersPath()); },
+       {"vandrell"},
+       2,
+       "Vandrell\nError Code 2.\nError reading USERS.DAT file\n",
+       "cannot find the user file node1\\MWORK\\USERS.DAT: " +
+           bbs_.UsersPath() + ": No such file or directory"},
+      {"no bulletin directory",
+       [&] { fs::remove_all(bbs_.TextDir()); },
+       {"vandrell"},
+       2,
+       "Vandrell\nError Code 5.\nError creating TEXT\\TOP15.BBS.\n",
+       "cannot create the bulletin: opening the directory " + dir +
+           "/TEXT: No such file or directory"},
+      {"a bulletin that is a directory",
+       [&] { fs::create_directories(bbs_.BulletinPath()); },
+       {"vandrell"},
+       2,
+       "Vandrell\nError Code 5.\n",
+       "cannot create the bulletin: creating " + bbs_.BulletinPath() +
+           ": Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    fs::remove_all(bbs_.TextDir());
+    fs::create_directories(bbs_.TextDir());
+    if (c.arrange) c.arrange();
+    const std::vector<std::string> before = TreeOf(bbs_);
+    const ProcessResult check = RunHeadless(Check(bbs_, c.names));
+    EXPECT_EQ(check.exitCode, c.exitCode);
+    const std::string verdict = "\nA run would end with exit status " +
+                                std::to_string(c.exitCode) + ":\n\n" + c.report;
+    EXPECT_NE(check.standardOutput.find(verdict), std::string::npos)
+        << check.standardOutput;
+    EXPECT_TRUE(
+        check.standardOutput.ends_with("\nvandrell: " + c.reason + "\n"))
+        << check.standardOutput;
+    EXPECT_EQ(TreeOf(bbs_), before);
+
+    const ProcessResult run =
+        RunHeadless({VANDRELL_BINARY, c.names, bbs_.dir().path()});
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.standardError, "vandrell: " + c.reason + "\n");
+  }
+}
+
+TEST_F(ConfigCheckTest, AUserFileLockedThroughoutIsWaitedForAsARunWaits) {
+  LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+  const ProcessResult check = RunHeadless(Check(bbs_));
+  EXPECT_EQ(check.exitCode, 1);
+  EXPECT_NE(check.standardOutput.find("A run would end with exit status 1:\n"
+                                      "\n"
+                                      "Waiting for file access...Timed Out!\n"),
+            std::string::npos)
+      << check.standardOutput;
+}
+
+// Whether the bulletin's directory may be written decides between a new
+// file, one written in place and none: the check says what the run then
+// does.
+TEST_F(ConfigCheckTest, ABulletinDirectoryThatCannotBeWritten) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a directory nobody may write";
+  }
+  const std::string warning =
+      "    line 4: the bulletin's directory cannot be written (Permission "
+      "denied): the bulletin is written over the old one where it stands, "
+      "and a run that fails half-way leaves it mixed\n";
+  struct Case {
+    const char* what;
+    bool oldBulletin;
+    int checkCode;
+    int runCode;
+  };
+  const Case cases[] = {
+      {"an old bulletin nobody may write", true, 7, 0},
+      {"no bulletin yet", false, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0755), 0);
+    fs::remove(bbs_.BulletinPath());
+    if (c.oldBulletin) WriteFile(bbs_.BulletinPath(), "old", 0666);
+    ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0555), 0);
+    const ProcessResult check =
+        RunHeadlessRestricted(Check(bbs_), RunAsUser(kNobody, kNobody));
+    EXPECT_EQ(check.exitCode, c.checkCode) << check.standardOutput;
+    EXPECT_EQ(check.standardOutput.find(warning) != std::string::npos,
+              c.checkCode == 7)
+        << check.standardOutput;
+    if (c.oldBulletin) {
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), "old");
+    }
+    const ProcessResult run =
+        RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
+    EXPECT_EQ(run.exitCode, c.runCode);
+  }
+  ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0755), 0);
+}
+
+TEST_F(ConfigCheckTest, ABulletinOnAReadOnlyFileSystemWouldNotBeMade) {
+  SmallDisk disk(bbs_.TextDir(), 0755);
+  if (!disk.mounted()) GTEST_SKIP() << disk.why();
+  WriteFile(bbs_.BulletinPath(), "old");
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const ProcessResult check = RunHeadless(Check(bbs_));
+  EXPECT_EQ(check.exitCode, 2);
+  EXPECT_TRUE(check.standardOutput.ends_with(
+      "vandrell: cannot create the bulletin: creating " + bbs_.BulletinPath() +
+      ": Read-only file system\n"))
+      << check.standardOutput;
+  EXPECT_EQ(RunHeadless(bbs_.Run()).exitCode, 2);
+}
+
+}  // namespace
