@@ -184,6 +184,7 @@ int Main(int argc, char** argv) {
           kProgram, end.notice ? ErrorLevel::kWarning : ErrorLevel::kError,
           end.reason);
     } catch (const std::bad_alloc&) {
+      // No memory for the line: the screen and the exit code have told it.
     }
   }
   return end.exitCode;
