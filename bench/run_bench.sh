@@ -17,7 +17,10 @@
 # out most of the difference between one CPU and another of a shared or
 # virtual machine.  It prints the medians with the middle half of the runs
 # around them, the ratios, the bytes written to the terminal and the peak
-# memory for 1,000 and for 32,767 records; with --instructions the
+# memory for 1,000 and for 32,767 records; then three runs on a slow
+# terminal (a pseudo-terminal drained at 960 bytes a second, the user file
+# read at 3,000 records a second by the fault shim): the bytes sent and
+# how long after the end the last one arrived; with --instructions the
 # instructions one run executes in user space, as callgrind counts them
 # (the same on every run of the same build); then the Google Benchmark
 # figures of the pieces run once per record.
@@ -45,9 +48,10 @@ build=${BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANDRELL_TESTS=OFF \
   -DVANDRELL_BENCH=ON >/dev/null
 cmake --build "$build" -j4 --target vandrell make_bench_bbs pread_baseline \
-  timed_run hot_paths_bench >/dev/null
+  timed_run hot_paths_bench vd_fault_shim >/dev/null
 vandrell=$(realpath "$build/vandrell")
 tools=$(realpath "$build/bench")
+shim=$(realpath "$build/src/testing/libvd_fault_shim.so")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vandrell-bench-XXXXXX")
 [ "$keep" -eq 1 ] || trap 'rm -rf "$work"' EXIT
@@ -91,6 +95,13 @@ for ((i = 0; i < runs; i++)); do
 done
 measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
 
+# A slow terminal and a slow disk: 32,767 records at 3,000 a second take
+# about eleven seconds; three runs.
+slow_disk=(env LD_PRELOAD="$shim" FAULT_SHIM_READ_RATE=$((3000 * 256)))
+for ((i = 0; i < 3; i++)); do
+  record slow "$(measure "$work/full" --pty --drain 960 -- "${slow_disk[@]}" "$vandrell" BENCH.CFG)"
+done
+
 med() { printf '%s' "${samples[$1]}" | field "$2" | median; }
 spread() { printf '%s' "${samples[$1]}" | field "$2" | quartiles; }
 bytes_full=$(med pty tty_bytes)
@@ -115,6 +126,14 @@ done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
   printf "%-40s %8d bytes, %.3f per record (target 16 KiB)\n", "terminal output, 32,767 records", f, f / 32767
   printf "%-40s %8d bytes, %.3f per record\n", "terminal output, 1,000 records", s, s / 1000
+}'
+most() { printf '%s' "${samples[$1]}" | field "$2" | sort -n | tail -1; }
+awk -v b="$(med slow tty_bytes)" -v bm="$(most slow tty_bytes)" \
+    -v t="$(med slow tail_ms)" -v tm="$(most slow tail_ms)" \
+    -v w="$(med slow wall_us)" 'BEGIN {
+  printf "%-40s %8d bytes (most %d), target 4 KiB\n", "slow terminal, bytes sent", b, bm
+  printf "%-40s %8d ms (most %d), target 500 ms\n", "slow terminal, last byte after the end", t, tm
+  printf "%-40s %8.1f s\n", "slow terminal, the run", w / 1000000
 }'
 rss() { printf '%-40s %8s kB\n' "peak RSS, $1" "$(med "$2" maxrss_kb)"; }
 rss "1,000 records, headless" small_headless

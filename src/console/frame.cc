@@ -49,9 +49,12 @@ class FrameMaker {
     Scroll();
     Cells();
     Bells();
+  }
+  void PlaceCursor() {
     const int y = model_.CursorY();
     if (Visible(y)) Goto({model_.CursorX(), TerminalRow(y)});
   }
+  // After Draw: the cursor below the text, the terminal's own rendition.
   void Leave();
   Frame Done() { return Frame{std::move(bytes_), std::move(t_)}; }
 
@@ -229,6 +232,7 @@ std::string FrameMaker::RelativeMove(TerminalPosition to) const {
 }
 
 void FrameMaker::Leave() {
+  // The last row that shows text; with none the cursor stays the model's.
   int last = 0;
   for (int y = kRows; y >= 1 && last == 0; --y) {
     for (int x = 1; x <= kColumns; ++x) {
@@ -238,6 +242,7 @@ void FrameMaker::Leave() {
       }
     }
   }
+  if (last == 0) PlaceCursor();
   if (last > 0) {
     // On a terminal shorter than the model the run's rows may all be
     // above its top: every row it shows is then below them, and the top
@@ -282,6 +287,7 @@ Frame MakeFrame(const TerminalScreen& shown, const Screen& model,
                 const LocaleGlyphs& glyphs) {
   FrameMaker maker(shown, model, glyphs);
   maker.Draw();
+  maker.PlaceCursor();
   return maker.Done();
 }
 

@@ -1,5 +1,6 @@
 #include "console/terminal_console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -12,8 +13,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// During the walk frames go out at most this often.
-constexpr auto kFrameInterval = std::chrono::milliseconds(5);
+// During the walk frames go out at most this often: ten a second show a
+// counter as well as any more would, and a slow link (a serial line, a
+// congested ssh) keeps up with them.  A larger frame waits longer for the
+// next, so that the walk's frames take at most a quarter of a line at
+// 9600 baud (960 bytes a second).
+constexpr auto kFrameInterval = std::chrono::milliseconds(100);
+constexpr auto kFrameIntervalPerByte = std::chrono::milliseconds(4);
+// A frame the terminal has not taken yet is offered again this often.
+constexpr auto kOfferAgain = std::chrono::milliseconds(10);
 // Over a slow or busy link the rest of a key's escape sequence may come
 // well after its ESC.  A sequence waits this long for its rest, as
 // terminal libraries wait (libtermkey 50 ms, vim 100 ms); then it is
@@ -25,10 +33,6 @@ constexpr int kKeyWaitSlice = 100;
 // second; the terminal is read at most this often, which no typist can
 // tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
-// Polls come a microsecond or so apart, and reading the clock costs a good
-// part of one: it is read at one poll in this many.
-constexpr int kPollsPerClockRead = 16;
-
 // The signals are caught first, so that none can end or stop the process
 // while the terminal is in raw mode.  Without a terminal job control is
 // left alone: nothing then needs putting back before a stop.  A run whose
@@ -112,13 +116,8 @@ void TerminalConsole::Flush() {
 bool TerminalConsole::KeyWaiting() {
   FollowSignals();
   if (!tty_ || restored_) return false;
-  // Between the polls that look at the clock only a key already decoded,
-  // or a sequence begun, is worth a look.
-  if (!keys_.HasKey() && !keys_.NeedsMore() &&
-      ++pollsSinceClock_ < kPollsPerClockRead) {
-    return false;
-  }
-  pollsSinceClock_ = 0;
+  // The clock is read at every poll: a walk whose reads are slow (a busy
+  // disk, a network file system) still has its frames and keys on time.
   const auto now = Clock::now();
   if (!InFront()) {
     // In the background no key is read; keys read before still count.
@@ -263,7 +262,22 @@ void TerminalConsole::TakeUpWhenInFront() {
 }
 
 void TerminalConsole::SendWhenDue(Clock::time_point now) {
-  if (Drawing() && now >= nextFrame_) Send();
+  if (!Drawing() || now < nextFrame_) return;
+  // The terminal has not taken the last frame: the next one waits, and is
+  // then made from the model as it is by then.
+  if (!unsent_.empty()) tty_->WriteSome(unsent_);
+  if (!unsent_.empty() || tty_->OutputWaiting()) {
+    nextFrame_ = now + kOfferAgain;
+    return;
+  }
+  DrawWaiting();
+  Frame frame = MakeFrame(shows_, screen_, glyphs_);
+  shows_ = std::move(frame.shows);
+  unsent_ = std::move(frame.bytes);
+  nextFrame_ =
+      now + std::max<std::chrono::milliseconds>(
+                kFrameInterval, kFrameIntervalPerByte * unsent_.size());
+  tty_->WriteSome(unsent_);
 }
 
 void TerminalConsole::Send() {

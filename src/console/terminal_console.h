@@ -2,7 +2,6 @@
 #define VANDRELL_CONSOLE_TERMINAL_CONSOLE_H_
 
 #include <chrono>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,9 +107,6 @@ class TerminalConsole : public Console {
   std::optional<std::chrono::steady_clock::time_point> sequenceSince_;
   // KeyWaiting reads the terminal again no sooner than this.
   std::chrono::steady_clock::time_point nextKeyRead_{};
-  // Key polls since the clock was last read; the first poll reads it, so
-  // that keys typed ahead count from the first record on.
-  int pollsSinceClock_ = std::numeric_limits<int>::max() - 1;
   bool breaking_ = false;
   bool restored_ = false;
   bool endedOnTerminal_ = false;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -494,6 +495,70 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
         "");
     // Nothing of a key is left for the shell.
     EXPECT_EQ(session.QueuedInput(), 0);
+  }
+}
+
+// Users 1 to n with a few calls each.
+UserFileBuilder FewCallUsers(int n) {
+  UserFileBuilder users;
+  users.AddMany(n, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = static_cast<std::int16_t>(i % 1000)};
+  });
+  return users;
+}
+
+TEST_F(RunProcessTest, ASlowTerminalIsSentFramesAtItsPaceAndTheEndOnTime) {
+  // A terminal that takes 960 bytes a second (a serial line at 9600
+  // baud), and a user file read at 3,000 records a second: a walk of three
+  // seconds.  The terminal is sent at most a few frames a second, not the
+  // history of the progress line, and takes the final screen within half
+  // a second of the program's end: 480 bytes at its pace.
+  constexpr int kCount = 9000;
+  bbs_.WriteUsers(FewCallUsers(kCount));
+  FaultInjection slowDisk({.recordsPerSecond = 3000});
+  PtySession session;
+  session.DrainAt(960);
+  session.Start(bbs_.Run(), StandardOutput::kTerminal, slowDisk.Restriction());
+  ASSERT_EQ(session.WaitForExit(std::chrono::seconds(60)), 0);
+  const std::size_t sent = session.terminalBytes().size();
+  EXPECT_LE(sent, 4096u);
+  EXPECT_LE(sent - session.terminalBytesAtExit(), 480u);
+  const TerminalEmulator& t = session.terminal();
+  ExpectScreen(
+      t, 18,
+      {kBanner,
+       {},
+       ReadingDoneRow(kCount, kCount),
+       kStatisticsDone,
+       {{"Creating ", 15}, {"TEXT\\TOP15.BBS", 11}, {"...", 15}, {"Done.", 13}},
+       {}});
+  EXPECT_EQ(t.CursorY(), 23);
+}
+
+TEST_F(RunProcessTest, AFastTerminalSeesEveryRecordThatLastsAFrame) {
+  // Records read five a second, each shown for longer than a frame: the
+  // terminal shows every one of them on its way.
+  constexpr int kCount = 10;
+  bbs_.WriteUsers(FewCallUsers(kCount));
+  FaultInjection slowDisk({.recordsPerSecond = 5});
+  PtySession session;
+  session.Start(bbs_.Run(), StandardOutput::kTerminal, slowDisk.Restriction());
+  ASSERT_EQ(session.WaitForExit(), 0);
+  // The bytes played again one by one: every record number row 20 shows
+  // at any moment.
+  TerminalEmulator replay;
+  std::set<int> shown;
+  for (const char c : session.terminalBytes()) {
+    replay.Write(std::string_view(&c, 1));
+    const std::string row = replay.RowText(20);
+    if (row.starts_with("Processing User Number ") && row.size() >= 28 &&
+        row.substr(23, 5).find_first_not_of(' ') != std::string::npos) {
+      shown.insert(ShownRecordNumber(row));
+    }
+  }
+  for (int n = 1; n <= kCount; ++n) {
+    EXPECT_TRUE(shown.contains(n)) << "record " << n << " was never shown";
   }
 }
 

@@ -147,16 +147,18 @@ void BeforeRead(off_t offset, size_t size) {
 }
 
 // Holds each read back until its bytes are due at FAULT_SHIM_READ_RATE
-// bytes a second after the read before, or after now when that one is
-// long past: a pause does not make up for lost time.
+// bytes a second after those before.  A read that comes late (the program
+// was busy, or paused) makes up a moment's lateness, not more.
 void AfterRead(ssize_t n) {
   static const long long rate = NumberIn("FAULT_SHIM_READ_RATE");
   if (rate <= 0 || n <= 0) return;
   constexpr long long kSecond = 1000000000LL;
+  constexpr long long kMoment = kSecond / 20;
   static long long due = 0;  // in nanoseconds of the monotonic clock
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  due = std::max(due, now.tv_sec * kSecond + now.tv_nsec) + n * kSecond / rate;
+  due = std::max(due, now.tv_sec * kSecond + now.tv_nsec - kMoment) +
+        n * kSecond / rate;
   const timespec until{static_cast<time_t>(due / kSecond),
                        static_cast<long>(due % kSecond)};
   while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) ==

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -140,6 +141,31 @@ void PtySession::Start(const ProgramRun& run, StandardOutput output,
   PrepareParentEnd(stderrPipe_);
 }
 
+void PtySession::DrainAt(int bytesPerSecond) {
+  drainRate_ = bytesPerSecond;
+  drainFrom_ = Clock::now();
+  drained_ = 0;
+}
+
+bool PtySession::TakeTerminalOutput(std::string& into) {
+  if (master_ < 0) return false;
+  if (drainRate_ <= 0) return ReadWhatWaits(master_, into);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+      Clock::now() - drainFrom_);
+  const auto due =
+      static_cast<std::size_t>(elapsed.count() * drainRate_ / 1'000'000);
+  if (due <= drained_) return true;
+  char buffer[4096];
+  const ssize_t n =
+      read(master_, buffer, std::min(sizeof buffer, due - drained_));
+  if (n > 0) {
+    into.append(buffer, static_cast<std::size_t>(n));
+    drained_ += static_cast<std::size_t>(n);
+    return true;
+  }
+  return n < 0 && (errno == EAGAIN || errno == EINTR);
+}
+
 void PtySession::Signal(int sig) {
   if (pid_ > 0 && !exited_) kill(pid_, sig);
 }
@@ -158,12 +184,14 @@ void PtySession::FeedTerminal(std::string_view bytes) {
 // Takes in what waits on the terminal and the pipes, waiting up to `wait`
 // for something to arrive.  Returns false once the program has ended.
 bool PtySession::Pump(std::chrono::milliseconds wait) {
-  std::array<pollfd, 3> fds{{{master_, POLLIN, 0},
+  // A terminal drained slowly is read when its bytes are due, not when
+  // they wait.
+  std::array<pollfd, 3> fds{{{drainRate_ > 0 ? -1 : master_, POLLIN, 0},
                              {stdoutPipe_, POLLIN, 0},
                              {stderrPipe_, POLLIN, 0}}};
   poll(fds.data(), fds.size(), static_cast<int>(wait.count()));
   std::string bytes;
-  if (master_ >= 0) ReadWhatWaits(master_, bytes);
+  TakeTerminalOutput(bytes);
   FeedTerminal(bytes);
   if (stdoutPipe_ >= 0) ReadWhatWaits(stdoutPipe_, stdout_);
   if (stderrPipe_ >= 0) ReadWhatWaits(stderrPipe_, stderr_);
@@ -171,6 +199,7 @@ bool PtySession::Pump(std::chrono::milliseconds wait) {
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) == pid_) {
     exited_ = true;
+    terminalBytesAtExit_ = terminalBytes_.size();
     exitCode_ = ExitCodeOf(status);
     DrainAfterExit();
     return false;
@@ -189,7 +218,7 @@ void PtySession::DrainAfterExit() {
            Clock::now() < end) {
       pollfd p{master_, POLLIN, 0};
       poll(&p, 1, 10);
-      ReadWhatWaits(master_, pending);
+      TakeTerminalOutput(pending);
     }
     if (mark == std::string::npos) {
       ADD_FAILURE() << "the terminal's last output never arrived";

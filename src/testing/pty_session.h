@@ -47,6 +47,9 @@ class PtySession {
   void Start(const ProgramRun& run,
              StandardOutput output = StandardOutput::kTerminal,
              const std::function<void()>& setUp = {});
+  /// From now on the terminal takes the program's output no faster than
+  /// `bytesPerSecond`, as a slow serial line or a congested link would.
+  void DrainAt(int bytesPerSecond);
   /// Sends signal sig to the program.
   void Signal(int sig);
   /// Closes the terminal's master side, as when a terminal window is shut
@@ -72,11 +75,17 @@ class PtySession {
   const std::string& standardOutput() const { return stdout_; }
   /// Every byte the program wrote to the terminal, as it came.
   const std::string& terminalBytes() const { return terminalBytes_; }
+  /// How many of them the terminal had taken when the program ended: the
+  /// rest was still on its way.
+  std::size_t terminalBytesAtExit() const { return terminalBytesAtExit_; }
   const std::string& standardError() const { return stderr_; }
   pid_t pid() const { return pid_; }
 
  private:
   bool Pump(std::chrono::milliseconds wait);
+  // Adds what the terminal takes now (all that waits, unless drained
+  // slowly) to `into`; false once nothing more can come.
+  bool TakeTerminalOutput(std::string& into);
   void DrainAfterExit();
   void FeedTerminal(std::string_view bytes);
 
@@ -90,6 +99,10 @@ class PtySession {
   int exitCode_ = -1;
   std::string stdout_;
   std::string terminalBytes_;
+  std::size_t terminalBytesAtExit_ = 0;
+  int drainRate_ = 0;  // bytes a second; 0 for as fast as they come
+  std::chrono::steady_clock::time_point drainFrom_;
+  std::size_t drained_ = 0;  // since drainFrom_
   std::string stderr_;
 };
 
