@@ -5,10 +5,9 @@
 
 #include <vector>
 
-#include "numbers/counting_field.h"
 #include "numbers/number_text.h"
 #include "numbers/real.h"
-#include "run/percent_done.h"
+#include "run/progress_screen.h"
 
 namespace {
 
@@ -62,21 +61,5 @@ void BM_IntegerFieldText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_IntegerFieldText);
-
-// The two fields as the walk takes them, one record after another: the
-// record number stepped on from the one before, the percentage's text made
-// once for each run of records that shows it.
-void BM_ProgressFields_Walk(benchmark::State& state) {
-  CountingField number(5);
-  PercentDoneText percent(kFullSize);
-  int record = 1;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(number.Text(record));
-    benchmark::DoNotOptimize(percent.For(record));
-    record = record % kFullSize + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ProgressFields_Walk);
 
 }  // namespace

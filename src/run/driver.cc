@@ -33,7 +33,7 @@ struct Walk {
 // rules and offered to the boards.  A file without a whole record makes no
 // pass and leaves the boards empty.
 Walk WalkUserFile(Console& console, const Settings& settings,
-                  const UserFile& userFile, ProgressFields& progress) {
+                  const UserFile& userFile, ProgressLine& progress) {
   Walk walk;
   Boards& boards = walk.boards;
   ExclusionList exclusionList;  // read on first use, then kept
@@ -42,7 +42,7 @@ Walk WalkUserFile(Console& console, const Settings& settings,
   // overflow, however many records there are.
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
     const auto recordNumber = static_cast<std::int32_t>(n);
-    ShowRecordProgress(console, progress, recordNumber);
+    ShowRecordProgress(progress, recordNumber);
     ReadUserRecord(console, userFile, recordNumber, record);
     walk.recordsRead = recordNumber;
     if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
@@ -89,9 +89,9 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
       [&warnings](const Settings& found) { warnings = ConfigWarnings(found); });
   const UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
-  // The progress line's fields outlive the walk: "...Done." ends the line
-  // where they say it now ends.
-  ProgressFields progress(userFile.recordCount);
+  // The progress line outlives the walk: "...Done." ends the line where it
+  // says the line now ends.
+  ProgressLine progress(console, userFile.recordCount);
   const Walk walk = WalkUserFile(console, settings, userFile, progress);
   const auto walked = std::chrono::system_clock::now();
   ShowReadingDone(console, progress);

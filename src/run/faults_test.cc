@@ -87,11 +87,12 @@ TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
   struct Case {
     const char* what;
     off_t length;  // the user file's length once cut
+    int failing;   // the record whose read fails, shown when the run ends
   };
   const Case cases[] = {
-      {"emptied", 0},
+      {"emptied", 0, kStopAtRecord},
       {"its last record cut short",
-       off_t{kManyRecords - 1} * off_t{kRecordBytes} + 100},
+       off_t{kManyRecords - 1} * off_t{kRecordBytes} + 100, kManyRecords},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -107,6 +108,7 @@ TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
     EXPECT_TRUE(session.terminal().Contains("Runtime error 100"))
         << session.terminal().Text();
     EXPECT_FALSE(session.terminal().Contains(kWalkDone));
+    EXPECT_EQ(ShownRecordNumber(session.terminal().RowText(20)), c.failing);
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
   }

@@ -49,9 +49,9 @@ class EmulatedConsole : public ModelConsole {
 // after every `sendEvery` records (0: only at the end).
 void Walk(EmulatedConsole& console, std::int32_t count, int sendEvery) {
   DrawProgressScreen(console, count);
-  ProgressFields fields(count);
+  ProgressLine line(console, count);
   for (std::int32_t n = 1; n <= count; ++n) {
-    ShowRecordProgress(console, fields, n);
+    ShowRecordProgress(line, n);
     if (sendEvery > 0 && n % sendEvery == 0) {
       console.Send();
       // After every frame the terminal shows the model as it is.
@@ -63,7 +63,7 @@ void Walk(EmulatedConsole& console, std::int32_t count, int sendEvery) {
       }
     }
   }
-  ShowReadingDone(console, fields);
+  ShowReadingDone(console, line);
   ShowStatisticsStart(console);
   ShowStatisticsDone(console);
   console.SetColour(15);

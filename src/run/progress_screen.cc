@@ -1,6 +1,8 @@
 #include "run/progress_screen.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "console/colour.h"
 #include "console/program_name.h"
@@ -17,8 +19,10 @@ constexpr int kKeyHelpRow = 21;
 // after "Number", the record count follows " of ", and the percentage
 // starts one blank after the count.
 constexpr int kRecordNumberColumn = 24;
-constexpr int kNumberWidth = ProgressFields::kRecordNumberWidth;
-constexpr int kOfWidth = 4;  // " of "
+constexpr int kNumberWidth = ProgressLine::kNumberWidth;
+constexpr std::string_view kOf = " of ";
+constexpr int kPercentWidth = 3;
+constexpr int kPercentDecimals = 1;
 
 constexpr unsigned char kSpaceKey = 32;
 constexpr unsigned char kEscapeKey = 27;
@@ -30,8 +34,20 @@ using colour::kLightMagenta;
 using colour::kWhite;
 using colour::kYellow;
 
+// The key help row's pieces: key names in angle brackets, and the words.
+constexpr std::string_view kSpaceName = "SPACE";
+constexpr std::string_view kSpaceWords = " to force screen generation, ";
+constexpr std::string_view kEscapeName = "ESC";
+constexpr std::string_view kEscapeWords = " to abort.";
+// The columns the key help takes, which the lines that take its place
+// blank first.
+constexpr int kKeyHelpWidth =
+    static_cast<int>(kSpaceName.size() + kSpaceWords.size() +
+                     kEscapeName.size() + kEscapeWords.size()) +
+    4;  // the two pairs of angle brackets
+
 // One key name in angle brackets, as the key help shows it: "<SPACE>".
-void WriteKeyName(Console& console, const char* name) {
+void WriteKeyName(Console& console, std::string_view name) {
   console.SetColour(kLightBlue);
   console.WriteChar('<');
   console.SetColour(kWhite);
@@ -40,18 +56,17 @@ void WriteKeyName(Console& console, const char* name) {
   console.WriteChar('>');
 }
 
-// Blanks the first `width` columns of the key help row in white and leaves
-// the cursor at its start.
-void BlankKeyHelpRow(Console& console, int width) {
+// Blanks the key help in white and leaves the cursor at the row's start.
+void BlankKeyHelpRow(Console& console) {
   console.SetColour(kWhite);
   console.MoveCursor(1, kKeyHelpRow);
-  console.WriteText(std::string(static_cast<std::size_t>(width), ' '));
+  console.WriteText(std::string(kKeyHelpWidth, ' '));
   console.MoveCursor(1, kKeyHelpRow);
 }
 
 [[noreturn]] void AbortWalk(Console& console) {
   console.EndLine();
-  BlankKeyHelpRow(console, 64);
+  BlankKeyHelpRow(console);
   console.WriteText("User Break Signaled...");
   console.SetColour(colour::Blinking(kLightMagenta));
   console.WriteText("User Abort");
@@ -63,19 +78,58 @@ void BlankKeyHelpRow(Console& console, int width) {
   throw RunEnd{kExitAborted};
 }
 
-// The column right after the record count, where "...Done." begins; the
-// percentage starts one further on.
-int CountEndColumn(const ProgressFields& fields) {
-  return kRecordNumberColumn + fields.numberWidth + kOfWidth +
-         static_cast<int>(fields.countText.size());
-}
-
 }  // namespace
 
-ProgressFields::ProgressFields(std::int32_t recordCount)
-    : recordNumber(kRecordNumberWidth),
-      percentDone(recordCount),
-      countText(IntegerFieldText(recordCount, kRecordNumberWidth)) {}
+Real PercentDone(std::int32_t recordNumber, std::int32_t recordCount) {
+  const Real fraction =
+      RealDivide(RealFromInteger(recordNumber), RealFromInteger(recordCount));
+  return RealMultiply(fraction, RealFromInteger(100));
+}
+
+std::string PercentDoneField(std::int32_t recordNumber,
+                             std::int32_t recordCount) {
+  return RealFieldText(PercentDone(recordNumber, recordCount), kPercentWidth,
+                       kPercentDecimals);
+}
+
+ProgressLine::ProgressLine(Console& console, std::int32_t recordCount)
+    : console_(console),
+      recordCount_(recordCount),
+      countText_(IntegerFieldText(recordCount, kNumberWidth)) {}
+
+// The texts are short enough to stay within their strings: drawing, here
+// too, allocates nothing and cannot throw.
+ProgressLine::~ProgressLine() { console_.DrawNow(*this); }
+
+int ProgressLine::CountEnd() const {
+  const int numberWidth = std::max(
+      kNumberWidth,
+      static_cast<int>(IntegerFieldText(recordNumber_, kNumberWidth).size()));
+  return kRecordNumberColumn + numberWidth + static_cast<int>(kOf.size()) +
+         static_cast<int>(countText_.size());
+}
+
+void ProgressLine::Draw(Screen& screen) const {
+  screen.MoveCursor(kRecordNumberColumn, kProgressRow);
+  screen.SetColour(kLightCyan);
+  const std::string number = IntegerFieldText(recordNumber_, kNumberWidth);
+  screen.Write(number);
+  // A number that outgrows its columns moves the rest of the line right.
+  if (number.size() > static_cast<std::size_t>(kNumberWidth)) {
+    screen.SetColour(kWhite);
+    screen.Write(kOf);
+    screen.SetColour(kLightCyan);
+    screen.Write(countText_);
+    screen.Put(' ');
+  }
+  // The percentage's text only grows during the walk (3 characters up to
+  // 9.9, 4 up to 99.9, 5 for 100.0), so nothing stale is left behind it.
+  screen.SetColour(kLightBlue);
+  screen.MoveCursor(CountEnd() + 1, kProgressRow);
+  screen.Write(PercentDoneField(recordNumber_, recordCount_));
+  screen.SetColour(kYellow);
+  screen.Put('%');
+}
 
 void DrawProgressScreen(Console& console, std::int32_t recordCount) {
   console.SetColour(kWhite);
@@ -94,51 +148,16 @@ void DrawProgressScreen(Console& console, std::int32_t recordCount) {
   console.WriteText(IntegerFieldText(recordCount, kNumberWidth));
 
   console.MoveCursor(1, kKeyHelpRow);
-  WriteKeyName(console, "SPACE");
+  WriteKeyName(console, kSpaceName);
   console.SetColour(kLightMagenta);
-  console.WriteText(" to force screen generation, ");
-  WriteKeyName(console, "ESC");
+  console.WriteText(kSpaceWords);
+  WriteKeyName(console, kEscapeName);
   console.SetColour(kLightMagenta);
-  console.WriteText(" to abort.");
+  console.WriteText(kEscapeWords);
 }
 
-void ShowRecordProgress(Console& console, ProgressFields& fields,
-                        std::int32_t recordNumber) {
-  // Only the number and the percentage are rewritten: the rest of the line
-  // stands, so each record costs a few bytes on a slow terminal.  The
-  // percentage text never shrinks during the walk, so nothing stale is
-  // left behind it.  A number that outgrows its columns moves the rest of
-  // the line right, which is then written again from the number on.
-  console.MoveCursor(kRecordNumberColumn, kProgressRow);
-  console.SetColour(kLightCyan);
-  const std::string_view number = fields.recordNumber.Text(recordNumber);
-  console.WriteText(number);
-  if (static_cast<int>(number.size()) > fields.numberWidth) {
-    fields.numberWidth = static_cast<int>(number.size());
-    console.SetColour(kWhite);
-    console.WriteText(" of ");
-    console.SetColour(kLightCyan);
-    console.WriteText(fields.countText);
-    console.WriteChar(' ');
-    fields.percentShown.reset();
-  }
-  const int percentColumn = CountEndColumn(fields) + 1;
-  const std::string_view percent = fields.percentDone.For(recordNumber);
-  const int percentEnd = percentColumn + static_cast<int>(percent.size());
-  if (fields.percentShown == fields.percentDone.Made()) {
-    // The percentage and its sign stand there already, in their colours:
-    // what is left of writing them again is the colour and the cursor they
-    // leave, for whatever is written next.
-    console.SetColour(kYellow);
-    console.MoveCursor(percentEnd + 1, kProgressRow);
-    return;
-  }
-  console.SetColour(kLightBlue);
-  console.MoveCursor(percentColumn, kProgressRow);
-  console.WriteText(percent);
-  console.SetColour(kYellow);
-  console.WriteChar('%');
-  fields.percentShown = fields.percentDone.Made();
+void ShowRecordProgress(ProgressLine& line, std::int32_t recordNumber) {
+  line.Show(recordNumber);
 }
 
 KeyAction PollOperatorKey(Console& console) {
@@ -155,10 +174,10 @@ KeyAction PollOperatorKey(Console& console) {
   }
 }
 
-void ShowReadingDone(Console& console, const ProgressFields& fields) {
+void ShowReadingDone(Console& console, const ProgressLine& line) {
   // "...Done." covers the blank after the count, the percentage and its
-  // sign (at most "100.0%").
-  console.MoveCursor(CountEndColumn(fields), kProgressRow);
+  // sign (at most "100.0%"); the line is drawn for its last record first.
+  console.MoveCursor(line.CountEnd(), kProgressRow);
   console.SetColour(kWhite);
   console.WriteText("...");
   console.SetColour(kLightMagenta);
@@ -167,7 +186,7 @@ void ShowReadingDone(Console& console, const ProgressFields& fields) {
 }
 
 void ShowStatisticsStart(Console& console) {
-  BlankKeyHelpRow(console, 79);
+  BlankKeyHelpRow(console);
   console.WriteText("Processing User Statistics...");
 }
 

@@ -193,8 +193,8 @@ TEST(ProgressScreenTest, ProgressLineShowsNumberAndRoundedPercentage) {
   for (const Case& c : cases) {
     ModelConsole console;
     DrawProgressScreen(console, c.count);
-    ProgressFields fields(c.count);
-    ShowRecordProgress(console, fields, c.number);
+    ProgressLine line(console, c.count);
+    ShowRecordProgress(line, c.number);
     const ExpectedScreen expected =
         WalkScreen(c.countField, c.numberField, c.percent);
     EXPECT_EQ(ScreenDifferences(console.screen(), expected), "")
@@ -202,45 +202,41 @@ TEST(ProgressScreenTest, ProgressLineShowsNumberAndRoundedPercentage) {
   }
 }
 
-TEST(ProgressScreenTest, EveryRecordRewritesOnlyTheNumberAndPercentage) {
-  // A walk over 16 records: the percentage grows from three characters to
-  // five and nothing stale is left behind it, while each record writes no
-  // more than the number field, the percentage and its sign.
+TEST(ProgressScreenTest, EveryRecordShowsItsNumberAndPercentage) {
+  // A walk over 16 records, looked at after each: the percentage grows
+  // from three characters to five and nothing stale is left behind it.
   const std::string_view percents[] = {
       "6.3",  "12.5", "18.8", "25.0", "31.3", "37.5", "43.8", "50.0",
       "56.3", "62.5", "68.8", "75.0", "81.3", "87.5", "93.8", "100.0"};
   ProbeConsole console;
   DrawProgressScreen(console, 16);
-  ProgressFields fields(16);
+  ProgressLine line(console, 16);
   for (std::int32_t n = 1; n <= 16; ++n) {
-    const std::size_t before = console.written;
-    ShowRecordProgress(console, fields, n);
-    const std::string_view percent = percents[n - 1];
-    EXPECT_EQ(console.written - before, 5 + percent.size() + 1)
-        << "record " << n;
-    EXPECT_EQ(ScreenDifferences(console.screen(),
-                                WalkScreen("   16", FiveColumns(n), percent)),
-              "")
+    ShowRecordProgress(line, n);
+    EXPECT_EQ(
+        ScreenDifferences(console.screen(),
+                          WalkScreen("   16", FiveColumns(n), percents[n - 1])),
+        "")
         << "record " << n;
   }
   EXPECT_EQ(console.clears, 1);
 }
 
-TEST(ProgressScreenTest, AWalkLeavesEachRecordAsAFullRewriteDoes) {
-  // The walk keeps its fields from record to record and does not write a
-  // percentage the line already shows; after every record the screen, its
-  // cursor and its colour are those that writing the whole line for that
-  // record alone leaves.
+TEST(ProgressScreenTest, ALineLookedAtNowAndThenShowsTheRecordOfThatMoment) {
+  // The walk's records are drawn only when the screen is looked at, here
+  // at every 97th record and the last: each look finds the screen, its
+  // cursor and its colour as drawing that record's line alone leaves them.
   for (const std::int32_t count : {1, 16, 999, 3000, 32767}) {
     ModelConsole walk;
     DrawProgressScreen(walk, count);
     ModelConsole drawn = walk;
-    ProgressFields fields(count);
+    ProgressLine line(walk, count);
     for (std::int32_t n = 1; n <= count; ++n) {
-      ShowRecordProgress(walk, fields, n);
+      ShowRecordProgress(line, n);
+      if (n % 97 != 0 && n != count) continue;
       ModelConsole alone = drawn;
-      ProgressFields fresh(count);
-      ShowRecordProgress(alone, fresh, n);
+      ProgressLine fresh(alone, count);
+      ShowRecordProgress(fresh, n);
       if (!(walk.screen() == alone.screen())) {
         ADD_FAILURE() << "record " << n << " of " << count << ":\n"
                       << RowsThatDiffer(walk.screen(), "walked", alone.screen(),
@@ -275,28 +271,28 @@ TEST(ProgressScreenTest, ProgressLineStaysLegiblePastFiveDigits) {
     return text.erase(text.find_last_not_of(' ') + 1);
   };
   ModelConsole console;
-  ProgressFields fields(1000000);
+  ProgressLine line(console, 1000000);
   for (const Step& step : steps) {
     if (step.number == 0) {
       DrawProgressScreen(console, 1000000);
     } else {
-      ShowRecordProgress(console, fields, step.number);
+      ShowRecordProgress(line, step.number);
     }
     EXPECT_EQ(row(console), step.row) << "record " << step.number;
   }
   // " of " in white and the count in light cyan where they now stand.
   EXPECT_EQ(console.screen().At(32, 20).colour, kWhite);
   EXPECT_EQ(console.screen().At(35, 20).colour, kLightCyan);
-  ShowReadingDone(console, fields);
+  ShowReadingDone(console, line);
   EXPECT_EQ(row(console), "Processing User Number 1000000 of 1000000...Done.");
 
   // SPACE early in a walk over a six-digit count.
   ModelConsole early;
-  ProgressFields earlyFields(100000);
+  ProgressLine earlyLine(early, 100000);
   DrawProgressScreen(early, 100000);
-  ShowRecordProgress(early, earlyFields, 5);
+  ShowRecordProgress(earlyLine, 5);
   EXPECT_EQ(row(early), "Processing User Number     5 of 100000 0.0%");
-  ShowReadingDone(early, earlyFields);
+  ShowReadingDone(early, earlyLine);
   EXPECT_EQ(row(early), "Processing User Number     5 of 100000...Done.");
 }
 
@@ -364,8 +360,8 @@ TEST(ProgressScreenTest, EscapeShowsTheAbortAndEndsWith255) {
   for (const Case& c : cases) {
     ProbeConsole console;
     DrawProgressScreen(console, 10);
-    ProgressFields fields(10);
-    ShowRecordProgress(console, fields, 5);
+    ProgressLine line(console, 10);
+    ShowRecordProgress(line, 5);
     console.TypeKeys(c.typed);
     for (int i = 0; i < c.pollsBeforeEscape; ++i) {
       EXPECT_EQ(PollOperatorKey(console), KeyAction::Continue) << c.name;
@@ -396,9 +392,9 @@ TEST(ProgressScreenTest, DoneLinesCoverThePercentageAndTheKeyHelp) {
   for (const Case& c : cases) {
     ModelConsole console;
     DrawProgressScreen(console, c.count);
-    ProgressFields fields(c.count);
-    ShowRecordProgress(console, fields, c.lastRecord);
-    ShowReadingDone(console, fields);
+    ProgressLine line(console, c.count);
+    ShowRecordProgress(line, c.lastRecord);
+    ShowReadingDone(console, line);
     EXPECT_EQ(console.screen().CursorX(), 1);
     EXPECT_EQ(console.screen().CursorY(), 21);
     ShowStatisticsStart(console);
