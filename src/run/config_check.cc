@@ -153,11 +153,8 @@ BulletinView ViewBulletin(const Settings& settings) {
   }
   view.says = "the bulletin " + AbsolutePath(target.path) +
               (target.exists ? ", replaced" : ", new");
-  if (forecast.directoryError != 0) {
-    view.warning = "the bulletin's directory cannot be written (" +
-                   std::string(std::strerror(forecast.directoryError)) +
-                   "): the bulletin is written over the old one where it "
-                   "stands, and a run that fails half-way leaves it mixed";
+  if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(forecast)) {
+    view.warning = trap->says;
     view.says += "; its directory cannot be written";
   } else {
     view.says += "; its directory can be written";
@@ -430,7 +427,9 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   for (const ConfigTrap& trap : FindConfigTraps(content)) {
     warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);
   }
-  if (bulletin.warning) warnings.push_back("line 4: " + *bulletin.warning);
+  if (bulletin.warning) {
+    warnings.push_back("line 4: " + *bulletin.warning);
+  }
   // The bulletin comes last in a run: only a run that got so far fails
   // there.
   if (bulletin.failure) {

@@ -274,6 +274,12 @@ TEST_F(ConfigCheckTest, ABulletinDirectoryThatCannotBeWritten) {
     const ProcessResult run =
         RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
     EXPECT_EQ(run.exitCode, c.runCode);
+    // The run warns of it too.
+    EXPECT_EQ(run.standardError.starts_with(
+                  "vandrell: warning: " + bbs_.ConfigPath() +
+                  " line 4: the bulletin's directory cannot be written"),
+              c.checkCode == 7)
+        << run.standardError;
   }
   ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0755), 0);
 }

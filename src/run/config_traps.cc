@@ -1,6 +1,7 @@
 #include "run/config_traps.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "config/config_lines.h"
@@ -77,6 +78,19 @@ void FindInListLine(int number, std::string_view line,
 }
 
 }  // namespace
+
+std::optional<ConfigTrap> BulletinDirectoryTrap(
+    const ReplaceForecast& forecast) {
+  if (!forecast.replaceable() || forecast.directoryError == 0) {
+    return std::nullopt;
+  }
+  return ConfigTrap{
+      kBulletinLine,
+      "the bulletin's directory cannot be written (" +
+          std::string(std::strerror(forecast.directoryError)) +
+          "): the bulletin is written over the old one where it stands, and "
+          "a run that fails half-way leaves it mixed"};
+}
 
 std::vector<ConfigTrap> FindConfigTraps(std::string_view content) {
   std::vector<ConfigTrap> traps;

@@ -1,9 +1,12 @@
 #ifndef VANDRELL_RUN_CONFIG_TRAPS_H_
 #define VANDRELL_RUN_CONFIG_TRAPS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/replace_forecast.h"
 
 /// Something a configuration file holds that a run takes exactly as it
 /// stands, but that is probably not what the sysop meant: a line feed an
@@ -24,5 +27,13 @@ struct ConfigTrap {
 ///  - in the exclusion list, a name that ends in a blank, a name with a
 ///    tab, and a line in UTF-8.
 std::vector<ConfigTrap> FindConfigTraps(std::string_view content);
+
+/// The trap of the bulletin named on line 4, which lies on the disk rather
+/// than in the file: a directory that refuses a new file, so that the
+/// bulletin is written over the old one where it stands.  nullopt when the
+/// directory may be written, or when the bulletin cannot be made at all,
+/// which a run reports as its failure.
+std::optional<ConfigTrap> BulletinDirectoryTrap(
+    const ReplaceForecast& forecast);
 
 #endif  // VANDRELL_RUN_CONFIG_TRAPS_H_

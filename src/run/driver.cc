@@ -11,6 +11,8 @@
 #include "config/fatal_error.h"
 #include "config/settings.h"
 #include "platform/path_reason.h"
+#include "platform/replace_forecast.h"
+#include "platform/replace_target.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
@@ -67,14 +69,18 @@ void RequireOneName(Console& console,
                              " names; see vandrell --help");
 }
 
+std::string WarningLine(const Settings& settings, const ConfigTrap& trap) {
+  return AbsolutePath(settings.configFile) + " line " +
+         std::to_string(trap.line) + ": " + trap.says +
+         "; see vandrell --check";
+}
+
 std::vector<std::string> ConfigWarnings(const Settings& settings) {
   const WholeFile file = ReadConfigFile(settings.configFile);
   std::vector<std::string> warnings;
   if (file.openError != 0) return warnings;
-  const std::string name = AbsolutePath(settings.configFile);
   for (const ConfigTrap& trap : FindConfigTraps(file.bytes)) {
-    warnings.push_back(name + " line " + std::to_string(trap.line) + ": " +
-                       trap.says + "; see vandrell --check");
+    warnings.push_back(WarningLine(settings, trap));
   }
   return warnings;
 }
@@ -87,6 +93,10 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   const Settings settings = LoadSettings(
       console, arguments[0],
       [&warnings](const Settings& found) { warnings = ConfigWarnings(found); });
+  if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(
+          ForecastReplace(FindDosReplaceTarget(settings.bulletinPath)))) {
+    warnings.push_back(WarningLine(settings, *trap));
+  }
   const UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
   // The progress line outlives the walk: "...Done." ends the line where it

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "console/console.h"
+#include "run/config_traps.h"
 
 /// One run from the command-line arguments (the operands, without the
 /// program name and the options) to the written bulletin, and with
@@ -19,6 +20,9 @@
 /// reason for standard error.
 void RequireOneName(Console& console,
                     const std::vector<std::string>& arguments);
+
+/// A trap as a line for standard error: the file, the line, what it is.
+std::string WarningLine(const Settings& settings, const ConfigTrap& trap);
 
 /// One line for each trap of the configuration file settings.configFile
 /// (config_traps.h), for standard error.  A file that cannot be read again

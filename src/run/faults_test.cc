@@ -267,11 +267,17 @@ TEST_F(FaultTest, ReadOnlyDirectoryRefusesANewBulletinWithFatalError5) {
     const ProcessResult result =
         RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.standardError,
-              c.exitCode == 0
-                  ? ""
-                  : "vandrell: cannot create the bulletin: creating " +
-                        bbs_.BulletinPath() + ": Permission denied\n");
+    // Written in place, the bulletin is warned of.
+    EXPECT_EQ(
+        result.standardError,
+        c.exitCode == 0
+            ? "vandrell: warning: " + bbs_.ConfigPath() +
+                  " line 4: the bulletin's directory cannot be written "
+                  "(Permission denied): the bulletin is written over the old "
+                  "one where it stands, and a run that fails half-way leaves "
+                  "it mixed; see vandrell --check\n"
+            : "vandrell: cannot create the bulletin: creating " +
+                  bbs_.BulletinPath() + ": Permission denied\n");
     if (c.exitCode == 2) {
       EXPECT_TRUE(result.standardOutput.ends_with(kBulletinNotCreatedReport))
           << result.standardOutput;

@@ -203,7 +203,12 @@ TEST_F(RunProcessTest, ReadOnlyDirectoryTakesNoNewBulletinButAWritableOne) {
       RunHeadlessRestricted(bbs_.Run(), WithoutPrivileges());
   EXPECT_EQ(replaced.exitCode, 0);
   EXPECT_EQ(replaced.standardOutput, "");
-  EXPECT_EQ(replaced.standardError, "");
+  EXPECT_EQ(replaced.standardError,
+            "vandrell: warning: " + bbs_.ConfigPath() +
+                " line 4: the bulletin's directory cannot be written "
+                "(Permission denied): the bulletin is written over the old "
+                "one where it stands, and a run that fails half-way leaves "
+                "it mixed; see vandrell --check\n");
   EXPECT_EQ(HexDiff(OnlyUserBulletin(), ReadFile(bbs_.BulletinPath())), "");
   EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
