@@ -270,6 +270,9 @@ Row ReadingDoneRow(int number, int count) {
           {"Done.", 13}};
 }
 
+constexpr std::string_view kKeyHelp =
+    "<SPACE> to force screen generation, <ESC> to abort.";
+
 const Row kStatisticsDone = {{"Processing User Statistics...", 15},
                              {"Done.", 13}};
 
@@ -565,6 +568,51 @@ TEST_F(RunProcessTest, AFastTerminalSeesEveryRecordThatLastsAFrame) {
   for (int n = 1; n <= kCount; ++n) {
     EXPECT_TRUE(shown.contains(n)) << "record " << n << " was never shown";
   }
+}
+
+// True when every cell of the terminal is on the PC's black.
+bool AllBlack(const TerminalEmulator& t) {
+  for (int y = 1; y <= t.Rows(); ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      if (t.At(x, y).background != 0) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(RunProcessTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {
+  // The window is made smaller, then as it was, then taller, while the
+  // walk goes on: each time the screen is drawn again, the model's 25 rows
+  // a window on the terminal's rows.
+  bbs_.WriteUsers(FewCallUsers(32767));
+  FaultInjection walk({.pause = PausePoint::kRecordRead,
+                       .pauseAtRecord = 1000,
+                       .recordsPerSecond = 5000});
+  PtySession session;
+  session.Start(bbs_.Run(), StandardOutput::kTerminal, walk.Restriction());
+  ASSERT_TRUE(walk.WaitUntilPaused());
+  session.Resize(16);
+  walk.Resume();
+  // 16 rows show model rows 10 to 25: the help row, 21, is row 12.
+  ASSERT_TRUE(session.WaitUntil([](const TerminalEmulator& t) {
+    return t.RowText(12) == kKeyHelp && t.RowText(9) == "Vandrell v2.0";
+  })) << session.terminal().Text();
+  session.Resize(25);
+  ASSERT_TRUE(session.WaitUntil([](const TerminalEmulator& t) {
+    return t.RowText(21) == kKeyHelp && t.RowText(18) == "Vandrell v2.0" &&
+           t.RowText(20).starts_with("Processing User Number ") && AllBlack(t);
+  })) << session.terminal().Text();
+  session.Resize(40);
+  ASSERT_TRUE(session.WaitUntil([](const TerminalEmulator& t) {
+    return t.RowText(21) == kKeyHelp && AllBlack(t);
+  })) << session.terminal().Text();
+  session.Type("\x1b");
+  EXPECT_EQ(session.WaitForExit(), 255);
+  const TerminalEmulator& t = session.terminal();
+  EXPECT_TRUE(t.RowText(21).starts_with("User Break Signaled...User Abort."))
+      << t.Text();
+  EXPECT_EQ(t.CursorY(), 22);
+  EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
 }
 
 }  // namespace

@@ -166,6 +166,14 @@ bool PtySession::TakeTerminalOutput(std::string& into) {
   return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
+void PtySession::Resize(int rows) {
+  const winsize size{static_cast<unsigned short>(rows), 80, 0, 0};
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
+    ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
+  }
+  terminal_.Resize(rows);
+}
+
 void PtySession::Signal(int sig) {
   if (pid_ > 0 && !exited_) kill(pid_, sig);
 }
@@ -239,9 +247,16 @@ void PtySession::DrainAfterExit() {
 
 bool PtySession::WaitForText(std::string_view utf8,
                              std::chrono::milliseconds timeout) {
+  return WaitUntil(
+      [utf8](const TerminalEmulator& t) { return t.Contains(utf8); }, timeout);
+}
+
+bool PtySession::WaitUntil(
+    const std::function<bool(const TerminalEmulator&)>& shown,
+    std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   for (;;) {
-    if (terminal_.Contains(utf8)) return true;
+    if (shown(terminal_)) return true;
     if (exited_ || pid_ <= 0 || Clock::now() > end) return false;
     Pump(std::chrono::milliseconds(10));
   }

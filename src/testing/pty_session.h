@@ -50,6 +50,9 @@ class PtySession {
   /// From now on the terminal takes the program's output no faster than
   /// `bytesPerSecond`, as a slow serial line or a congested link would.
   void DrainAt(int bytesPerSecond);
+  /// Makes the terminal `rows` rows high (80 columns), as a sysop resizes
+  /// the window: the program is told by SIGWINCH.
+  void Resize(int rows);
   /// Sends signal sig to the program.
   void Signal(int sig);
   /// Closes the terminal's master side, as when a terminal window is shut
@@ -60,6 +63,10 @@ class PtySession {
   /// utf8 somewhere.  False when the program ends or time runs out first.
   bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout =
                                               std::chrono::seconds(20));
+  /// Feeds the program's output to the emulator until `shown` says yes.
+  /// False when the program ends or time runs out first.
+  bool WaitUntil(const std::function<bool(const TerminalEmulator&)>& shown,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
   /// Feeds the program's output to the emulator until the program has read
   /// every byte typed so far.  False when it ends or time runs out first.
   bool WaitUntilTypedIsRead(

@@ -23,13 +23,7 @@ ShellSession::~ShellSession() {
 
 bool ShellSession::WaitUntil(
     const std::function<bool(const TerminalEmulator&)>& shown) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!shown(terminal())) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    // Takes in the terminal's output for a moment.
-    session_.WaitForText("\x01", std::chrono::milliseconds(10));
-  }
-  return true;
+  return session_.WaitUntil(shown);
 }
 
 pid_t ShellSession::ChildOfTheShell() const {

@@ -65,6 +65,12 @@ void TerminalEmulator::Write(std::string_view bytes) {
   vterm_screen_flush_damage(state_->screen);
 }
 
+void TerminalEmulator::Resize(int rows) {
+  state_->rows = rows;
+  vterm_set_size(state_->vt, rows, kColumns);
+  vterm_screen_flush_damage(state_->screen);
+}
+
 void TerminalEmulator::SetAnswerHandler(
     std::function<void(std::string_view)> handler) {
   state_->answer = std::move(handler);

@@ -31,6 +31,8 @@ class TerminalEmulator {
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void Write(std::string_view bytes);
+  /// The window made `rows` rows high, as a terminal window is resized.
+  void Resize(int rows);
   /// Called with the bytes the terminal answers with (status reports).
   void SetAnswerHandler(std::function<void(std::string_view)> handler);
 
