@@ -90,13 +90,21 @@ bool Walk::Start(bool absolute) {
 
 // The entry of the current directory that `name` means: the name itself
 // when it is there, else (ignoring case) the first entry in byte order that
-// matches it, and in a shared directory only one of ours or its owner's.
-// The name itself when nothing matches.
+// matches it.  In a shared directory only an entry of ours or its owner's
+// is matched, the name itself included: the name was upper-cased from what
+// the sysop wrote, so another user's entry at it is no better a match than
+// one in any other case, and must not win over the sysop's own.  The name
+// itself when nothing matches.
 std::string Walk::Find(const std::string& name, bool ignoreCase) {
+  if (!ignoreCase) return name;
+  const bool shared = SharedDirectory(dirInfo_);
+  const auto trusted = [&](const struct stat& info) {
+    return !shared || info.st_uid == self_ || info.st_uid == dirInfo_.st_uid;
+  };
   struct stat info {};
-  if (!ignoreCase ||
-      ::fstatat(dir_.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ||
-      errno != ENOENT) {
+  if (::fstatat(dir_.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (trusted(info)) return name;
+  } else if (errno != ENOENT) {
     return name;
   }
   FileHandle listing(
@@ -104,7 +112,6 @@ std::string Walk::Find(const std::string& name, bool ignoreCase) {
   DIR* stream = listing.is_open() ? ::fdopendir(listing.fd()) : nullptr;
   if (stream == nullptr) return name;
   listing.Release();
-  const bool shared = SharedDirectory(dirInfo_);
   std::optional<std::string> best;
   while (const dirent* entry = ::readdir(stream)) {
     const std::string_view candidate(entry->d_name);
@@ -114,12 +121,14 @@ std::string Walk::Find(const std::string& name, bool ignoreCase) {
     }
     if (shared &&
         (::fstatat(dir_.fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-         (info.st_uid != self_ && info.st_uid != dirInfo_.st_uid))) {
+         !trusted(info))) {
       continue;
     }
     best = std::string(candidate);
   }
   ::closedir(stream);
+  // Nothing of ours: the name as it stands, which the walk then judges as
+  // the kernel would a name given exactly.
   return best.value_or(name);
 }
 

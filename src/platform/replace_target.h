@@ -44,10 +44,12 @@ ReplaceTarget FindReplaceTarget(const std::string& path);
 
 /// The target that the DOS-style name `dosPath` means (dos_path.h): a
 /// component that does not exist as written is matched ignoring the case
-/// of a-z, and in a sticky directory that everyone may write only against
-/// entries owned by the effective user or the directory's owner.  The last
-/// component names a new file as written when nothing matches it.  The
-/// targets of links are Linux paths and are taken as written.
+/// of a-z.  In a sticky directory that everyone may write only entries
+/// owned by the effective user or the directory's owner are matched, also
+/// at the name as written: the sysop's own `text` wins over another user's
+/// `TEXT` there.  A component that matches nothing is taken as written (the
+/// last one then names a new file).  The targets of links are Linux paths
+/// and are taken as written.
 ReplaceTarget FindDosReplaceTarget(std::string_view dosPath);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_TARGET_H_

@@ -116,6 +116,59 @@ TEST_F(SharedDirectoryRunTest, AnotherUsersLinkNeverLeadsTheRunAstray) {
   }
 }
 
+// Runs `script` with /bin/sh in `dir` as 'nobody', as another local user
+// would.
+void AsNobody(const std::string& dir, const std::string& script) {
+  const ProcessResult planted = RunHeadlessRestricted(
+      {"/bin/sh", {"-c", script}, dir}, RunAsUser(kNobody, kNobody));
+  ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
+}
+
+TEST_F(SharedDirectoryRunTest, AnotherUsersEntryInCapitalsIsNotTakenForOurs) {
+  // Line 4 says TEXT\top15, which the run reads as TEXT\TOP15.BBS and finds
+  // as the sysop's text/ and top15.bbs, in lower case.  In a shared
+  // directory 'nobody' has made entries at the capitalised names: a
+  // directory TEXT holding a link to the victim, or a file TOP15.BBS
+  // beside the sysop's bulletin.  Neither is taken for the sysop's own.
+  struct Case {
+    const char* what;
+    const char* shared;    // the directory of the tree that everyone may write
+    std::string planted;   // what 'nobody' does there
+    const char* bulletin;  // the sysop's bulletin, in text/
+    const char* squatter;  // what 'nobody' made, which stays as it is
+  };
+  const Case cases[] = {
+      {"a directory on the way", ".",
+       "mkdir -m 755 TEXT && ln -s " + victim_ + " TEXT/TOP15.BBS", "TOP15.BBS",
+       "TEXT/TOP15.BBS"},
+      {"a file beside the bulletin", "text", "echo planted > text/TOP15.BBS",
+       "top15.bbs", "text/TOP15.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const BbsTree bbs{"capitals", 0755, kEveryonesTmp};
+    bbs.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+    const std::string bulletin = bbs.TextDir() + "/" + c.bulletin;
+    WriteFile(bulletin, "@X0FYesterday's top 15\r\n@MOREON@");
+    ASSERT_EQ(::chmod(bbs.dir().Path(c.shared).c_str(), 01777), 0);
+    ASSERT_NO_FATAL_FAILURE(AsNobody(bbs.dir().path(), c.planted));
+    const std::string squatter = bbs.dir().Path(c.squatter);
+    const struct stat planted = StatOf(squatter);
+
+    const ProcessResult result = RunHeadless(bbs.Run());
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+    ExpectVictimUntouched();
+    EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bulletin)), "");
+    const struct stat after = StatOf(squatter);
+    EXPECT_EQ(after.st_ino, planted.st_ino);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_mtim.tv_nsec, planted.st_mtim.tv_nsec);
+    EXPECT_EQ(EntriesOf(bbs.TextDir()).size(),
+              S_ISLNK(planted.st_mode) ? 1u : 2u);
+  }
+}
+
 TEST_F(SharedDirectoryRunTest, TheRunnersOwnLinkIsFollowedAsBefore) {
   // A link the sysop made, to a bulletin kept elsewhere.
   const std::string link = bbs_.BulletinPath();
