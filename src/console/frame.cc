@@ -13,6 +13,11 @@ namespace {
 constexpr int kColumns = Screen::kColumns;
 constexpr int kRows = Screen::kRows;
 
+// Bracketed paste: a terminal that knows it marks pasted text, which the
+// key decoder then drops; one that does not ignores these.
+constexpr std::string_view kPasteOn = "\x1b[?2004h";
+constexpr std::string_view kPasteOff = "\x1b[?2004l";
+
 // Glyphs that show nothing: every cell the program draws is on the PC's
 // black, so a blank looks the same in any foreground.
 bool IsBlank(unsigned char ch) { return Cp437ToUnicode(ch) == U' '; }
@@ -45,6 +50,10 @@ class FrameMaker {
       : t_(shown), model_(model), glyphs_(glyphs) {}
 
   void Draw() {
+    if (!t_.bracketedPaste) {
+      bytes_ += kPasteOn;
+      t_.bracketedPaste = true;
+    }
     ClearWhenCleared();
     Scroll();
     Cells();
@@ -263,6 +272,11 @@ void FrameMaker::Leave() {
       t_.unknown = true;
     }
   }
+  // Off again before the colours are reset, the last thing sent.
+  if (t_.bracketedPaste) {
+    bytes_ += kPasteOff;
+    t_.bracketedPaste = false;
+  }
   ResetRendition();
 }
 
@@ -280,6 +294,7 @@ TerminalScreen TerminalScreen::Unknown(int height) const {
   screen.rows = std::max(height, 1);
   screen.unknown = true;
   screen.rendition.reset();
+  screen.bracketedPaste = false;
   return screen;
 }
 

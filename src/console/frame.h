@@ -60,6 +60,8 @@ struct TerminalScreen {
   int bells = 0;
   /// The screen must be cleared and drawn whole.
   bool unknown = false;
+  /// Bracketed paste is on: pasted text comes marked, not as keys.
+  bool bracketedPaste = false;
 };
 
 /// The bytes of one frame and what the terminal shows once it has them.
@@ -74,14 +76,14 @@ struct Frame {
 /// model's scrolls as line feeds and its bells after the text; then the
 /// cursor where the model has it.  Renditions are absolute, on the PC's
 /// black (SgrForColour), so every cell drawn is black whatever the
-/// terminal's colours.  Pure.
+/// terminal's colours.  The first frame turns bracketed paste on.  Pure.
 Frame MakeFrame(const TerminalScreen& shown, const Screen& model,
                 const LocaleGlyphs& glyphs);
 
 /// The last frame before the terminal goes back to the shell: MakeFrame,
 /// then the cursor to column 1 of the row below the last row that shows
-/// text (scrolling when that is below the screen), and the terminal's own
-/// rendition (SGR 0) last.  With no text the cursor
+/// text (scrolling when that is below the screen), bracketed paste off,
+/// and the terminal's own rendition (SGR 0) last.  With no text the cursor
 /// stays where the model has it.
 Frame MakeLastFrame(const TerminalScreen& shown, const Screen& model,
                     const LocaleGlyphs& glyphs);

@@ -1,11 +1,16 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
+
 #include "console/cp437.h"
 #include "console/utf8.h"
 
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
+
+// What a terminal in bracketed paste mode sends after pasted text.
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // The PC's scan codes of the letter keys A to Z, which Alt+letter gives.
 constexpr unsigned char kLetterScanCodes[26] = {
@@ -95,6 +100,7 @@ void KeyDecoder::Clear() {
   pending_.clear();
   codes_.clear();
   skipping_ = false;
+  pasting_ = false;
 }
 
 void KeyDecoder::Scan(int scanCode) {
@@ -108,6 +114,12 @@ void KeyDecoder::Decode(bool final) {
   std::size_t at = 0;
   while (at < pending_.size()) {
     const std::string_view rest = std::string_view(pending_).substr(at);
+    if (pasting_) {
+      at += SkipPasted(rest);
+      // Held: the start of what may be the paste's end.
+      if (pasting_) break;
+      continue;
+    }
     if (skipping_) {
       at += SkipJunk(rest);
       continue;
@@ -133,6 +145,23 @@ std::size_t KeyDecoder::SkipJunk(std::string_view bytes) {
     return IsFinalByte(c) ? i + 1 : i;
   }
   return i;
+}
+
+// Drops pasted text up to and with its end; without the end in sight,
+// all but a last few bytes that may begin it.
+std::size_t KeyDecoder::SkipPasted(std::string_view bytes) {
+  if (const std::size_t end = bytes.find(kPasteEnd);
+      end != std::string_view::npos) {
+    pasting_ = false;
+    return end + kPasteEnd.size();
+  }
+  for (std::size_t keep = std::min(bytes.size(), kPasteEnd.size() - 1);
+       keep > 0; --keep) {
+    if (kPasteEnd.starts_with(bytes.substr(bytes.size() - keep))) {
+      return bytes.size() - keep;
+    }
+  }
+  return bytes.size();
 }
 
 // Decodes the key at the front of bytes; returns the bytes used, or 0 when
@@ -195,8 +224,12 @@ std::size_t KeyDecoder::DecodeCsi(std::string_view bytes, bool final) {
   // A sequence broken off by another byte is dropped; that byte starts
   // afresh.
   if (!IsFinalByte(f)) return i;
-  const int scanCode = ScanCodeOfCsi(bytes.substr(2, i - 2), f);
-  if (scanCode != 0) Scan(scanCode);
+  const std::string_view params = bytes.substr(2, i - 2);
+  if (f == '~' && params == "200") {
+    pasting_ = true;
+  } else if (const int scanCode = ScanCodeOfCsi(params, f); scanCode != 0) {
+    Scan(scanCode);
+  }
   return i + 1;
 }
 

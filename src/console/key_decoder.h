@@ -17,6 +17,8 @@
 /// The caller feeds what it reads and takes codes with Next().  A lone ESC
 /// cannot be told from the start of a sequence until the caller says that
 /// nothing more came (NothingMoreCame), after a short wait of its own.
+/// Text pasted while bracketed paste is on (between ESC [ 200 ~ and
+/// ESC [ 201 ~) is no keys at all and is dropped.
 class KeyDecoder {
  public:
   /// Adds bytes read from the terminal.  Feeding them one by one or all at
@@ -26,8 +28,9 @@ class KeyDecoder {
   std::optional<unsigned char> Next();
   /// True when a key code is ready.
   bool HasKey() const { return !codes_.empty(); }
-  /// True when the bytes held begin a sequence that more bytes may finish.
-  bool NeedsMore() const { return !pending_.empty(); }
+  /// True when the bytes held begin a key's sequence that more bytes may
+  /// finish.  Pasted text waits for nothing.
+  bool NeedsMore() const { return !pending_.empty() && !pasting_; }
   /// Decides the bytes held as they are: a lone ESC is the Escape key (27),
   /// ESC O is Alt+O, any other unfinished sequence is dropped.
   void NothingMoreCame();
@@ -45,12 +48,14 @@ class KeyDecoder {
   std::size_t DecodeSs3(std::string_view bytes, bool final);
   std::size_t DecodeUtf8(std::string_view bytes, bool final);
   std::size_t SkipJunk(std::string_view bytes);
+  std::size_t SkipPasted(std::string_view bytes);
   void Decode(bool final);
   void Scan(int scanCode);
 
   std::string pending_;
   std::deque<unsigned char> codes_;
   bool skipping_ = false;
+  bool pasting_ = false;
 };
 
 #endif  // VANDRELL_CONSOLE_KEY_DECODER_H_

@@ -121,7 +121,9 @@ const Case kKeys[] = {
     {"lone ESC", "\x1b", {27}},
     {"ESC then SPACE", "\x1b ", {27, 32}},
     {"ESC then a cursor key", "\x1b\x1b[A", {27, 0, 72}},
-    {"bracketed paste start", "\x1b[200~", {}},
+    {"pasted text", "\x1b[200~ x\x1b\x03\x1b[A\r\x1b[201~", {}},
+    {"keys around a paste", "a\x1b[200~ \x1b\x1b[201~b", {'a', 'b'}},
+    {"a paste's end alone", "\x1b[201~", {}},
     {"terminal reply", "\x1b[?1;2c", {}},
     {"mouse report", "\x1b[<0;10;5M", {}},
     {"focus event", "\x1b[I", {}},
@@ -199,6 +201,26 @@ TEST(KeyDecoderTest, ASequenceLongerThanAnyKeyIsJunkHoweverItArrives) {
     EXPECT_EQ(AllAtOnce(bytes + "x"), (Codes{'x'})) << bytes;
     EXPECT_EQ(ByteByByte(bytes + "x"), (Codes{'x'})) << bytes;
   }
+}
+
+TEST(KeyDecoderTest, PastedTextWaitsForNothingAndEndsAtItsMark) {
+  KeyDecoder d;
+  d.Feed("k\x1b[200~ pasted\x1b");
+  EXPECT_EQ(Drain(d), (Codes{'k'}));
+  // Nothing in a paste is a key's sequence to wait for, not even the
+  // start of its end.
+  EXPECT_FALSE(d.NeedsMore());
+  d.NothingMoreCame();
+  d.Feed("[20");
+  EXPECT_FALSE(d.NeedsMore());
+  d.Feed("1~ \x1b");
+  EXPECT_EQ(Drain(d), (Codes{32}));
+  EXPECT_TRUE(d.NeedsMore());
+  // A paste that never ends takes every byte after it.
+  d.Clear();
+  d.Feed("\x1b[200~" + std::string(5000, ' '));
+  EXPECT_EQ(Drain(d), Codes{});
+  EXPECT_FALSE(d.NeedsMore());
 }
 
 TEST(KeyDecoderTest, ClearForgetsHeldBytesAndCodes) {

@@ -318,9 +318,9 @@ void TerminalConsole::Restore() {
     // final screen comes now, as plain lines, whatever the run's end.
     if (dumb_ && endedOnTerminal_) tty_->Write(ScreenText());
   } catch (const std::bad_alloc&) {
-    // No memory for the last frame: the terminal's own colours and a fresh
-    // row all the same, and its modes below.
-    if (endedOnTerminal_) tty_->Write("\x1b[0m\r\n");
+    // No memory for the last frame: bracketed paste off, the terminal's
+    // own colours and a fresh row all the same, and its modes below.
+    if (endedOnTerminal_) tty_->Write("\x1b[?2004l\x1b[0m\r\n");
   }
   restored_ = true;
   if (tty_) {

@@ -12,6 +12,10 @@ struct TerminalEmulator::State {
   VTermScreen* screen = nullptr;
   int rows = 25;
   int bells = 0;
+  // Bracketed paste as the bytes written last set it, and the last bytes
+  // seen, for a setting split across writes.
+  bool bracketedPaste = false;
+  std::string tail;
   std::function<void(std::string_view)> answer;
   VTermScreenCallbacks callbacks{};
 };
@@ -61,6 +65,15 @@ TerminalEmulator::TerminalEmulator(int rows)
 TerminalEmulator::~TerminalEmulator() { vterm_free(state_->vt); }
 
 void TerminalEmulator::Write(std::string_view bytes) {
+  std::string& seen = state_->tail;
+  seen.append(bytes);
+  const std::size_t on = seen.rfind("\x1b[?2004h");
+  const std::size_t off = seen.rfind("\x1b[?2004l");
+  if (on != std::string::npos || off != std::string::npos) {
+    state_->bracketedPaste =
+        on != std::string::npos && (off == std::string::npos || on > off);
+  }
+  if (seen.size() > 7) seen.erase(0, seen.size() - 7);
   vterm_input_write(state_->vt, bytes.data(), bytes.size());
   vterm_screen_flush_damage(state_->screen);
 }
@@ -116,6 +129,8 @@ int TerminalEmulator::CursorY() const {
 
 int TerminalEmulator::Bells() const { return state_->bells; }
 
+bool TerminalEmulator::BracketedPaste() const { return state_->bracketedPaste; }
+
 int TerminalEmulator::Rows() const { return state_->rows; }
 
 std::string TerminalEmulator::RowText(int y) const {
@@ -158,6 +173,7 @@ std::string NotReadyForTheShell(const TerminalEmulator& terminal) {
   if (!terminal.RowText(y).empty()) {
     out << "row " << y << " holds \"" << terminal.RowText(y) << "\"; ";
   }
+  if (terminal.BracketedPaste()) out << "bracketed paste is still on; ";
   const TerminalCell pen = terminal.Pen();
   if (pen.palette != -1 || pen.background != -1 || pen.blink) {
     out << "the rendition left is colour " << pen.palette << " on "

@@ -44,6 +44,8 @@ class TerminalEmulator {
   int CursorY() const;
   /// How often the bell has sounded.
   int Bells() const;
+  /// True while bracketed paste is on (ESC [ ? 2004 h).
+  bool BracketedPaste() const;
   int Rows() const;
   /// Row y as UTF-8, without trailing blanks.
   std::string RowText(int y) const;
@@ -68,8 +70,9 @@ std::string DifferencesFrom(const TerminalEmulator& terminal,
                             const Screen& screen, int rowOffset = 0);
 
 /// How a terminal the program has ended on is not ready for the shell's
-/// prompt, or "" when it is: the cursor in column 1 of a blank row, and
-/// the terminal's own rendition in force (default colours, no blink).
+/// prompt, or "" when it is: the cursor in column 1 of a blank row, the
+/// terminal's own rendition in force (default colours, no blink) and
+/// bracketed paste off.
 std::string NotReadyForTheShell(const TerminalEmulator& terminal);
 
 /// The console colour (0-15) a cell's palette index shows, or -1 for the
