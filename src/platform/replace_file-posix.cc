@@ -283,13 +283,14 @@ ReplaceResult FileReplacement::Commit() {
 
 // Writes the file where it stands.  A device or pipe is opened without
 // waiting for a reader and is simply written.  The file opened must be the
-// one looked at: the name is never followed, and a file swapped in since
-// is not written.
+// one looked at: the name is never followed (but for /proc's link to a
+// file without a path, which only the kernel can follow), and a file
+// swapped in since is not written.
 ReplaceResult FileReplacement::WriteInPlace() {
   const std::string& path = target_.path;
   const bool regular = S_ISREG(target_.entry.st_mode);
-  const int flags =
-      O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
+  const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
+                    O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
   FileHandle handle(
       ::openat(target_.directory.fd(), target_.name.c_str(), flags));
   if (!handle.is_open()) {

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <optional>
@@ -58,7 +60,8 @@ class Walk {
   bool Enter(const std::string& name);
   bool EnterAll(const std::vector<std::string>& components, std::size_t count,
                 bool ignoreCase);
-  bool FollowLinkTo(const std::string& name, std::string& last);
+  bool FollowLinkTo(const std::string& target, std::string& last);
+  bool LeadsToFileWithoutPath(const std::string& target) const;
 
   bool ignoreCase_;
   uid_t self_ = ::geteuid();
@@ -193,11 +196,9 @@ bool Walk::EnterAll(const std::vector<std::string>& components,
   return true;
 }
 
-// The link `name` leads to the directory of the entry `last`, where the
-// walk then stands.
-bool Walk::FollowLinkTo(const std::string& name, std::string& last) {
-  std::string target;
-  if (!ReadLink(name, target)) return false;
+// A link whose text is `target` leads to the directory of the entry
+// `last`, where the walk then stands.
+bool Walk::FollowLinkTo(const std::string& target, std::string& last) {
   if (target[0] == '/' && !Start(true)) return false;
   const std::vector<std::string> components = LinuxComponents(target);
   // "/" and "dir/.." name directories: no file can take their place.
@@ -206,6 +207,18 @@ bool Walk::FollowLinkTo(const std::string& name, std::string& last) {
   if (!EnterAll(components, count, false)) return false;
   last = components[count];
   return true;
+}
+
+// Whether the link of the current directory whose text is `target` is one
+// of /proc's links to an open file that has no path, a pipe or a socket
+// ("pipe:[4711]", "anon_inode:[eventfd]"): /dev/stdout in a pipeline.  Its
+// text names nothing to walk; the kernel opens the file itself through it,
+// and no other user can have put anything on that way.
+bool Walk::LeadsToFileWithoutPath(const std::string& target) const {
+  struct statfs fs {};
+  return target.find('/') == std::string::npos &&
+         target.find(':') != std::string::npos &&
+         ::fstatfs(dir_.fd(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
 }
 
 ReplaceTarget Walk::Run(bool absolute,
@@ -227,7 +240,19 @@ ReplaceTarget Walk::Run(bool absolute,
           Fail(EACCES, "following another user's link", Join(path_, name));
           break;
         }
-        if (!FollowLinkTo(name, name)) break;
+        std::string text;
+        if (!ReadLink(name, text)) break;
+        if (LeadsToFileWithoutPath(text)) {
+          if (::fstatat(dir_.fd(), name.c_str(), &info, 0) != 0) {
+            Fail(errno, "opening", Join(path_, name));
+            break;
+          }
+          target.exists = true;
+          target.throughLink = true;
+          target.entry = info;
+          break;
+        }
+        if (!FollowLinkTo(text, name)) break;
         continue;
       }
       // The kernel's fs.protected_regular rule: in a shared directory a

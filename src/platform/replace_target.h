@@ -17,7 +17,8 @@
 /// Symbolic links on the way are followed as the kernel follows them under
 /// fs.protected_symlinks=1, whatever that setting is: in a sticky directory
 /// that everyone may write (/tmp), only a link owned by this process's
-/// effective user or by the directory's owner; elsewhere every link.  In
+/// effective user or by the directory's owner; elsewhere every link, by
+/// its text, but for /proc's links to files without a path.  In
 /// such a directory the entry at the file's own name must also be owned by
 /// one of the two: otherwise another user could plant a link or a file
 /// there and have a run as root overwrite, or hand over, any file.
@@ -32,6 +33,10 @@ struct ReplaceTarget {
   /// The entry is there; `entry` is its status (never a symbolic link).
   bool exists = false;
   struct stat entry {};
+  /// The entry is /proc's link to an open pipe, socket or other file that
+  /// has no path (/dev/stdout in a pipeline): opened through the link and
+  /// written where it stands.  `entry` is the status of that file.
+  bool throughLink = false;
   /// Why there is no target: outcome CannotCreate, with the error number,
   /// the step and the path where it was found; outcome Replaced when found.
   ReplaceResult failure;

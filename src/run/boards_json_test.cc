@@ -304,6 +304,28 @@ TEST_F(BoardsJsonTest, GeneratedBbsesGiveTheBulletinsBoardsWithWholeNames) {
   }
 }
 
+TEST_F(BoardsJsonTest, StandardOutputInAPipeTakesTheJson) {
+  // `vandrell --json /dev/stdout cfg | jq ...`: standard output is a pipe,
+  // reached through /proc's link to it, which has no path to walk.
+  bbs_.WriteUsers(UserFileBuilder()
+                      .Add({.name = "ANNA", .calls = 12, .kbUploaded = 1250})
+                      .Add({.name = "BERT", .calls = 7}));
+  for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    const ProcessResult run = RunHeadless(WithJson(bbs_, path));
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(BoardsSchemaViolations(run.standardOutput), "")
+        << run.standardOutput;
+    const Json json = Json::parse(run.standardOutput, nullptr, false);
+    ASSERT_TRUE(json.is_object()) << run.standardOutput;
+    EXPECT_EQ(json["recordsRead"], 2);
+    EXPECT_EQ(DifferencesFromBulletin(json, ReadFile(bbs_.BulletinPath()), {}),
+              "");
+    EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
+  }
+}
+
 TEST_F(BoardsJsonTest, NamesAreTheUnicodeCharactersTheirCp437BytesShow) {
   const std::pair<std::string, std::string> names[] = {
       {"Jos\x82 M\x81ller", "José Müller"},

@@ -438,6 +438,22 @@ TEST(ViewFilesTest, TheOutputIsReplacedWholeAndKeepsItsMode) {
   EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"top15.txt"});
 }
 
+TEST(ViewFilesTest, DevStdoutInAPipeIsStandardOutput) {
+  // `vandrell-view --html -o /dev/stdout TOP15.BBS | ...`: the same page as
+  // without -o, through /proc's link to the pipe.
+  const GeneratedBulletin bulletin;
+  const ProcessResult plain = RunHeadless(Viewer({"--html", bulletin.path()}));
+  ASSERT_EQ(plain.exitCode, 0) << plain.standardError;
+  for (const char* path : {"/dev/stdout", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(path);
+    const ProcessResult run =
+        RunHeadless(Viewer({"--html", "-o", path, bulletin.path()}));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput, plain.standardOutput);
+  }
+}
+
 TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
   const GeneratedBulletin bulletin;
   ScratchDir dir{"view-full"};
