@@ -391,36 +391,14 @@ TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
        "d",
        2},
       {"SPACE on the last record changes nothing", "abcdefg ", 8},
-  };
-  bbs_.WriteUsers(CallingUsers(8));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove(bbs_.BulletinPath());
-    PtySession session;
-    session.Type(c.keys);
-    session.Start(bbs_.Run());
-    ASSERT_EQ(session.WaitForExit(), 0);
-    EXPECT_EQ(HexDiff(CallsBulletin(c.last), ReadFile(bbs_.BulletinPath())),
-              "");
-    ExpectRow(session.terminal(), 20, ReadingDoneRow(c.last, 8));
-  }
-}
-
-// Text pasted while the screen is up comes marked (bracketed paste, which
-// the run turns on and off again): none of it is a key, nor takes a
-// record, whatever it holds.
-TEST_F(RunProcessTest, PastedTextIsNoKeys) {
-  struct Case {
-    std::string what;
-    std::string keys;
-    int last;  // the record whose key poll takes the SPACE
-  };
-  const Case cases[] = {
+      // Text pasted while the screen is up comes marked (bracketed paste,
+      // which the run turns on and off again): none of it is a key, nor
+      // takes a record, whatever it holds.
       {"a paste of a space, ESC and letters",
        "\x1b[200~ a \x1b b\x1b[A\x1b[201~", 8},
       {"SPACE typed after a paste acts on the first record",
        "\x1b[200~xyz \x1b[201~ ", 1},
-      {"a paste's end split from its start by a key",
+      {"a key between two pastes takes one record",
        "\x1b[200~ \x1b[201~k\x1b[200~\x1b\x1b[201~ ", 2},
   };
   bbs_.WriteUsers(CallingUsers(8));
@@ -434,8 +412,8 @@ TEST_F(RunProcessTest, PastedTextIsNoKeys) {
     EXPECT_EQ(HexDiff(CallsBulletin(c.last), ReadFile(bbs_.BulletinPath())),
               "");
     ExpectRow(session.terminal(), 20, ReadingDoneRow(c.last, 8));
-    // On from before the screen is cleared (the keys' echo comes first),
-    // off on the way out, and the colours reset after it.
+    // Bracketed paste on before the screen is cleared (the keys' echo
+    // comes first), off on the way out, and the colours reset after it.
     const std::string& sent = session.terminalBytes();
     EXPECT_LT(sent.find("\x1b[?2004h"), sent.find("\x1b[2J"));
     EXPECT_TRUE(sent.ends_with("\x1b[?2004l\x1b[0m"));
