@@ -56,8 +56,8 @@ std::string NameFill(std::string_view name) {
 // text of each of its fifteen rows.
 struct Column {
   std::string_view heading;
-  std::array<std::string, 15> names;
-  std::array<std::string, 15> values;
+  std::array<std::string, kBoardRows> names;
+  std::array<std::string, kBoardRows> values;
 };
 
 template <typename Value>
@@ -123,7 +123,9 @@ void AppendPage(std::string& out, const Settings& s,
   AppendRuleLine(out, s, '\xDA', '\xC2', '\xBF');
   AppendHeadingRow(out, s, columns);
   AppendRuleLine(out, s, '\xC3', '\xC5', '\xB4');
-  for (std::size_t k = 0; k < 15; ++k) AppendBoardRow(out, s, columns, k);
+  for (std::size_t k = 0; k < kBoardRows; ++k) {
+    AppendBoardRow(out, s, columns, k);
+  }
   AppendRuleLine(out, s, '\xC0', '\xC1', '\xD9');
 }
 

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,12 @@ int MillisecondsLeft(Clock::time_point end) {
 
 }  // namespace
 
+struct Tty::Modes {
+  termios modes{};
+};
+
+Tty::Tty(int fd) : fd_(fd), saved_(std::make_unique<Modes>()) {}
+
 std::unique_ptr<Tty> Tty::Open() {
   std::unique_ptr<Tty> tty = OpenForJob();
   if (tty && !tty->Held()) return nullptr;
@@ -68,8 +75,8 @@ bool Tty::TakeOver() {
   if (tcgetattr(fd_, &now) != 0) return false;
   // Held already (a SIGCONT without our stop): the modes found at first
   // stay the ones to put back; the shell may have reset ours meanwhile.
-  if (!held_) saved_ = now;
-  termios raw = saved_;
+  if (!held_) saved_->modes = now;
+  termios raw = saved_->modes;
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_cc[VMIN] = 1;
@@ -89,7 +96,7 @@ void Tty::GiveBack() {
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &earlier);
-  tcsetattr(fd_, TCSANOW, &saved_);
+  tcsetattr(fd_, TCSANOW, &saved_->modes);
   sigprocmask(SIG_SETMASK, &earlier, nullptr);
   held_ = false;
 }
@@ -245,8 +252,10 @@ void ReleaseStopSignals() {
 
 bool StopSignalled() { return gStopSignal != 0; }
 
+void IgnoreFileSizeSignal() { signal(SIGXFSZ, SIG_IGN); }
+
 void IgnoreWriteSignals() {
-  signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   signal(SIGPIPE, SIG_IGN);
 }
 

@@ -1,8 +1,6 @@
 #ifndef VANDRELL_CONSOLE_TTY_H_
 #define VANDRELL_CONSOLE_TTY_H_
 
-#include <termios.h>
-
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,10 +64,14 @@ class Tty {
   void Restore();
 
  private:
-  explicit Tty(int fd) : fd_(fd) {}
+  // The terminal's modes, as the system keeps them.
+  struct Modes;
+
+  explicit Tty(int fd);
 
   int fd_;
-  termios saved_{};
+  // As TakeOver found them.
+  std::unique_ptr<Modes> saved_;
   bool held_ = false;
   bool gone_ = false;
 };
@@ -90,9 +92,11 @@ bool HoldStopSignals();
 void ReleaseStopSignals();
 /// True once one of the stop signals has arrived; it stays true.
 bool StopSignalled();
-/// A write past the file-size limit (SIGXFSZ) or into a pipe nobody reads
-/// (SIGPIPE) fails with EFBIG or EPIPE instead of killing the process,
-/// for the rest of its life.
+/// A write past the file-size limit (SIGXFSZ) fails with EFBIG instead of
+/// killing the process, for the rest of its life.
+void IgnoreFileSizeSignal();
+/// IgnoreFileSizeSignal, and a write into a pipe nobody reads (SIGPIPE)
+/// fails with EPIPE.
 void IgnoreWriteSignals();
 /// Sleeps `ms` milliseconds, or less when a stop signal or a job-control
 /// signal arrives.

@@ -186,7 +186,7 @@ FileReplacement::FileReplacement(ReplaceTarget target, std::string_view bytes,
 ReplaceResult FileReplacement::Prepare() {
   if (!target_.found()) return target_.failure;
   const std::string& path = target_.path;
-  const struct stat& info = target_.entry;
+  const struct stat& info = *target_.entry;
   if (target_.exists) {
     if (S_ISDIR(info.st_mode)) {
       return Failure(ReplaceOutcome::CannotCreate, EISDIR, "creating", path);
@@ -242,7 +242,7 @@ ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
   // What the old file was besides its bytes comes after the writes, which
   // could clear set-id bits and file capabilities again.
   if (target_.exists) {
-    result = TakeOverFrom(target_.directory.fd(), target_.name, target_.entry,
+    result = TakeOverFrom(target_.directory.fd(), target_.name, *target_.entry,
                           temporary_.fd(), path);
     if (result.outcome != ReplaceOutcome::Replaced) return result;
   }
@@ -288,7 +288,7 @@ ReplaceResult FileReplacement::Commit() {
 // swapped in since is not written.
 ReplaceResult FileReplacement::WriteInPlace() {
   const std::string& path = target_.path;
-  const bool regular = S_ISREG(target_.entry.st_mode);
+  const bool regular = S_ISREG(target_.entry->st_mode);
   const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
                     O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
   FileHandle handle(
@@ -300,8 +300,8 @@ ReplaceResult FileReplacement::WriteInPlace() {
   if (::fstat(handle.fd(), &opened) != 0) {
     return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
   }
-  if (opened.st_dev != target_.entry.st_dev ||
-      opened.st_ino != target_.entry.st_ino) {
+  if (opened.st_dev != target_.entry->st_dev ||
+      opened.st_ino != target_.entry->st_ino) {
     return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
   }
   if (regular) return OverwriteRegular(handle, bytes_, write_, path);

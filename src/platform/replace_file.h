@@ -1,8 +1,6 @@
 #ifndef VANDRELL_PLATFORM_REPLACE_FILE_H_
 #define VANDRELL_PLATFORM_REPLACE_FILE_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -16,7 +14,7 @@
 /// bytes taken, or -1 with errno set.  Tests pass one that fails like a
 /// full disk.
 using WriteCall =
-    std::function<ssize_t(int fd, const void* data, std::size_t size)>;
+    std::function<std::ptrdiff_t(int fd, const void* data, std::size_t size)>;
 
 /// write(2) itself.
 WriteCall SystemWrite();

@@ -25,7 +25,7 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
     return forecast;
   }
   const std::string& path = target.path;
-  const struct stat& info = target.entry;
+  const struct stat& info = *target.entry;
   // The checks the preparation makes of an existing file, in its order.
   if (target.exists) {
     if (S_ISDIR(info.st_mode)) {

@@ -249,7 +249,7 @@ ReplaceTarget Walk::Run(bool absolute,
           }
           target.exists = true;
           target.throughLink = true;
-          target.entry = info;
+          target.entry = std::make_shared<const struct stat>(info);
           break;
         }
         if (!FollowLinkTo(text, name)) break;
@@ -263,7 +263,7 @@ ReplaceTarget Walk::Run(bool absolute,
         break;
       }
       target.exists = true;
-      target.entry = info;
+      target.entry = std::make_shared<const struct stat>(info);
       break;
     }
     target.name = std::move(name);

@@ -1,13 +1,15 @@
 #ifndef VANDRELL_PLATFORM_REPLACE_TARGET_H_
 #define VANDRELL_PLATFORM_REPLACE_TARGET_H_
 
-#include <sys/stat.h>
-
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/file_handle.h"
 #include "platform/replace_result.h"
+
+// The status the system gives of a directory entry.
+struct stat;
 
 /// A file about to be replaced, found so that nothing on its way can be
 /// swapped for something else before it is used: the directory it is in,
@@ -32,7 +34,7 @@ struct ReplaceTarget {
   std::string path;
   /// The entry is there; `entry` is its status (never a symbolic link).
   bool exists = false;
-  struct stat entry {};
+  std::shared_ptr<const struct stat> entry;
   /// The entry is /proc's link to an open pipe, socket or other file that
   /// has no path (/dev/stdout in a pipeline): opened through the link and
   /// written where it stands.  `entry` is the status of that file.

@@ -12,7 +12,7 @@ bool SameInode(const struct stat& a, const struct stat& b) {
 
 bool SameEntry(const ReplaceTarget& a, const ReplaceTarget& b) {
   if (a.exists || b.exists) {
-    return a.exists && b.exists && SameInode(a.entry, b.entry);
+    return a.exists && b.exists && SameInode(*a.entry, *b.entry);
   }
   struct stat dirA {};
   struct stat dirB {};

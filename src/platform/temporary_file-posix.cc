@@ -105,7 +105,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 }
 
 TemporaryFile::Made TemporaryFile::Create(int dirFd, const std::string& target,
-                                          mode_t mode, bool unnamed) {
+                                          std::uint32_t mode, bool unnamed) {
   Made made;
   made.file.dir_ = dirFd;
   made.file.target_ = target;

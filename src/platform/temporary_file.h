@@ -1,8 +1,7 @@
 #ifndef VANDRELL_PLATFORM_TEMPORARY_FILE_H_
 #define VANDRELL_PLATFORM_TEMPORARY_FILE_H_
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 
 #include "platform/file_handle.h"
@@ -28,7 +27,7 @@ class TemporaryFile {
   /// descriptor) beside its entry `target`, with `mode` (less the umask).
   /// `unnamed` false skips O_TMPFILE, for a second attempt after Name() has
   /// found that unnamed files cannot be given a name here.
-  static Made Create(int dirFd, const std::string& target, mode_t mode,
+  static Made Create(int dirFd, const std::string& target, std::uint32_t mode,
                      bool unnamed);
 
   TemporaryFile() = default;

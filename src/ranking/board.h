@@ -2,6 +2,7 @@
 #define VANDRELL_RANKING_BOARD_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,10 +18,13 @@ struct BoardEntry {
   bool operator==(const BoardEntry&) const = default;
 };
 
-/// Fifteen rows, index 0 the best.  Rows without a user have an empty name
-/// and the value 0.
+/// The rows of every board: the top fifteen.
+inline constexpr std::size_t kBoardRows = 15;
+
+/// kBoardRows rows, index 0 the best.  Rows without a user have an empty
+/// name and the value 0.
 template <typename Value>
-using Board = std::array<BoardEntry<Value>, 15>;
+using Board = std::array<BoardEntry<Value>, kBoardRows>;
 
 /// The six boards of a run.  The counting boards hold whole counts (at 32
 /// bits, so that a count above 32767 ranks and prints as itself); the

@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "console/terminal_console.h"
 #include "console/tty.h"
 #include "platform/standard_error.h"
+#include "platform/standard_output.h"
 #include "run/command_line.h"
 #include "run/config_check.h"
 #include "run/driver.h"
@@ -67,15 +66,9 @@ void PrintToStdout(std::string_view text) {
 constexpr std::string_view kOutOfMemoryLine =
     "Runtime error 12: no memory left for the run: Cannot allocate memory.\n";
 
-// Writes `text` to standard output without allocating anything.
-void PrintWithoutMemory(std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+// Writes `text` to standard output without allocating anything; a failure
+// changes nothing here either.
+void PrintWithoutMemory(std::string_view text) { WriteStandardOutput(text); }
 
 // Memory ran out (a huge exclusion list under a limit on the address
 // space).  What the run held has been given back on the way here, so the

@@ -1,8 +1,5 @@
 // vandrell-view: shows a TriBBS display file as the BBS's callers, a
 // terminal, a mail reader or the web see it.
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include "console/program_name.h"
 #include "console/tty.h"
 #include "platform/replace_file.h"
+#include "platform/standard_output.h"
 #include "platform/whole_file.h"
 #include "view/display.h"
 #include "view/html_render.h"
@@ -65,17 +63,6 @@ int Fail(int code, const std::string& what) {
   return code;
 }
 
-// Writes all of `bytes` to standard output; the errno of a failure, or 0.
-int WriteToStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 int FailedStandardOutput(int error) {
   return Fail(kFileFailed,
               "writing standard output: " + std::string(strerror(error)));
@@ -83,7 +70,7 @@ int FailedStandardOutput(int error) {
 
 int Deliver(const ViewOptions& options, const std::string& bytes) {
   if (options.output.empty()) {
-    const int error = WriteToStandardOutput(bytes);
+    const int error = WriteStandardOutput(bytes);
     return error == 0 ? 0 : FailedStandardOutput(error);
   }
   const ReplaceResult result = ReplaceFile(options.output, bytes);
@@ -102,12 +89,12 @@ int Deliver(const ViewOptions& options, const std::string& bytes) {
   return Fail(kFileFailed, failed);
 }
 
-// The display on this terminal, with its pauses, when both standard input
-// and standard output are the terminal; nothing (and false) otherwise.
-bool ShownOnTerminal(const ViewOptions& options, const Display& display,
-                     const LocaleGlyphs& glyphs, int& exitCode) {
+// Pages the display on this terminal, with its pauses, when both standard
+// input and standard output are the terminal, and says whether it did.
+bool TryPagingOnTerminal(const ViewOptions& options, const Display& display,
+                         const LocaleGlyphs& glyphs, int& exitCode) {
   if (!options.output.empty() || display.pages.size() < 2 ||
-      !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      !StandardInputIsATerminal() || !StandardOutputIsATerminal()) {
     return false;
   }
   // Not there for a job in the background, which must not read keys.
@@ -115,7 +102,7 @@ bool ShownOnTerminal(const ViewOptions& options, const Display& display,
   if (!tty) return false;
   CatchStopSignals();
   CatchJobSignals();
-  const PagerEnd end = ShowOnTerminal(display, glyphs, *tty);
+  const PagerEnd end = PageOnTerminal(display, glyphs, *tty);
   tty->Restore();
   ReleaseJobSignals();
   ReleaseStopSignals();
@@ -145,10 +132,11 @@ int View(const ViewOptions& options) {
   const LocaleGlyphs glyphs = LocaleGlyphs::ForLocale();
   if (mode.terminal == TerminalUse::kPaged) {
     int exitCode = 0;
-    if (ShownOnTerminal(options, display, glyphs, exitCode)) return exitCode;
+    if (TryPagingOnTerminal(options, display, glyphs, exitCode))
+      return exitCode;
   }
   if (mode.terminal == TerminalUse::kRefused && options.output.empty() &&
-      isatty(STDOUT_FILENO)) {
+      StandardOutputIsATerminal()) {
     return Fail(
         kWrongCommandLine,
         std::string(mode.what) + " is not for the terminal: give -o FILE");
@@ -158,7 +146,7 @@ int View(const ViewOptions& options) {
   if (options.output.empty() && mode.stream != nullptr) {
     int error = 0;
     mode.stream(display, {glyphs, title}, [&error](std::string_view bytes) {
-      error = WriteToStandardOutput(bytes);
+      error = WriteStandardOutput(bytes);
       return error == 0;
     });
     return error == 0 ? 0 : FailedStandardOutput(error);
@@ -176,7 +164,7 @@ int main(int argc, char** argv) {
   // A write past `ulimit -f` fails with EFBIG and is reported, rather than
   // the signal killing the program with a half-made temporary file.  A
   // reader that goes away (`| head`) still ends it quietly, as any filter.
-  signal(SIGXFSZ, SIG_IGN);
+  IgnoreFileSizeSignal();
   // The terminal's character set decides how the glyphs go out.
   std::setlocale(LC_CTYPE, "");
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0),

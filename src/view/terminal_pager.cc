@@ -83,7 +83,7 @@ bool Pause(Tty& tty, const std::string& page) {
 
 }  // namespace
 
-PagerEnd ShowOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
+PagerEnd PageOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
                         Tty& tty) {
   PagerEnd end = PagerEnd::kShown;
   for (std::size_t p = 0; p < display.pages.size(); ++p) {

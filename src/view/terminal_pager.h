@@ -27,7 +27,7 @@ inline constexpr char kPausePrompt[] =
 /// at a pause gives the terminal back and stops; brought back to the front
 /// the page and its prompt are drawn again and keys act at once, and sent
 /// to the background it waits, reading no key, until it is in front again.
-PagerEnd ShowOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
+PagerEnd PageOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
                         Tty& tty);
 
 #endif  // VANDRELL_VIEW_TERMINAL_PAGER_H_

@@ -1,11 +1,10 @@
-#include "platform/dos_path.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/dos_path.h"
 
 namespace {
 
