@@ -200,7 +200,8 @@ ReplaceResult FileReplacement::Prepare() {
                     AT_EACCESS) != 0) {
       return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
     }
-    if (!S_ISREG(info.st_mode) || info.st_nlink > 1) {
+    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 ||
+        target_.stickyKeepsEntry) {
       inPlace_ = true;
       return {};
     }

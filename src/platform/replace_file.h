@@ -40,9 +40,10 @@ using CommitCheck = std::function<bool()>;
 /// less the umask.  A replacement never committed leaves no new file.
 ///
 /// The bytes are written over the file in place instead where no new file
-/// can be made beside it by design: the directory refuses us new names, the
-/// file is not a regular file (a device, a pipe), or it has more than one
-/// name (hard links), so that every name sees the new content.  All of that
+/// can be made beside it by design: the directory refuses us new names, or
+/// its sticky bit the renaming over another user's file, the file is not a
+/// regular file (a device, a pipe), or it has more than one name (hard
+/// links), so that every name sees the new content.  All of that
 /// happens in Commit(): room for the new bytes is reserved first, and a
 /// failure to get it leaves the file as it was; a write that fails after
 /// that leaves the new bytes written so far over the start of the old ones.

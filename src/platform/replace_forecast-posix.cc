@@ -41,7 +41,8 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
       forecast.failure = CannotCreate(errno, path);
       return forecast;
     }
-    forecast.inPlace = !S_ISREG(info.st_mode) || info.st_nlink > 1;
+    forecast.inPlace =
+        !S_ISREG(info.st_mode) || info.st_nlink > 1 || target.stickyKeepsEntry;
   }
   // A new file beside it needs a directory that may be written.
   if (::faccessat(target.directory.fd(), ".", W_OK, AT_EACCESS) != 0) {

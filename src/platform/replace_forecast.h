@@ -13,8 +13,9 @@ struct ReplaceForecast {
   /// would report, when the file cannot be replaced; else Replaced.
   ReplaceResult failure;
   /// The new bytes would go over the old file where it stands: it has
-  /// several names or is no regular file, or the directory refuses a new
-  /// file (`directoryError`) but the file itself may be written.
+  /// several names or is no regular file, a sticky directory keeps it from
+  /// being renamed over, or the directory refuses a new file
+  /// (`directoryError`) but the file itself may be written.
   bool inPlace = false;
   /// Why no new file can be made in the directory (EACCES, EROFS ...),
   /// else 0.

@@ -1,8 +1,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -21,6 +23,21 @@ constexpr int kMaxLinks = 40;
 
 bool SharedDirectory(const struct stat& dir) {
   return (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
+// Whether this process may rename over or remove an entry of a sticky
+// directory that is not its own (the kernel's CAP_FOWNER).
+bool MayOverrideStickyBit() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return (data[CAP_FOWNER / 32].effective & (1u << (CAP_FOWNER % 32))) != 0;
+}
+
+// The kernel's rule for renaming over `entry` in the directory `dir`.
+bool StickyKeeps(const struct stat& dir, const struct stat& entry, uid_t self) {
+  return (dir.st_mode & S_ISVTX) != 0 && entry.st_uid != self &&
+         dir.st_uid != self && !MayOverrideStickyBit();
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -264,6 +281,7 @@ ReplaceTarget Walk::Run(bool absolute,
       }
       target.exists = true;
       target.entry = std::make_shared<const struct stat>(info);
+      target.stickyKeepsEntry = StickyKeeps(dirInfo_, info, self_);
       break;
     }
     target.name = std::move(name);

@@ -35,6 +35,11 @@ struct ReplaceTarget {
   /// The entry is there; `entry` is its status (never a symbolic link).
   bool exists = false;
   std::shared_ptr<const struct stat> entry;
+  /// The directory's sticky bit keeps this process from renaming anything
+  /// over the entry: it owns neither the entry nor the directory and may
+  /// not override that (CAP_FOWNER).  Such an entry can only be written
+  /// where it stands.
+  bool stickyKeepsEntry = false;
   /// The entry is /proc's link to an open pipe, socket or other file that
   /// has no path (/dev/stdout in a pipeline): opened through the link and
   /// written where it stands.  `entry` is the status of that file.

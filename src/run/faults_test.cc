@@ -677,18 +677,15 @@ TEST_F(FaultTest, UserFileThisUserMayNotReadIsFatalError2AtOnce) {
   EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
-TEST_F(FaultTest, RenameRefusedInAStickyDirectoryIs101NotLocked) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root, to leave a bulletin of another user's";
-  }
-  // In a sticky directory only its owner may rename over root's bulletin,
-  // even one everybody may write: EPERM, whose number 1 a script would
-  // take for "locked, try again".
+TEST_F(FaultTest, RenameRefusedWithEpermIs101NotLocked) {
+  // A rename the system refuses with EPERM (an append-only directory, a
+  // security module), whose number 1 a script would take for "locked, try
+  // again".
   bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
-  WriteFile(bbs_.BulletinPath(), kOldBulletin, 0666);
-  ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 01777), 0);
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  FaultInjection refused({.renameError = EPERM});
   const ProcessResult result =
-      RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
+      RunHeadlessRestricted(bbs_.Run(), refused.Restriction());
   EXPECT_EQ(result.exitCode, 101);
   EXPECT_TRUE(result.standardOutput.ends_with(
       WrappedRows("Creating TEXT\\TOP15.BBS...Runtime error 101: renaming "

@@ -181,6 +181,29 @@ TEST_F(SharedDirectoryRunTest, TheRunnersOwnLinkIsFollowedAsBefore) {
   EXPECT_EQ(StatOf(victim_).st_mode & 07777, 0640u);
 }
 
+TEST_F(SharedDirectoryRunTest, TheDirectoryOwnersFileIsWrittenWhereItStands) {
+  // The BBS's user runs it, as the README says, in a shared directory of
+  // root's where root's old bulletin may be written by everyone.  The
+  // sticky bit forbids renaming anything over another user's file, so the
+  // bulletin is written where it stands, keeping its owner and mode.
+  const std::string bulletin = bbs_.BulletinPath();
+  WriteFile(bulletin,
+            "@X0FYesterday's top 15, a longer one than today's: " +
+                std::string(5000, '.') + "\r\n@MOREON@",
+            0666);
+  const struct stat before = StatOf(bulletin);
+  const ProcessResult result =
+      RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bulletin)), "");
+  const struct stat after = StatOf(bulletin);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
+}
+
 TEST_F(SharedDirectoryRunTest, OnlyTheLeftoverOfAKilledRunIsRemoved) {
   // A run killed while it writes leaves its new bulletin under a hidden
   // name; the next run removes that, and nothing else that merely looks

@@ -70,6 +70,9 @@ std::vector<std::string> FaultInjection::Environment() const {
   if (faults_.directoryFlushError != 0) {
     add("FAULT_SHIM_DIR_FSYNC", std::to_string(faults_.directoryFlushError));
   }
+  if (faults_.renameError != 0) {
+    add("FAULT_SHIM_RENAME", std::to_string(faults_.renameError));
+  }
   if (*memory != '\0') add("FAULT_SHIM_NO_MEMORY", memory);
   if (faults_.attributeError != 0) {
     add("FAULT_SHIM_SETXATTR", std::to_string(faults_.attributeError));

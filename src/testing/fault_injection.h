@@ -38,6 +38,8 @@ struct Faults {
   bool noLinking = false;
   /// fsync of a directory fails with this errno; 0 lets it succeed.
   int directoryFlushError = 0;
+  /// renameat fails with this errno; 0 lets it succeed.
+  int renameError = 0;
   /// Setting an ACL or an extended attribute (fsetxattr) fails with this
   /// errno; 0 lets it succeed.
   int attributeError = 0;

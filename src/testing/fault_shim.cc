@@ -19,6 +19,7 @@
 //   FAULT_SHIM_NO_LINK=1        linkat(2) fails: ENOENT through /proc and
 //                               EPERM by AT_EMPTY_PATH, as without /proc
 //   FAULT_SHIM_DIR_FSYNC=N      fsync(2) of a directory fails with errno N
+//   FAULT_SHIM_RENAME=N         renameat(2) fails with errno N
 //   FAULT_SHIM_SETXATTR=N       fsetxattr(2) fails with errno N: no ACL or
 //                               extended attribute can be set
 //   FAULT_SHIM_NO_MEMORY=fsync  from the first fsync(2) of a regular file
@@ -226,6 +227,10 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  if (const char* refused = ::getenv("FAULT_SHIM_RENAME")) {
+    errno = ::atoi(refused);
+    return -1;
+  }
   static const RenameAtFn real = Real<RenameAtFn>("renameat");
   const int result = real(fromDir, from, toDir, to);
   const int error = errno;
