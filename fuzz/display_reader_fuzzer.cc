@@ -32,7 +32,7 @@ std::size_t CheckDisplay(const Display& display) {
   for (std::size_t p = 0; p < display.pages.size(); ++p) {
     const DisplayPage& page = display.pages[p];
     const bool last = p + 1 == display.pages.size();
-    Require((page.end == PageEnd::kEnd) == last, "a page ending out of place");
+    Require((page.end == PageEnd::End) == last, "a page ending out of place");
     for (std::size_t r = 0; r < page.RowCount(); ++r) {
       const auto row = page.Row(r);
       Require(row.size() <= DisplayPage::kColumns, "a row wider than 80");
@@ -93,8 +93,8 @@ void CheckTerminalBytes(std::string_view bytes, bool ascii) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size > kMaxDisplayBytes) return 0;
-  const Display display = ReadDisplay(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  const Display display =
+      ReadDisplay(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::size_t rows = CheckDisplay(display);
 
   CheckText(DisplayText(display));

@@ -176,7 +176,7 @@ namespace {
                      NotCreatedReason(result));
   }
   ReportFileFailure(
-      console, FailedIo::kWriting,
+      console, FailedIo::Writing,
       result.diskFull || result.attributeLost ? kDiskFullFailure : result.error,
       result.step, result.file, FailureAnswer(result));
 }
@@ -201,7 +201,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
     boardsTarget = FindReplaceTarget(boardsFile->path);
     if (bulletinTarget.found() && boardsTarget->found() &&
         SameEntry(bulletinTarget, *boardsTarget)) {
-      ReportFileFailure(console, FailedIo::kWriting, EINVAL, "writing",
+      ReportFileFailure(console, FailedIo::Writing, EINVAL, "writing",
                         boardsTarget->path,
                         "it is the bulletin, which it cannot replace");
     }

@@ -20,7 +20,7 @@ WholeFile ReadConfigFile(const std::string& file) {
   // has no size (a device, say) is read no further than the limit, well
   // before a file without end could fill the memory; the rest then reads
   // as a failed read.
-  return ReadWholeFile(file, kMaxConfigFileBytes, FileLimit::kNotRegularFiles);
+  return ReadWholeFile(file, kMaxConfigFileBytes, FileLimit::NotRegularFiles);
 }
 
 ConfigLines ConfigLines::Open(const std::string& file) {

@@ -13,30 +13,30 @@ using enum ExitUse;
 using enum FatalError;
 
 constexpr std::array kTable = {
-    ExitCodeMeaning{kExitBulletinWritten, kRun, false,
+    ExitCodeMeaning{kExitBulletinWritten, Run, false,
                     "the bulletin was written"},
     // The command line cannot be told from the time-out here; a lock is
     // worth waiting out.
-    ExitCodeMeaning{FatalExitCode(BadCommandLine), kRun, true,
+    ExitCodeMeaning{FatalExitCode(BadCommandLine), Run, true,
                     "bad command line, or the user file stayed locked"},
-    ExitCodeMeaning{FatalExitCode(UserFileError), kRun, false,
+    ExitCodeMeaning{FatalExitCode(UserFileError), Run, false,
                     "the user file or the bulletin is unusable"},
-    ExitCodeMeaning{FatalExitCode(ConfigNotFound), kRun, false,
+    ExitCodeMeaning{FatalExitCode(ConfigNotFound), Run, false,
                     "the configuration file was not found"},
-    ExitCodeMeaning{FatalExitCode(ConfigUnreadable), kRun, false,
+    ExitCodeMeaning{FatalExitCode(ConfigUnreadable), Run, false,
                     "the configuration file is unreadable"},
     // The bulletin's report shows "Error Code 5." and ends with 2: a 5
     // would be mistaken for it.
-    ExitCodeMeaning{static_cast<int>(BulletinNotCreated), kKept, false,
+    ExitCodeMeaning{static_cast<int>(BulletinNotCreated), Kept, false,
                     "not used"},
-    ExitCodeMeaning{FatalExitCode(BadColourCode), kRun, false,
+    ExitCodeMeaning{FatalExitCode(BadColourCode), Run, false,
                     "a colour code is malformed"},
-    ExitCodeMeaning{kExitCheckWarnings, kCheck, false,
+    ExitCodeMeaning{kExitCheckWarnings, Check, false,
                     "--check: a run would succeed, with warnings"},
-    ExitCodeMeaning{kShortReadFailure, kRun, true, "a read failed"},
-    ExitCodeMeaning{kDiskFullFailure, kRun, true,
+    ExitCodeMeaning{kShortReadFailure, Run, true, "a read failed"},
+    ExitCodeMeaning{kDiskFullFailure, Run, true,
                     "the bulletin could not be written (disk full)"},
-    ExitCodeMeaning{kExitAborted, kRun, false, "aborted"},
+    ExitCodeMeaning{kExitAborted, Run, false, "aborted"},
 };
 
 static_assert(std::ranges::is_sorted(kTable, {}, &ExitCodeMeaning::code),

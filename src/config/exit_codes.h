@@ -8,12 +8,12 @@
 enum class ExitUse {
   /// A run ends with it; so may --check, which ends with the code a run
   /// would end with.
-  kRun,
+  Run,
   /// Only --check ends with it.
-  kCheck,
+  Check,
   /// Nothing ends with it: it is kept from the error numbers all the same,
   /// because a script could take it for one of the program's own codes.
-  kKept,
+  Kept,
 };
 
 /// One exit code of the program's own.

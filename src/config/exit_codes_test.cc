@@ -95,8 +95,8 @@ std::vector<fs::path> ServiceUnits() {
 }
 
 TEST(ExitCodesTest, TheReadmeAndTheManPageListEveryCodeTheProgramEndsWith) {
-  std::set<int> codes = CodesOf(ExitUse::kRun);
-  codes.merge(CodesOf(ExitUse::kCheck));
+  std::set<int> codes = CodesOf(ExitUse::Run);
+  codes.merge(CodesOf(ExitUse::Check));
   EXPECT_EQ(ReadmeCodes(), codes);
   EXPECT_EQ(ManPageCodes(), codes);
 }
@@ -104,7 +104,7 @@ TEST(ExitCodesTest, TheReadmeAndTheManPageListEveryCodeTheProgramEndsWith) {
 TEST(ExitCodesTest, TheServiceTriesAgainOnlyWhereALaterRunMaySucceed) {
   std::set<int> noRetry;
   for (const ExitCodeMeaning& exit : ExitCodes()) {
-    if (exit.use == ExitUse::kRun && !exit.retry && exit.code != 0) {
+    if (exit.use == ExitUse::Run && !exit.retry && exit.code != 0) {
       noRetry.insert(exit.code);
     }
   }

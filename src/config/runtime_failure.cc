@@ -19,7 +19,7 @@ bool IsTaken(int code) { return code < 0 || code > 255 || IsOwnExitCode(code); }
 
 int RuntimeFailureCode(FailedIo io, int number) {
   if (!IsTaken(number)) return number;
-  return io == FailedIo::kReading ? kShortReadFailure : kDiskFullFailure;
+  return io == FailedIo::Reading ? kShortReadFailure : kDiskFullFailure;
 }
 
 void ReportRuntimeFailure(Console& console, FailedIo io, int number,

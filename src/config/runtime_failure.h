@@ -15,7 +15,7 @@ inline constexpr int kDiskFullFailure = 101;
 
 /// Which way the failed operation went: reading the user file or the
 /// configuration file, or writing the bulletin.
-enum class FailedIo { kReading, kWriting };
+enum class FailedIo { Reading, Writing };
 
 /// The exit code of a runtime failure: the system's error number, unless a
 /// batch script would take it for one of the program's own codes

@@ -20,34 +20,34 @@ TEST(RuntimeFailureTest, NumbersABatchScriptWouldMistakeEndWith100Or101) {
   const Case cases[] = {
       // EPERM would read as "locked, try again", ENOENT as fatal error 2
       // or 5's 2, EIO as fatal error 5's number; 100 and 101 are taken.
-      {kReading, EPERM, 100},
-      {kReading, ENOENT, 100},
-      {kReading, ESRCH, 100},
-      {kReading, EINTR, 100},
-      {kReading, EIO, 100},
-      {kReading, ENXIO, 100},
+      {Reading, EPERM, 100},
+      {Reading, ENOENT, 100},
+      {Reading, ESRCH, 100},
+      {Reading, EINTR, 100},
+      {Reading, EIO, 100},
+      {Reading, ENXIO, 100},
       // E2BIG is 7, the code --check ends with for warnings.
-      {kReading, E2BIG, 100},
-      {kWriting, E2BIG, 101},
-      {kReading, 100, 100},
-      {kReading, 101, 100},
-      {kWriting, EPERM, 101},
-      {kWriting, EIO, 101},
-      {kWriting, 100, 101},
-      {kWriting, 101, 101},
-      {kReading, 0, 100},
-      {kWriting, 255, 101},
+      {Reading, E2BIG, 100},
+      {Writing, E2BIG, 101},
+      {Reading, 100, 100},
+      {Reading, 101, 100},
+      {Writing, EPERM, 101},
+      {Writing, EIO, 101},
+      {Writing, 100, 101},
+      {Writing, 101, 101},
+      {Reading, 0, 100},
+      {Writing, 255, 101},
       // The rest keep the system's number.
-      {kReading, EISDIR, EISDIR},
-      {kReading, ENOMEM, ENOMEM},
-      {kWriting, EMFILE, EMFILE},
-      {kWriting, ENOSPC, ENOSPC},
-      {kReading, 99, 99},
-      {kWriting, 102, 102},
+      {Reading, EISDIR, EISDIR},
+      {Reading, ENOMEM, ENOMEM},
+      {Writing, EMFILE, EMFILE},
+      {Writing, ENOSPC, ENOSPC},
+      {Reading, 99, 99},
+      {Writing, 102, 102},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.number) +
-                 (c.io == kReading ? " reading" : " writing"));
+                 (c.io == Reading ? " reading" : " writing"));
     EXPECT_EQ(RuntimeFailureCode(c.io, c.number), c.code);
     ModelConsole console;
     // The notice shows the exit code, so the two never disagree.

@@ -109,7 +109,7 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
   settings.bulletinPath = lines.ReadLine();
   settings.useAliases = SelectsAliases(lines.ReadLine());
   if (lines.error() != 0) {
-    ReportFileFailure(console, FailedIo::kReading, lines.error(), "reading",
+    ReportFileFailure(console, FailedIo::Reading, lines.error(), "reading",
                       settings.configFile);
   }
 
@@ -135,7 +135,7 @@ void ReadSettingsLines(Console& console, ConfigLines& lines,
     settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
   }
   if (const int failure = lines.Close(); failure != 0) {
-    ReportFileFailure(console, FailedIo::kReading, failure, "closing",
+    ReportFileFailure(console, FailedIo::Reading, failure, "closing",
                       settings.configFile);
   }
 }

@@ -223,8 +223,8 @@ void TerminalConsole::FollowSignals() {
 }
 
 void TerminalConsole::FollowJobControl() {
-  for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::kNone;) {
-    if (signal == JobSignal::kResized) {
+  for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::None;) {
+    if (signal == JobSignal::Resized) {
       // Before the first clear nothing stands where a size would move it.
       if (!Drawing()) continue;
       if (shows_.relative) {
@@ -235,7 +235,7 @@ void TerminalConsole::FollowJobControl() {
       }
       continue;
     }
-    if (signal == JobSignal::kStop) {
+    if (signal == JobSignal::Stop) {
       LeaveTerminal();
       StopJob();
     }

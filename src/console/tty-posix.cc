@@ -331,17 +331,17 @@ bool SignalArrived() {
 JobSignal TakeJobSignal() {
   if (gStopAsked != 0) {
     gStopAsked = 0;
-    return JobSignal::kStop;
+    return JobSignal::Stop;
   }
   if (gContinued != 0) {
     gContinued = 0;
-    return JobSignal::kContinued;
+    return JobSignal::Continued;
   }
   if (gResized != 0) {
     gResized = 0;
-    return JobSignal::kResized;
+    return JobSignal::Resized;
   }
-  return JobSignal::kNone;
+  return JobSignal::None;
 }
 
 void StopJob() {

@@ -104,10 +104,10 @@ void SleepMilliseconds(int ms);
 
 /// What job control or the terminal's window asked of the run, once.
 enum class JobSignal {
-  kNone,
-  kStop,       // Ctrl-Z or SIGTSTP: give the terminal back, then StopJob()
-  kContinued,  // SIGCONT: take the terminal up again if in the foreground
-  kResized,    // SIGWINCH: the terminal has another size
+  None,
+  Stop,       // Ctrl-Z or SIGTSTP: give the terminal back, then StopJob()
+  Continued,  // SIGCONT: take the terminal up again if in the foreground
+  Resized,    // SIGWINCH: the terminal has another size
 };
 /// SIGTSTP, SIGCONT and SIGWINCH set a flag and do nothing else; the
 /// console acts at its next operation.  SIGTTIN and SIGTTOU are ignored

@@ -214,7 +214,7 @@ TEST_F(ReplaceFileTest, OnlyOurOwnLeftoversOfDeadRunsGo) {
   const std::string live = ".TOP15.BBS.vandrell-new-LiveOn";
   WriteFile(Path(dead), "dead");
   WriteFile(Path(live), "being written");
-  const LockHolder writer(Path(live), LockKind::kFlockExclusive);
+  const LockHolder writer(Path(live), LockKind::FlockExclusive);
   // Not leftovers: a person's copies, another file's, names not quite
   // ours, and entries a run never leaves (a directory, a link, a file with
   // a second name, and, where the test may make one, another user's file).
@@ -285,10 +285,10 @@ struct FullDisk {
   bool noRoom;  // the blocks are used up too
 };
 const FullDisk kFullDisks[] = {
-    {"tmpfs, no free inodes", {DiskKind::kTmpfs, 64, 16}, false},
-    {"tmpfs, no free inodes nor room", {DiskKind::kTmpfs, 64, 16}, true},
-    {"ext4, no free inodes", {DiskKind::kExt4, 1024, 16}, false},
-    {"ext4, no free inodes nor room", {DiskKind::kExt4, 1024, 16}, true},
+    {"tmpfs, no free inodes", {DiskKind::Tmpfs, 64, 16}, false},
+    {"tmpfs, no free inodes nor room", {DiskKind::Tmpfs, 64, 16}, true},
+    {"ext4, no free inodes", {DiskKind::Ext4, 1024, 16}, false},
+    {"ext4, no free inodes nor room", {DiskKind::Ext4, 1024, 16}, true},
 };
 
 TEST_F(ReplaceFileTest, NoFreeInodesLeavesTheOldFileByteForByte) {
@@ -328,10 +328,10 @@ TEST_F(ReplaceFileTest, InPlaceOnAFullDiskChangesNothingUnlessTheNewFileFits) {
     bool fits;        // the new bytes fit in the room the old ones take
   };
   const Case cases[] = {
-      {"tmpfs, longer new file", DiskKind::kTmpfs, kOld, false},
-      {"tmpfs, shorter new file", DiskKind::kTmpfs, kNew + kNew, true},
-      {"ext4, longer new file", DiskKind::kExt4, kOld, false},
-      {"ext4, shorter new file", DiskKind::kExt4, kNew + kNew, true},
+      {"tmpfs, longer new file", DiskKind::Tmpfs, kOld, false},
+      {"tmpfs, shorter new file", DiskKind::Tmpfs, kNew + kNew, true},
+      {"ext4, longer new file", DiskKind::Ext4, kOld, false},
+      {"ext4, shorter new file", DiskKind::Ext4, kNew + kNew, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

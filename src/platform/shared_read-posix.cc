@@ -54,12 +54,12 @@ SharedOpenResult OpenSharedRead(const std::string& path) {
     // file is read with pread only, where the flag changes nothing.
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Failed(SharedOpenOutcome::kFailed, errno);
+  if (fd < 0) return Failed(SharedOpenOutcome::Failed, errno);
   FileHandle file(fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return Failed(SharedOpenOutcome::kFailed, errno);
+  if (::fstat(fd, &info) != 0) return Failed(SharedOpenOutcome::Failed, errno);
   if (!S_ISREG(info.st_mode)) {
-    return Failed(SharedOpenOutcome::kFailed,
+    return Failed(SharedOpenOutcome::Failed,
                   S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
   // The probe's flock is held on a second open of the file, never on the
@@ -73,9 +73,9 @@ SharedOpenResult OpenSharedRead(const std::string& path) {
       locked = ExclusiveFlockHeldElsewhere(probe);
     }
   }
-  if (locked) return Failed(SharedOpenOutcome::kLocked, 0);
+  if (locked) return Failed(SharedOpenOutcome::Locked, 0);
   SharedOpenResult result;
-  result.outcome = SharedOpenOutcome::kOpened;
+  result.outcome = SharedOpenOutcome::Opened;
   result.file = std::move(file);
   return result;
 }

@@ -9,22 +9,22 @@
 
 /// How an attempt to open a file for shared reading came out.
 enum class SharedOpenOutcome {
-  kOpened,
+  Opened,
   /// Another process holds the file locked for writing (an fcntl or OFD
   /// write lock on any part of it, or an exclusive flock).  Worth trying
   /// again a little later.
-  kLocked,
+  Locked,
   /// Any other failure, such as a directory or a device of that name, or a
   /// file this user may not read (EACCES, EPERM): no lock, and waiting
   /// would not change it.
-  kFailed,
+  Failed,
 };
 
 /// The result of OpenSharedRead: the handle is open only with kOpened;
 /// `error` is the errno behind kFailed (0 for kLocked): EISDIR for a
 /// directory and EINVAL for any other entry that is not a regular file.
 struct SharedOpenResult {
-  SharedOpenOutcome outcome = SharedOpenOutcome::kFailed;
+  SharedOpenOutcome outcome = SharedOpenOutcome::Failed;
   FileHandle file;
   int error = 0;
 };

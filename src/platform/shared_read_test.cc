@@ -34,28 +34,28 @@ TEST_P(SharedReadLockTest, RefusedOnlyWhileAnotherProcessHoldsAWriteLock) {
   SharedOpenResult held = OpenSharedRead(path);
   EXPECT_EQ(held.outcome, GetParam().whileHeld);
   EXPECT_EQ(held.file.is_open(),
-            GetParam().whileHeld == SharedOpenOutcome::kOpened);
+            GetParam().whileHeld == SharedOpenOutcome::Opened);
   holder.Release();
   SharedOpenResult freed = OpenSharedRead(path);
-  EXPECT_EQ(freed.outcome, SharedOpenOutcome::kOpened);
+  EXPECT_EQ(freed.outcome, SharedOpenOutcome::Opened);
   EXPECT_TRUE(freed.file.is_open());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Locks, SharedReadLockTest,
     ::testing::Values(
-        LockCase{LockKind::kRecordWrite, SharedOpenOutcome::kLocked},
-        LockCase{LockKind::kWholeFileWrite, SharedOpenOutcome::kLocked},
-        LockCase{LockKind::kOfdWrite, SharedOpenOutcome::kLocked},
-        LockCase{LockKind::kFlockExclusive, SharedOpenOutcome::kLocked},
-        LockCase{LockKind::kRecordRead, SharedOpenOutcome::kOpened},
-        LockCase{LockKind::kFlockShared, SharedOpenOutcome::kOpened}));
+        LockCase{LockKind::RecordWrite, SharedOpenOutcome::Locked},
+        LockCase{LockKind::WholeFileWrite, SharedOpenOutcome::Locked},
+        LockCase{LockKind::OfdWrite, SharedOpenOutcome::Locked},
+        LockCase{LockKind::FlockExclusive, SharedOpenOutcome::Locked},
+        LockCase{LockKind::RecordRead, SharedOpenOutcome::Opened},
+        LockCase{LockKind::FlockShared, SharedOpenOutcome::Opened}));
 
 // The BBS must be able to lock and update the file while it is open here.
 TEST_F(SharedReadTest, OpenFileLeavesNoLockBehind) {
   const std::string path = dir_.Write("USERS.DAT", std::string(512, 'u'));
   SharedOpenResult opened = OpenSharedRead(path);
-  ASSERT_EQ(opened.outcome, SharedOpenOutcome::kOpened);
+  ASSERT_EQ(opened.outcome, SharedOpenOutcome::Opened);
   EXPECT_TRUE(OthersCanLockExclusively(path));
 }
 
@@ -74,7 +74,7 @@ TEST_F(SharedReadTest, WhatIsNoRegularFileFailsWithoutWaiting) {
   };
   for (const Case& c : cases) {
     SharedOpenResult result = OpenSharedRead(c.path);
-    EXPECT_EQ(result.outcome, SharedOpenOutcome::kFailed) << c.path;
+    EXPECT_EQ(result.outcome, SharedOpenOutcome::Failed) << c.path;
     EXPECT_EQ(result.error, c.error) << c.path;
     EXPECT_FALSE(result.file.is_open()) << c.path;
   }
@@ -84,7 +84,7 @@ TEST_F(SharedReadTest, LengthAndPositionedReads) {
   std::string bytes;
   for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i % 251);
   SharedOpenResult opened = OpenSharedRead(dir_.Write("DATA", bytes));
-  ASSERT_EQ(opened.outcome, SharedOpenOutcome::kOpened);
+  ASSERT_EQ(opened.outcome, SharedOpenOutcome::Opened);
   std::int64_t length = -1;
   EXPECT_EQ(FileLength(opened.file, length), 0);
   EXPECT_EQ(length, 600);

@@ -91,11 +91,11 @@ void WriteStandardErrorLine(std::string_view program, ErrorLevel level,
                             std::string_view text) {
   LineWriter line;
   if (StandardErrorIsJournal()) {
-    line.Add(level == ErrorLevel::kError ? kErrorPriority : kWarningPriority);
+    line.Add(level == ErrorLevel::Error ? kErrorPriority : kWarningPriority);
   }
   line.Add(program);
   line.Add(": ");
-  if (level == ErrorLevel::kWarning) line.Add("warning: ");
+  if (level == ErrorLevel::Warning) line.Add("warning: ");
   line.AddVisible(text);
   line.Add("\n");
   line.Send();

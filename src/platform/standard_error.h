@@ -5,7 +5,7 @@
 
 /// How a line on standard error counts: an error, or a warning about
 /// something that is probably not what the sysop meant.
-enum class ErrorLevel { kError, kWarning };
+enum class ErrorLevel { Error, Warning };
 
 /// Writes "<program>: <text>" (a warning: "<program>: warning: <text>") and
 /// a line end to standard error, in one write.  When standard error is the

@@ -73,7 +73,7 @@ WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
   if (whole.openError != 0) return whole;
   // A regular file is read as long as it was when opened; one that grows
   // while it is read fails past that, as a device would.
-  if (limit == FileLimit::kNotRegularFiles && S_ISREG(info.st_mode)) {
+  if (limit == FileLimit::NotRegularFiles && S_ISREG(info.st_mode)) {
     maxBytes = std::max(maxBytes, static_cast<std::size_t>(info.st_size));
   }
   whole.readError = ReadToEnd(fd, maxBytes, whole.bytes);

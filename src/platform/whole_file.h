@@ -24,10 +24,10 @@ struct WholeFile {
 
 /// Which files the limit of ReadWholeFile holds for.
 enum class FileLimit {
-  kEveryFile,
+  EveryFile,
   /// A regular file is read whole, however large; the limit is only for
   /// what has no size to go by (a device that never ends, a pipe).
-  kNotRegularFiles,
+  NotRegularFiles,
 };
 
 /// Reads the file at the Linux path `path` (already resolved through the
@@ -36,6 +36,6 @@ enum class FileLimit {
 /// EFBIG.  Never blocks on opening: a named pipe without a writer reads as
 /// empty.  The file is open only during the call.
 WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
-                        FileLimit limit = FileLimit::kEveryFile);
+                        FileLimit limit = FileLimit::EveryFile);
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

@@ -17,7 +17,7 @@ constexpr int kSettingsLines = 10;
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
                              int number) {
-  ReportFileFailure(console, FailedIo::kReading, number,
+  ReportFileFailure(console, FailedIo::Reading, number,
                     "reading the exclusion list from", settings.configFile);
 }
 

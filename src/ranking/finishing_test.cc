@@ -139,19 +139,17 @@ TEST(FinishBoardsTest, EveryNameIsCutToSeventeenCharacters) {
 }
 
 TEST(MegabytesTest, StoredValuesLieWhereTheBulletinNeedsThem) {
-  enum class Side { kBelow, kExact, kAbove };
+  enum class Side { Below, Exact, Above };
   struct Case {
     std::int32_t kilobytes;
     Side side;  // of the stored value relative to kilobytes / 1000
   };
   const Case cases[] = {
-      {1, Side::kBelow},      {50, Side::kAbove},
-      {999, Side::kBelow},    {1050, Side::kBelow},
-      {1250, Side::kExact},   {2500, Side::kExact},
-      {10150, Side::kBelow},  {12250, Side::kExact},
-      {64350, Side::kBelow},  {99950, Side::kBelow},
-      {100000, Side::kExact}, {123456, Side::kAbove},
-      {999950, Side::kAbove}, {2147483647, Side::kBelow},
+      {1, Side::Below},      {50, Side::Above},         {999, Side::Below},
+      {1050, Side::Below},   {1250, Side::Exact},       {2500, Side::Exact},
+      {10150, Side::Below},  {12250, Side::Exact},      {64350, Side::Below},
+      {99950, Side::Below},  {100000, Side::Exact},     {123456, Side::Above},
+      {999950, Side::Above}, {2147483647, Side::Below},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kilobytes);
@@ -166,9 +164,9 @@ TEST(MegabytesTest, StoredValuesLieWhereTheBulletinNeedsThem) {
         ExactUnsigned{stored.significand} * 1000;
     const ExactUnsigned scaled_exact = static_cast<ExactUnsigned>(c.kilobytes)
                                        << shift;
-    const Side side = scaled_stored < scaled_exact    ? Side::kBelow
-                      : scaled_stored == scaled_exact ? Side::kExact
-                                                      : Side::kAbove;
+    const Side side = scaled_stored < scaled_exact    ? Side::Below
+                      : scaled_stored == scaled_exact ? Side::Exact
+                                                      : Side::Above;
     EXPECT_EQ(side, c.side);
   }
   // 1.05 x 2^39 = 577243604582.4, so 1,050 KB is stored as 577243604582

@@ -469,7 +469,7 @@ TEST_F(BoardsJsonTest, BothAreWrittenBeforeEitherIsPutInPlace) {
   {
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     WriteFile(JsonPath(), kOldJson);
-    FaultInjection faults({.pause = PausePoint::kFirstFileWrite});
+    FaultInjection faults({.pause = PausePoint::FirstFileWrite});
     HeadlessRun run(WithJson(bbs_, JsonPath()), faults.Restriction());
     ASSERT_TRUE(faults.WaitUntilPaused());
     run.Signal(SIGTERM);
@@ -482,7 +482,7 @@ TEST_F(BoardsJsonTest, BothAreWrittenBeforeEitherIsPutInPlace) {
               std::vector<std::string>{"top15.json"});
   }
   {
-    FaultInjection faults({.pause = PausePoint::kAfterRename});
+    FaultInjection faults({.pause = PausePoint::AfterRename});
     HeadlessRun run(WithJson(bbs_, JsonPath()), faults.Restriction());
     ASSERT_TRUE(faults.WaitUntilPaused());
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);

@@ -225,7 +225,7 @@ TEST_F(ConfigCheckTest, AFailingRunsCodeReportAndReason) {
 }
 
 TEST_F(ConfigCheckTest, AUserFileLockedThroughoutIsWaitedForAsARunWaits) {
-  LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+  LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
   const ProcessResult check = RunHeadless(Check(bbs_));
   EXPECT_EQ(check.exitCode, 1);
   EXPECT_NE(check.standardOutput.find("A run would end with exit status 1:\n"

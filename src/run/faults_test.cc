@@ -43,7 +43,7 @@ const std::string kOldBulletin = "@X0FYesterday's top 15\r\n@MOREON@";
 // before whose read the program is stopped in it.
 constexpr int kManyRecords = 32767;
 constexpr int kStopAtRecord = 1000;
-const Faults kStopInTheWalk = {.pause = PausePoint::kRecordRead,
+const Faults kStopInTheWalk = {.pause = PausePoint::RecordRead,
                                .pauseAtRecord = kStopAtRecord};
 // Records a second, for a walk that lasts a second or more after the stop.
 constexpr int kSlowWalk = 20000;
@@ -74,7 +74,7 @@ class FaultTest : public ::testing::Test {
   // Starts the program under `session` and stops it in its walk, before
   // it reads record kStopAtRecord; faults.Resume() lets it go on.
   void StopInTheWalk(PtySession& session, FaultInjection& faults) {
-    session.Start(bbs_.Run(), StandardOutput::kTerminal, faults.Restriction());
+    session.Start(bbs_.Run(), StandardOutput::Terminal, faults.Restriction());
     ASSERT_TRUE(faults.WaitUntilPaused()) << session.terminal().Text();
   }
 
@@ -181,9 +181,9 @@ TEST_F(FaultTest, TheScreenShowsTheBulletinBeingMadeWhileTheDiskIsSlow) {
   // screen must already show the walk done and "Creating", not the walk's
   // last progress line.
   bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
-  FaultInjection faults({.pause = PausePoint::kFirstFileWrite});
+  FaultInjection faults({.pause = PausePoint::FirstFileWrite});
   PtySession session;
-  session.Start(bbs_.Run(), StandardOutput::kTerminal, faults.Restriction());
+  session.Start(bbs_.Run(), StandardOutput::Terminal, faults.Restriction());
   ASSERT_TRUE(faults.WaitUntilPaused());
   EXPECT_TRUE(session.WaitForText("Creating TEXT\\TOP15.BBS...",
                                   std::chrono::seconds(5)))
@@ -308,32 +308,32 @@ TEST_F(FaultTest, DiskWithoutFreeInodesIs101AndKeepsTheOldBulletinByteForByte) {
   };
   const Case cases[] = {
       {"tmpfs, no free inodes",
-       {DiskKind::kTmpfs, 64, 16},
+       {DiskKind::Tmpfs, 64, 16},
        false,
        false,
        "making a new file beside"},
       {"tmpfs, no free inodes nor room",
-       {DiskKind::kTmpfs, 64, 16},
+       {DiskKind::Tmpfs, 64, 16},
        true,
        false,
        "making a new file beside"},
       {"ext4, no free inodes",
-       {DiskKind::kExt4, 1024, 16},
+       {DiskKind::Ext4, 1024, 16},
        false,
        false,
        "making a new file beside"},
       {"ext4, no free inodes nor room",
-       {DiskKind::kExt4, 1024, 16},
+       {DiskKind::Ext4, 1024, 16},
        true,
        false,
        "making a new file beside"},
       {"tmpfs full, written in place",
-       {DiskKind::kTmpfs, 64, 0},
+       {DiskKind::Tmpfs, 64, 0},
        true,
        true,
        "making room for"},
       {"ext4 full, written in place",
-       {DiskKind::kExt4, 1024, 0},
+       {DiskKind::Ext4, 1024, 0},
        true,
        true,
        "making room for"},
@@ -380,7 +380,7 @@ TEST_F(FaultTest, RunKilledWhileWritingLeavesNothingOnceAnotherRunHasRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
-    FaultInjection faults({.pause = PausePoint::kFirstFileWrite,
+    FaultInjection faults({.pause = PausePoint::FirstFileWrite,
                            .noUnnamedFiles = c.noUnnamedFiles});
     HeadlessRun killed(bbs_.Run(), faults.Restriction());
     ASSERT_TRUE(faults.WaitUntilPaused());
@@ -403,7 +403,7 @@ TEST_F(FaultTest, TemporaryFileOfARunStillWritingIsLeftToIt) {
   WriteFile(bbs_.BulletinPath(), kOldBulletin);
   // The first run's file has its name while it is written.
   FaultInjection faults(
-      {.pause = PausePoint::kFirstFileWrite, .noUnnamedFiles = true});
+      {.pause = PausePoint::FirstFileWrite, .noUnnamedFiles = true});
   HeadlessRun first(bbs_.Run(), faults.Restriction());
   ASSERT_TRUE(faults.WaitUntilPaused());
   const std::vector<std::string> writing = TextEntries();
@@ -512,7 +512,7 @@ TEST_F(FaultTest, FileSizeLimitIsRuntimeError101WithTheTerminalRestored) {
   WriteFile(bbs_.BulletinPath(), kOldBulletin);
   PtySession session;
   const termios before = session.Modes();
-  session.Start(bbs_.Run(), StandardOutput::kTerminal, UlimitFileSize(2048));
+  session.Start(bbs_.Run(), StandardOutput::Terminal, UlimitFileSize(2048));
   EXPECT_EQ(session.WaitForExit(), 101);
   EXPECT_TRUE(
       session.terminal().Contains("Runtime error 101: writing text/TOP15.BBS:"))
@@ -578,7 +578,7 @@ TEST_F(FaultTest, OutOfMemoryIsRuntimeError12WithTheTerminalRestored) {
   bbs_.WriteConfig({.list = list});
   PtySession session;
   const termios before = session.Modes();
-  session.Start(bbs_.Run(), StandardOutput::kTerminal,
+  session.Start(bbs_.Run(), StandardOutput::Terminal,
                 LimitAddressSpace(kLimit));
   EXPECT_EQ(session.WaitForExit(), ENOMEM);
   for (const char* words :
@@ -608,9 +608,9 @@ TEST_F(FaultTest, MemoryRunningOutAtTheEndIsRuntimeError12OrTheNewBulletin) {
     int exitCode;
   };
   const Case cases[] = {
-      {"once the new bulletin is flushed", MemoryRunsOut::kAfterFileFlush,
+      {"once the new bulletin is flushed", MemoryRunsOut::AfterFileFlush,
        ENOMEM},
-      {"once it is in place", MemoryRunsOut::kAfterRename, 0},
+      {"once it is in place", MemoryRunsOut::AfterRename, 0},
   };
   bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
   bbs_.WriteConfig({.bulletin = "text\\top15-of-the-whole-year"});
@@ -641,10 +641,10 @@ TEST_F(FaultTest, MemoryRunningOutAtTheEndIsRuntimeError12OrTheNewBulletin) {
 
   // On a terminal, too, the modes come back and the line is shown.
   WriteFile(bulletin, kOldBulletin);
-  FaultInjection faults({.memory = MemoryRunsOut::kAfterFileFlush});
+  FaultInjection faults({.memory = MemoryRunsOut::AfterFileFlush});
   PtySession session;
   const termios before = session.Modes();
-  session.Start(bbs_.Run(), StandardOutput::kTerminal, faults.Restriction());
+  session.Start(bbs_.Run(), StandardOutput::Terminal, faults.Restriction());
   EXPECT_EQ(session.WaitForExit(), ENOMEM);
   EXPECT_TRUE(session.terminal().Contains("Runtime error 12: no memory left"))
       << session.terminal().Text();
@@ -707,15 +707,15 @@ TEST_F(FaultTest, AStopIsActedOnBeforeTheRenameOrAfterTheSuccess) {
     int exitCode;
   };
   const Case cases[] = {
-      {"SIGTERM while the new file is written", PausePoint::kFirstFileWrite,
+      {"SIGTERM while the new file is written", PausePoint::FirstFileWrite,
        SIGTERM, false, 255},
-      {"SIGQUIT while the new file is written", PausePoint::kFirstFileWrite,
+      {"SIGQUIT while the new file is written", PausePoint::FirstFileWrite,
        SIGQUIT, false, 255},
-      {"SIGTERM right after the rename", PausePoint::kAfterRename, SIGTERM,
+      {"SIGTERM right after the rename", PausePoint::AfterRename, SIGTERM,
        false, 0},
-      {"SIGHUP right after the rename", PausePoint::kAfterRename, SIGHUP, false,
+      {"SIGHUP right after the rename", PausePoint::AfterRename, SIGHUP, false,
        0},
-      {"SIGTERM while written in place", PausePoint::kFirstFileWrite, SIGTERM,
+      {"SIGTERM while written in place", PausePoint::FirstFileWrite, SIGTERM,
        true, 0},
   };
   const std::string fresh = ExpectedBulletinWithCalls({{"ANNA", "   12"}});

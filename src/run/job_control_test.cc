@@ -81,7 +81,7 @@ class JobControlTest : public ::testing::Test {
   ShellSession shell_{bbs_.dir().path()};
   // The walk held before record 1000 is read, and slowed from there on, so
   // that it is still under way when the key's signal reaches the program.
-  FaultInjection walk_{{.pause = PausePoint::kRecordRead,
+  FaultInjection walk_{{.pause = PausePoint::RecordRead,
                         .pauseAtRecord = 1000,
                         .recordsPerSecond = 20000}};
 };
@@ -179,7 +179,7 @@ TEST_F(JobControlTest, BroughtBackFromTheBackgroundTheRunTakesTheScreenAgain) {
   // back: stopped and sent on with bg, or started there with &.
   for (const bool startedInTheBackground : {false, true}) {
     SCOPED_TRACE(startedInTheBackground ? "started with &" : "Ctrl-Z, bg");
-    LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+    LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
     if (startedInTheBackground) {
       Type(std::string(VANDRELL_BINARY) + " vandrell &\r");
       ASSERT_TRUE(WaitUntil([&](const TerminalEmulator&) {

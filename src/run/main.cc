@@ -43,7 +43,7 @@ constexpr std::string_view kHelpSyntax =
 std::string ExitCodesHelp() {
   std::string help = "\nExit codes:\n";
   for (const ExitCodeMeaning& exit : ExitCodes()) {
-    if (exit.use == ExitUse::kKept) continue;
+    if (exit.use == ExitUse::Kept) continue;
     std::string code = std::to_string(exit.code);
     help += "  " + code + std::string(7 - code.size(), ' ');
     help += std::string(exit.meaning) + "\n";
@@ -77,14 +77,14 @@ void PrintWithoutMemory(std::string_view text) { WriteStandardOutput(text); }
 RunEnd EndOutOfMemory(Console& console, bool& shown) {
   try {
     ReportRuntimeFailure(
-        console, FailedIo::kReading, ENOMEM,
+        console, FailedIo::Reading, ENOMEM,
         std::string("no memory left for the run: ") + std::strerror(ENOMEM));
   } catch (RunEnd& end) {
     shown = true;
     return std::move(end);
   } catch (const std::bad_alloc&) {
   }
-  return RunEnd{RuntimeFailureCode(FailedIo::kReading, ENOMEM)};
+  return RunEnd{RuntimeFailureCode(FailedIo::Reading, ENOMEM)};
 }
 
 int Main(int argc, char** argv);
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {
     PrintWithoutMemory(kOutOfMemoryLine);
-    return RuntimeFailureCode(FailedIo::kReading, ENOMEM);
+    return RuntimeFailureCode(FailedIo::Reading, ENOMEM);
   }
 }
 
@@ -114,8 +114,8 @@ int Main(int argc, char** argv) {
   const CommandLine line = ParseCommandLine(
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!line.error.empty()) {
-    WriteStandardErrorLine(kProgram, ErrorLevel::kError, line.error);
-    WriteStandardErrorLine(kProgram, ErrorLevel::kError,
+    WriteStandardErrorLine(kProgram, ErrorLevel::Error, line.error);
+    WriteStandardErrorLine(kProgram, ErrorLevel::Error,
                            "Try 'vandrell --help'.");
     return FatalExitCode(FatalError::BadCommandLine);
   }
@@ -162,19 +162,19 @@ int Main(int argc, char** argv) {
       PrintToStdout(console.ScreenText());
     } catch (const std::bad_alloc&) {
       // The run's end stands; a shortage is still told in a line.
-      oomShown = end.exitCode != RuntimeFailureCode(FailedIo::kReading, ENOMEM);
+      oomShown = end.exitCode != RuntimeFailureCode(FailedIo::Reading, ENOMEM);
     }
   }
   if (!oomShown) PrintWithoutMemory(kOutOfMemoryLine);
   // The configuration's warnings and the real reason come last, below the
   // screen, on a terminal too.
   for (const std::string& warning : warnings) {
-    WriteStandardErrorLine(kProgram, ErrorLevel::kWarning, warning);
+    WriteStandardErrorLine(kProgram, ErrorLevel::Warning, warning);
   }
   if (!end.reason.empty()) {
     try {
       WriteStandardErrorLine(
-          kProgram, end.notice ? ErrorLevel::kWarning : ErrorLevel::kError,
+          kProgram, end.notice ? ErrorLevel::Warning : ErrorLevel::Error,
           end.reason);
     } catch (const std::bad_alloc&) {
       // No memory for the line: the screen and the exit code have told it.

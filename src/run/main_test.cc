@@ -70,7 +70,7 @@ TEST(MainTest, OnATerminalABadCommandLineIsReportedOnTheScreen) {
       const termios before = session.Modes();
       if (errorsOnTerminal) {
         session.Start({VANDRELL_BINARY, bad.arguments, ""},
-                      StandardOutput::kPipe, StandardErrorOnTheTerminal());
+                      StandardOutput::Pipe, StandardErrorOnTheTerminal());
       } else {
         session.Start({VANDRELL_BINARY, bad.arguments, ""});
       }
@@ -284,7 +284,7 @@ TEST_F(BbsRun, WithBothStreamsRedirectedTheRunIsHeadless) {
   std::filesystem::rename(bbs_.ConfigPath(), bbs_.dir().Path("other.cfg"));
   {
     PtySession session;
-    session.Start(bbs_.Run(), StandardOutput::kTerminal, intoTheLog);
+    session.Start(bbs_.Run(), StandardOutput::Terminal, intoTheLog);
     EXPECT_EQ(session.WaitForExit(), 3);
     EXPECT_EQ(session.terminalBytes(), "");
     EXPECT_EQ(ReadFile(log),
@@ -302,7 +302,7 @@ TEST_F(BbsRun, WithBothStreamsRedirectedTheRunIsHeadless) {
   // A pipe for each: the screen on standard output, the reason apart.
   {
     PtySession session;
-    session.Start(bbs_.Run(), StandardOutput::kPipe);
+    session.Start(bbs_.Run(), StandardOutput::Pipe);
     EXPECT_EQ(session.WaitForExit(), 3);
     EXPECT_EQ(session.terminalBytes(), "");
     EXPECT_TRUE(session.standardOutput().starts_with("Vandrell\nError Code 3."))
@@ -320,7 +320,7 @@ TEST_F(BbsRun, WithBothStreamsRedirectedTheRunIsHeadless) {
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     session.SetModes(modes);
     session.Type("\x1b");
-    session.Start(bbs_.Run(), StandardOutput::kTerminal, intoTheLog);
+    session.Start(bbs_.Run(), StandardOutput::Terminal, intoTheLog);
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_EQ(session.terminalBytes(), "");
     EXPECT_EQ(ReadFile(log), "");
@@ -342,7 +342,7 @@ TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     // A BBS node holds the user file, so the run sits waiting for it.
-    LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+    LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
     PtySession session;
     const termios before = session.Modes();
     session.Start(bbs_.Run());
@@ -359,7 +359,7 @@ TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
 }
 
 TEST_F(BbsRun, ATerminalThatHangsUpDoesNotHoldTheRun) {
-  LockHolder node(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+  LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
   PtySession session;
   session.Start(bbs_.Run());
   ASSERT_TRUE(session.WaitForText("Waiting for file access..."));
@@ -413,7 +413,7 @@ TEST_F(BbsRun, ADumbTerminalGetsNoEscapeSequenceAndTheFinalRowsAsLines) {
     const termios before = session.Modes();
     session.Type(c.typedAhead);
     session.Start({"/usr/bin/env", arguments, bbs_.dir().path()},
-                  StandardOutput::kPipe, StandardErrorOnTheTerminal());
+                  StandardOutput::Pipe, StandardErrorOnTheTerminal());
     EXPECT_EQ(session.WaitForExit(), c.exitCode);
     EXPECT_EQ(session.terminalBytes().find('\x1b'), std::string::npos)
         << ::testing::PrintToString(session.terminalBytes());
@@ -485,7 +485,7 @@ TEST_F(BbsRun, EveryWayOutLeavesTheTerminalAsItWasFound) {
     if (way.arrange) way.arrange();
     std::optional<LockHolder> node;
     if (way.exitCode == 1) {
-      node.emplace(bbs_.UsersPath(), LockKind::kWholeFileWrite);
+      node.emplace(bbs_.UsersPath(), LockKind::WholeFileWrite);
     }
     PtySession session;
     termios modes = session.Modes();

@@ -488,10 +488,10 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     SCOPED_TRACE(keys.name);
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     PtySession session;
-    FaultInjection walk({.pause = PausePoint::kRecordRead,
+    FaultInjection walk({.pause = PausePoint::RecordRead,
                          .pauseAtRecord = kTypedAt,
                          .recordsPerSecond = 20000});
-    session.Start(bbs_.Run(), StandardOutput::kTerminal, walk.Restriction());
+    session.Start(bbs_.Run(), StandardOutput::Terminal, walk.Restriction());
     ASSERT_TRUE(walk.WaitUntilPaused());
     session.Type(keys.typed);
     walk.Resume();
@@ -541,7 +541,7 @@ TEST_F(RunProcessTest, ASlowTerminalIsSentFramesAtItsPaceAndTheEndOnTime) {
   FaultInjection slowDisk({.recordsPerSecond = 3000});
   PtySession session;
   session.DrainAt(960);
-  session.Start(bbs_.Run(), StandardOutput::kTerminal, slowDisk.Restriction());
+  session.Start(bbs_.Run(), StandardOutput::Terminal, slowDisk.Restriction());
   ASSERT_EQ(session.WaitForExit(std::chrono::seconds(60)), 0);
   const std::size_t sent = session.terminalBytes().size();
   EXPECT_LE(sent, 4096u);
@@ -565,7 +565,7 @@ TEST_F(RunProcessTest, AFastTerminalSeesEveryRecordThatLastsAFrame) {
   bbs_.WriteUsers(FewCallUsers(kCount));
   FaultInjection slowDisk({.recordsPerSecond = 5});
   PtySession session;
-  session.Start(bbs_.Run(), StandardOutput::kTerminal, slowDisk.Restriction());
+  session.Start(bbs_.Run(), StandardOutput::Terminal, slowDisk.Restriction());
   ASSERT_EQ(session.WaitForExit(), 0);
   // The bytes played again one by one: every record number row 20 shows
   // at any moment.
@@ -599,11 +599,11 @@ TEST_F(RunProcessTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {
   // walk goes on: each time the screen is drawn again, the model's 25 rows
   // a window on the terminal's rows.
   bbs_.WriteUsers(FewCallUsers(32767));
-  FaultInjection walk({.pause = PausePoint::kRecordRead,
+  FaultInjection walk({.pause = PausePoint::RecordRead,
                        .pauseAtRecord = 1000,
                        .recordsPerSecond = 5000});
   PtySession session;
-  session.Start(bbs_.Run(), StandardOutput::kTerminal, walk.Restriction());
+  session.Start(bbs_.Run(), StandardOutput::Terminal, walk.Restriction());
   ASSERT_TRUE(walk.WaitUntilPaused());
   session.Resize(16);
   walk.Resume();

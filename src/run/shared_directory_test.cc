@@ -210,7 +210,7 @@ TEST_F(SharedDirectoryRunTest, OnlyTheLeftoverOfAKilledRunIsRemoved) {
   // like it: the sysop's own copies and another user's file.
   WriteFile(bbs_.BulletinPath(), "@X0FYesterday's top 15\r\n@MOREON@");
   FaultInjection faults(
-      {.pause = PausePoint::kFirstFileWrite, .noUnnamedFiles = true});
+      {.pause = PausePoint::FirstFileWrite, .noUnnamedFiles = true});
   HeadlessRun killed(bbs_.Run(), faults.Restriction());
   ASSERT_TRUE(faults.WaitUntilPaused());
   killed.Signal(SIGKILL);

@@ -37,14 +37,13 @@ FaultInjection::~FaultInjection() {
 }
 
 std::vector<std::string> FaultInjection::Environment() const {
-  const char* pause = faults_.pause == PausePoint::kFirstFileWrite ? "write"
-                      : faults_.pause == PausePoint::kAfterRename  ? "rename"
-                      : faults_.pause == PausePoint::kRecordRead   ? "pread"
-                                                                   : "";
-  const char* memory =
-      faults_.memory == MemoryRunsOut::kAfterFileFlush ? "fsync"
-      : faults_.memory == MemoryRunsOut::kAfterRename  ? "rename"
-                                                       : "";
+  const char* pause = faults_.pause == PausePoint::FirstFileWrite ? "write"
+                      : faults_.pause == PausePoint::AfterRename  ? "rename"
+                      : faults_.pause == PausePoint::RecordRead   ? "pread"
+                                                                  : "";
+  const char* memory = faults_.memory == MemoryRunsOut::AfterFileFlush ? "fsync"
+                       : faults_.memory == MemoryRunsOut::AfterRename ? "rename"
+                                                                      : "";
   std::string asan = "verify_asan_link_order=0";
   if (const char* earlier = ::getenv("ASAN_OPTIONS")) {
     asan = std::string(earlier) + ":" + asan;
@@ -57,7 +56,7 @@ std::vector<std::string> FaultInjection::Environment() const {
     words.push_back(std::string(name) + "=" + value);
   };
   if (*pause != '\0') add("FAULT_SHIM_PAUSE", pause);
-  if (faults_.pause == PausePoint::kRecordRead) {
+  if (faults_.pause == PausePoint::RecordRead) {
     add("FAULT_SHIM_PAUSE_AT",
         std::to_string((faults_.pauseAtRecord - 1) * kRecordBytes));
   }

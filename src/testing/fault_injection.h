@@ -10,23 +10,23 @@
 
 /// Where a run under FaultInjection stops and waits for the test.
 enum class PausePoint {
-  kNowhere,
-  kFirstFileWrite,  // before the first write to a regular file (the bulletin)
-  kAfterRename,     // right after a rename has succeeded (the commit)
-  kRecordRead,      // before the user file's record `pauseAtRecord` is read
+  Nowhere,
+  FirstFileWrite,  // before the first write to a regular file (the bulletin)
+  AfterRename,     // right after a rename has succeeded (the commit)
+  RecordRead,      // before the user file's record `pauseAtRecord` is read
 };
 
 /// From where on every allocation of a run under FaultInjection fails.
 enum class MemoryRunsOut {
-  kNever,
-  kAfterFileFlush,  // after the first fsync of a regular file (the bulletin)
-  kAfterRename,     // after the first rename that succeeds (the commit)
+  Never,
+  AfterFileFlush,  // after the first fsync of a regular file (the bulletin)
+  AfterRename,     // after the first rename that succeeds (the commit)
 };
 
 /// The faults a run is to meet; the defaults meet none.
 struct Faults {
-  PausePoint pause = PausePoint::kNowhere;
-  /// With PausePoint::kRecordRead: the record, counted from 1, whose read
+  PausePoint pause = PausePoint::Nowhere;
+  /// With PausePoint::RecordRead: the record, counted from 1, whose read
   /// waits (the read of a block that holds it, when records are read so).
   int pauseAtRecord = 1;
   /// The user file is read at this many records a second at most, as
@@ -45,7 +45,7 @@ struct Faults {
   int attributeError = 0;
   /// Memory runs out at a point of the run (not for a sanitizer's build,
   /// whose allocator the shim cannot stand in for).
-  MemoryRunsOut memory = MemoryRunsOut::kNever;
+  MemoryRunsOut memory = MemoryRunsOut::Never;
 };
 
 /// The program under test with the fault shim preloaded (fault_shim.cc):
@@ -53,7 +53,7 @@ struct Faults {
 /// on a FIFO, so the test acts at an exact point of the run, not after a
 /// guessed time, and then lets it go on.
 ///
-///   FaultInjection faults({.pause = PausePoint::kFirstFileWrite});
+///   FaultInjection faults({.pause = PausePoint::FirstFileWrite});
 ///   HeadlessRun run(Run(), faults.Restriction());
 ///   ASSERT_TRUE(faults.WaitUntilPaused());
 ///   run.Signal(SIGKILL);

@@ -21,17 +21,17 @@ bool FcntlLock(int fd, int command, short type, off_t start, off_t length) {
 
 bool TakeLock(int fd, LockKind kind) {
   switch (kind) {
-    case LockKind::kRecordWrite:
+    case LockKind::RecordWrite:
       return FcntlLock(fd, F_SETLK, F_WRLCK, 256, 256);
-    case LockKind::kWholeFileWrite:
+    case LockKind::WholeFileWrite:
       return FcntlLock(fd, F_SETLK, F_WRLCK, 0, 0);
-    case LockKind::kOfdWrite:
+    case LockKind::OfdWrite:
       return FcntlLock(fd, F_OFD_SETLK, F_WRLCK, 0, 0);
-    case LockKind::kFlockExclusive:
+    case LockKind::FlockExclusive:
       return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    case LockKind::kRecordRead:
+    case LockKind::RecordRead:
       return FcntlLock(fd, F_SETLK, F_RDLCK, 0, 0);
-    case LockKind::kFlockShared:
+    case LockKind::FlockShared:
       return ::flock(fd, LOCK_SH | LOCK_NB) == 0;
   }
   return false;
@@ -95,8 +95,8 @@ bool OthersCanLockExclusively(const std::string& path) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int fd = ::open(path.c_str(), O_RDWR);
-    const bool locked = fd >= 0 && TakeLock(fd, LockKind::kWholeFileWrite) &&
-                        TakeLock(fd, LockKind::kFlockExclusive);
+    const bool locked = fd >= 0 && TakeLock(fd, LockKind::WholeFileWrite) &&
+                        TakeLock(fd, LockKind::FlockExclusive);
     ::_exit(locked ? 0 : 1);
   }
   return pid > 0 && ExitStatusOf(pid) == 0;

@@ -7,12 +7,12 @@
 
 /// The kinds of lock a BBS node may hold on a file it shares.
 enum class LockKind {
-  kRecordWrite,     // classic fcntl write lock on one record's bytes
-  kWholeFileWrite,  // classic fcntl write lock on the whole file
-  kOfdWrite,        // open-file-description write lock on the whole file
-  kFlockExclusive,  // flock LOCK_EX
-  kRecordRead,      // classic fcntl read lock: readers may share
-  kFlockShared,     // flock LOCK_SH: readers may share
+  RecordWrite,     // classic fcntl write lock on one record's bytes
+  WholeFileWrite,  // classic fcntl write lock on the whole file
+  OfdWrite,        // open-file-description write lock on the whole file
+  FlockExclusive,  // flock LOCK_EX
+  RecordRead,      // classic fcntl read lock: readers may share
+  FlockShared,     // flock LOCK_SH: readers may share
 };
 
 /// A second process holding a lock of `kind` on `path` from construction

@@ -114,7 +114,7 @@ void PtySession::Start(const ProgramRun& run, StandardOutput output,
                        const std::function<void()>& setUp) {
   int out[2] = {-1, -1};
   int err[2] = {-1, -1};
-  if ((output == StandardOutput::kPipe && pipe(out) != 0) || pipe(err) != 0) {
+  if ((output == StandardOutput::Pipe && pipe(out) != 0) || pipe(err) != 0) {
     ADD_FAILURE() << "pipe failed";
     return;
   }
@@ -126,12 +126,12 @@ void PtySession::Start(const ProgramRun& run, StandardOutput output,
     const int tty = open(slaveName.c_str(), O_RDWR);
     ioctl(tty, TIOCSCTTY, 0);
     dup2(tty, 0);
-    dup2(output == StandardOutput::kPipe ? out[1] : tty, 1);
+    dup2(output == StandardOutput::Pipe ? out[1] : tty, 1);
     dup2(err[1], 2);
     if (tty > 2) close(tty);
     if (setUp) setUp();
   });
-  if (output == StandardOutput::kPipe) {
+  if (output == StandardOutput::Pipe) {
     close(out[1]);
     stdoutPipe_ = out[0];
     PrepareParentEnd(stdoutPipe_);

@@ -13,7 +13,7 @@
 #include "testing/terminal_emulator.h"
 
 /// Where the program's standard output goes under a pseudo-terminal.
-enum class StandardOutput { kTerminal, kPipe };
+enum class StandardOutput { Terminal, Pipe };
 
 /// A pseudo-terminal (80x25) whose output feeds a TerminalEmulator, with
 /// the program under test as the session leader on its slave side.  The
@@ -45,7 +45,7 @@ class PtySession {
   /// before the exec, once its terminal and standard streams are in place
   /// (a limit lowered, the environment changed).
   void Start(const ProgramRun& run,
-             StandardOutput output = StandardOutput::kTerminal,
+             StandardOutput output = StandardOutput::Terminal,
              const std::function<void()>& setUp = {});
   /// From now on the terminal takes the program's output no faster than
   /// `bytesPerSecond`, as a slow serial line or a congested link would.
@@ -78,7 +78,7 @@ class PtySession {
 
   const TerminalEmulator& terminal() const { return terminal_; }
   TerminalEmulator& terminal() { return terminal_; }
-  /// With StandardOutput::kPipe: everything the program wrote there.
+  /// With StandardOutput::Pipe: everything the program wrote there.
   const std::string& standardOutput() const { return stdout_; }
   /// Every byte the program wrote to the terminal, as it came.
   const std::string& terminalBytes() const { return terminalBytes_; }

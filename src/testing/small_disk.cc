@@ -101,9 +101,9 @@ SmallDisk::SmallDisk(const std::string& dir, mode_t mode, DiskShape shape)
     why_ += std::strerror(errno);
     return;
   }
-  mounted_ = shape.kind == DiskKind::kTmpfs ? MountTmpfs(mode, shape)
-                                            : MountExt4(shape);
-  if (mounted_ && shape.kind == DiskKind::kExt4) {
+  mounted_ = shape.kind == DiskKind::Tmpfs ? MountTmpfs(mode, shape)
+                                           : MountExt4(shape);
+  if (mounted_ && shape.kind == DiskKind::Ext4) {
     // An empty disk, as tmpfs starts: lost+found goes, and its inode with it.
     ::rmdir((dir_ + "/lost+found").c_str());
     ::chmod(dir_.c_str(), mode);

@@ -7,15 +7,15 @@
 
 /// What a SmallDisk is made of.
 enum class DiskKind {
-  kTmpfs,  // memory, as /tmp often is
-  kExt4,   // an ext4 image on a loop device, as most disks are
+  Tmpfs,  // memory, as /tmp often is
+  Ext4,   // an ext4 image on a loop device, as most disks are
 };
 
 /// The size and make of a SmallDisk.  `inodes` 0 leaves the file system
 /// its own number of files; a small number makes one that runs out of
 /// files long before it runs out of room.
 struct DiskShape {
-  DiskKind kind = DiskKind::kTmpfs;
+  DiskKind kind = DiskKind::Tmpfs;
   int kib = 64;
   int inodes = 0;
 };

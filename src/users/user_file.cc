@@ -52,13 +52,13 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
   for (int attempt = 1;; ++attempt) {
     SharedOpenResult result = OpenSharedRead(path);
     switch (result.outcome) {
-      case SharedOpenOutcome::kOpened:
+      case SharedOpenOutcome::Opened:
         return std::move(result.file);
-      case SharedOpenOutcome::kFailed:
+      case SharedOpenOutcome::Failed:
         ReportFatalError(console, FatalError::UserFileError, settings,
                          "cannot open the user file " + AbsolutePath(path) +
                              ": " + OpenFailureAnswer(result.error));
-      case SharedOpenOutcome::kLocked:
+      case SharedOpenOutcome::Locked:
         break;
     }
     if (attempt == 1) {
@@ -74,8 +74,8 @@ std::int32_t CountRecords(Console& console, const UserFile& userFile) {
   std::int64_t length = 0;
   const int error = FileLength(userFile.file, length);
   if (error != 0) {
-    ReportFileFailure(console, FailedIo::kReading, error,
-                      "taking the length of", userFile.path);
+    ReportFileFailure(console, FailedIo::Reading, error, "taking the length of",
+                      userFile.path);
   }
   // Past 2^31 - 1 records (half a terabyte) the count stops growing.
   const std::int64_t records = length / kUserRecordSize;
@@ -123,10 +123,10 @@ void ReadUserRecord(Console& console, const UserFile& file,
     const std::string doing =
         "reading record " + std::to_string(recordNumber) + " of";
     if (read.error != 0) {
-      ReportFileFailure(console, FailedIo::kReading, read.error, doing,
+      ReportFileFailure(console, FailedIo::Reading, read.error, doing,
                         file.path);
     }
-    ReportFileFailure(console, FailedIo::kReading, kShortReadFailure, doing,
+    ReportFileFailure(console, FailedIo::Reading, kShortReadFailure, doing,
                       file.path, "the file ends before the record does");
   }
   DecodeUserRecord(buffer.data(), record);

@@ -123,7 +123,7 @@ TEST_F(UserFileTest, FreeFileShowsDoneAloneOnItsLine) {
 
 TEST_F(UserFileTest, WaitsWhileANodeHoldsTheFileThenGoesOn) {
   UserFileBuilder().Add({.name = "ANNA"}).Add({.name = "BOB"}).WriteTo(path_);
-  LockHolder node(path_, LockKind::kFlockExclusive);
+  LockHolder node(path_, LockKind::FlockExclusive);
   SleepingConsole console;
   // The node lets go after the program's third refusal.
   console.afterWait = [&node](int waits) {
@@ -148,7 +148,7 @@ TEST_F(UserFileTest, WaitsWhileANodeHoldsTheFileThenGoesOn) {
 
 TEST_F(UserFileTest, GivesUpWhenTheFileStaysLocked) {
   UserFileBuilder().Add({.name = "ANNA"}).WriteTo(path_);
-  LockHolder node(path_, LockKind::kRecordWrite);
+  LockHolder node(path_, LockKind::RecordWrite);
   SleepingConsole console;
   const Clock::time_point start = Clock::now();
   EXPECT_EQ(RunEndOf([&] { Open(console); }), 1);
@@ -174,7 +174,7 @@ TEST_F(UserFileTest, GivesUpWhenTheFileStaysLocked) {
 
 TEST_F(UserFileTest, AnotherFailureAfterRefusalsIsFatalErrorTwoAtOnce) {
   UserFileBuilder().Add({.name = "ANNA"}).WriteTo(path_);
-  LockHolder node(path_, LockKind::kFlockExclusive);
+  LockHolder node(path_, LockKind::FlockExclusive);
   SleepingConsole console;
   // After the second refusal the name turns into a directory, so the
   // third attempt fails for another reason than a lock.

@@ -22,9 +22,9 @@ struct DisplayCell {
 
 /// How a page of a display ends.
 enum class PageEnd {
-  kPause,  // @PAUSE@: the caller presses a key, then the display goes on
-  kClear,  // @CLS@ or a form feed: the screen is cleared for what follows
-  kEnd,    // the end of the file
+  Pause,  // @PAUSE@: the caller presses a key, then the display goes on
+  Clear,  // @CLS@ or a form feed: the screen is cleared for what follows
+  End,    // the end of the file
 };
 
 /// The rows of one page, top to bottom, each of at most 80 cells.  A row
@@ -38,7 +38,7 @@ struct DisplayPage {
   /// Where each row's cells start in `cells`; a row ends where the next
   /// one starts.
   std::vector<std::uint32_t> rowStarts;
-  PageEnd end = PageEnd::kEnd;
+  PageEnd end = PageEnd::End;
 
   std::size_t RowCount() const { return rowStarts.size(); }
   std::span<const DisplayCell> Row(std::size_t r) const {

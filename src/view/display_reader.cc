@@ -68,7 +68,7 @@ class DisplayBuilder {
   }
 
   Display Finish() {
-    EndPage(PageEnd::kEnd);
+    EndPage(PageEnd::End);
     return std::move(display_);
   }
 
@@ -118,8 +118,8 @@ std::size_t TakeCode(std::string_view rest, DisplayBuilder& out) {
     if (rest.starts_with(code)) return code.size();
   }
   for (const auto& [code, end] :
-       {std::pair{std::string_view("@PAUSE@"), PageEnd::kPause},
-        std::pair{std::string_view("@CLS@"), PageEnd::kClear}}) {
+       {std::pair{std::string_view("@PAUSE@"), PageEnd::Pause},
+        std::pair{std::string_view("@CLS@"), PageEnd::Clear}}) {
     if (rest.starts_with(code)) {
       out.EndPage(end);
       return code.size() + LineEndAt(rest.substr(code.size()));
@@ -155,7 +155,7 @@ Display ReadDisplay(std::string_view bytes) {
         out.LineFeed();
         break;
       case 0x0C:  // a form feed clears the screen, as @CLS@ does
-        out.EndPage(PageEnd::kClear);
+        out.EndPage(PageEnd::Clear);
         i += LineEndAt(bytes.substr(i));
         break;
       case 0x0D:

@@ -14,7 +14,7 @@ namespace {
 struct ExpectedPage {
   std::vector<std::string> rows;
   std::vector<std::string> colours = {};
-  PageEnd end = PageEnd::kEnd;
+  PageEnd end = PageEnd::End;
 };
 
 struct ReaderCase {
@@ -41,11 +41,11 @@ std::string ColoursOf(std::span<const DisplayCell> row) {
 
 const char* EndName(PageEnd end) {
   switch (end) {
-    case PageEnd::kPause:
+    case PageEnd::Pause:
       return "pause";
-    case PageEnd::kClear:
+    case PageEnd::Clear:
       return "clear";
-    case PageEnd::kEnd:
+    case PageEnd::End:
       return "end";
   }
   return "?";
@@ -114,7 +114,7 @@ const ReaderCase kColourCases[] = {
     {"a lower-case x is no code", "@x1F", {{{"@x1F"}}}},
     {"the colour goes on across lines and pages",
      "@X0Ca\r\nb@PAUSE@c",
-     {{{"a", "b"}, {"0C", "0C"}, PageEnd::kPause}, {{"c"}, {"0C"}}}},
+     {{{"a", "b"}, {"0C", "0C"}, PageEnd::Pause}, {{"c"}, {"0C"}}}},
     {"a TAB's gap is not painted",
      "@X1F\tA",
      {{{"        A"},
@@ -125,16 +125,16 @@ const ReaderCase kColourCases[] = {
 const ReaderCase kCodeCases[] = {
     {"@PAUSE@ alone on its line leaves no blank row",
      "A\r\n@PAUSE@\r\nB",
-     {{{"A"}, {}, PageEnd::kPause}, {{"B"}}}},
+     {{{"A"}, {}, PageEnd::Pause}, {{"B"}}}},
     {"@PAUSE@ in a line ends the page after the text before it",
      "A@PAUSE@B\r\n",
-     {{{"A"}, {}, PageEnd::kPause}, {{"B"}}}},
+     {{{"A"}, {}, PageEnd::Pause}, {{"B"}}}},
     {"only one line end goes with the code",
      "@PAUSE@\n\nB",
-     {{{}, {}, PageEnd::kPause}, {{"", "B"}}}},
+     {{{}, {}, PageEnd::Pause}, {{"", "B"}}}},
     {"@CLS@ and a form feed clear the screen",
      "@CLS@X\r\n\fY",
-     {{{}, {}, PageEnd::kClear}, {{"X"}, {}, PageEnd::kClear}, {{"Y"}}}},
+     {{{}, {}, PageEnd::Clear}, {{"X"}, {}, PageEnd::Clear}, {{"Y"}}}},
     {"the prompt and break switches show nothing",
      "@MOREOFF@@BREAKON@\r\nA@MOREON@@BREAKOFF@",
      {{{"", "A"}}}},

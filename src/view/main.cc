@@ -106,7 +106,7 @@ bool TryPagingOnTerminal(const ViewOptions& options, const Display& display,
   tty->Restore();
   ReleaseJobSignals();
   ReleaseStopSignals();
-  exitCode = end == PagerEnd::kInterrupted ? kInterrupted : 0;
+  exitCode = end == PagerEnd::Interrupted ? kInterrupted : 0;
   return true;
 }
 
@@ -130,12 +130,12 @@ int View(const ViewOptions& options) {
 
   const ViewModeEntry& mode = *options.mode;
   const LocaleGlyphs glyphs = LocaleGlyphs::ForLocale();
-  if (mode.terminal == TerminalUse::kPaged) {
+  if (mode.terminal == TerminalUse::Paged) {
     int exitCode = 0;
     if (TryPagingOnTerminal(options, display, glyphs, exitCode))
       return exitCode;
   }
-  if (mode.terminal == TerminalUse::kRefused && options.output.empty() &&
+  if (mode.terminal == TerminalUse::Refused && options.output.empty() &&
       StandardOutputIsATerminal()) {
     return Fail(
         kWrongCommandLine,

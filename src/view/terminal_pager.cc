@@ -27,8 +27,8 @@ bool Interrupted(const Tty& tty) { return StopSignalled() || tty.Gone(); }
 // it takes the terminal up again once its job is in front and draws
 // `screen` anew on a cleared screen.  True while the terminal is held.
 bool FollowJobControl(Tty& tty, const std::string& screen) {
-  for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::kNone;) {
-    if (signal != JobSignal::kStop) continue;
+  for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::None;) {
+    if (signal != JobSignal::Stop) continue;
     if (tty.Held()) {
       tty.Write(std::string(kSgrReset) + "\r\n");
       tty.GiveBack();
@@ -85,21 +85,21 @@ bool Pause(Tty& tty, const std::string& page) {
 
 PagerEnd PageOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
                         Tty& tty) {
-  PagerEnd end = PagerEnd::kShown;
+  PagerEnd end = PagerEnd::Shown;
   for (std::size_t p = 0; p < display.pages.size(); ++p) {
     const DisplayPage& page = display.pages[p];
     const std::string shown = AnsiPage(page, glyphs);
     tty.Write(shown);
     if (Interrupted(tty)) {
-      end = PagerEnd::kInterrupted;
+      end = PagerEnd::Interrupted;
       break;
     }
-    if (page.end == PageEnd::kPause) {
+    if (page.end == PageEnd::Pause) {
       if (!Pause(tty, shown)) {
-        end = Interrupted(tty) ? PagerEnd::kInterrupted : PagerEnd::kStopped;
+        end = Interrupted(tty) ? PagerEnd::Interrupted : PagerEnd::Stopped;
         break;
       }
-    } else if (page.end == PageEnd::kClear) {
+    } else if (page.end == PageEnd::Clear) {
       // Terminals that erase in the current background then fill black.
       tty.Write(SgrForColour(colour::kLightGrey) + "\x1b[2J\x1b[H");
     }

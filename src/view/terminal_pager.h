@@ -7,9 +7,9 @@
 
 /// How a display shown on a terminal ended.
 enum class PagerEnd {
-  kShown,        // to its end
-  kStopped,      // the caller pressed Q or ESC at a pause
-  kInterrupted,  // a stop signal (Ctrl-C, SIGTERM ...), or the terminal hung up
+  Shown,        // to its end
+  Stopped,      // the caller pressed Q or ESC at a pause
+  Interrupted,  // a stop signal (Ctrl-C, SIGTERM ...), or the terminal hung up
 };
 
 /// The prompt a pause shows, on its own row, until a key is pressed.

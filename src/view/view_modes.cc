@@ -67,7 +67,7 @@ Anywhere else (a pipe, a file,
 the pages follow one another.
 The terminal's colours are reset at the end.
 )",
-        .terminal = TerminalUse::kPaged,
+        .terminal = TerminalUse::Paged,
         .render = Ansi,
         .stream = StreamAnsi,
     },
@@ -115,7 +115,7 @@ The picture is not written to a terminal: give
 .BR \-o .
 )",
         .outputEndings = "png",
-        .terminal = TerminalUse::kRefused,
+        .terminal = TerminalUse::Refused,
         .what = "a PNG picture",
         .render = Png,
     },

@@ -28,12 +28,12 @@ struct Rendered {
 /// Where a mode's output may go when no -o FILE is given.
 enum class TerminalUse {
   /// Anywhere: a terminal, a pipe, a file.
-  kAny,
+  Any,
   /// Anywhere, and on a terminal (standard input and output both one) it
   /// is shown page by page, waiting for a key at each pause.
-  kPaged,
+  Paged,
   /// Not to a terminal, which would take its bytes for text.
-  kRefused,
+  Refused,
 };
 
 /// One way the viewer shows a display: its option, its words in --help,
@@ -51,7 +51,7 @@ struct ViewModeEntry {
   /// The files the completion offers after -o, as a bash extended glob
   /// of endings (such as "@(html|htm)"); empty for any file.
   std::string_view outputEndings = {};
-  TerminalUse terminal = TerminalUse::kAny;
+  TerminalUse terminal = TerminalUse::Any;
   /// For kRefused: what the output is, as in "a PNG picture".
   std::string_view what = {};
   /// Whether --title names something in its output.
