@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,28 @@ std::string Joined(const std::string& dir, std::string_view name) {
   return dir + (dir.ends_with('/') ? "" : "/") + std::string(name);
 }
 
+// Why `path`, the entry after the deepest part found (`dir`), is not
+// there: the system's own answer for it (a directory on the way that may
+// not be searched, a file taken for a directory), and when that is only
+// that no such name exists, whether `dir` could be listed for the name in
+// another letter case.
+std::string MissingReason(const std::string& dir, const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 && errno != ENOENT) {
+    return std::strerror(errno);
+  }
+  std::string reason = std::strerror(ENOENT);
+  DIR* const entries = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (entries == nullptr) {
+    const int error = errno;
+    return reason + "; " + AbsolutePath(dir) +
+           " cannot be listed to look for it in another letter case: " +
+           std::strerror(error);
+  }
+  ::closedir(entries);
+  return reason;
+}
+
 }  // namespace
 
 std::string AbsolutePath(std::string_view path) {
@@ -63,7 +86,9 @@ std::string WhyNotFound(std::string_view dosPath) {
   if (count == split->components.size()) {
     return AbsolutePath(found) + ": " + std::strerror(ENOENT);
   }
-  const int error = IsDirectory(found) ? ENOENT : ENOTDIR;
-  return AbsolutePath(Joined(found, split->components[count])) + ": " +
-         std::strerror(error);
+  const std::string missing = Joined(found, split->components[count]);
+  if (!IsDirectory(found)) {
+    return AbsolutePath(missing) + ": " + std::strerror(ENOTDIR);
+  }
+  return AbsolutePath(missing) + ": " + MissingReason(found, missing);
 }

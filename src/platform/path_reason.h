@@ -12,10 +12,12 @@ std::string AbsolutePath(std::string_view path);
 /// Why the DOS-style name `dosPath` (dos_path.h) names no existing entry,
 /// in words for standard error: the Linux path as far as it exists and the
 /// first component that does not, as written, with the system's reason
-/// ("/home/bbs/node1/MWORK: No such file or directory", or "Not a
-/// directory" after a file), or why the name can mean no Linux path at all
-/// ("a drive letter means nothing on Linux; ...").  The path is whole
-/// (AbsolutePath).
+/// ("/home/bbs/node1/MWORK: No such file or directory", "Not a directory"
+/// after a file, "Permission denied" in a directory that may not be
+/// searched, and a directory that may not be listed for the name in
+/// another letter case said so), or why the name can mean no Linux path
+/// at all ("a drive letter means nothing on Linux; ...").  The path is
+/// whole (AbsolutePath).
 std::string WhyNotFound(std::string_view dosPath);
 
 #endif  // VANDRELL_PLATFORM_PATH_REASON_H_

@@ -54,6 +54,7 @@ TEST_F(StandardErrorTest, EachCauseIsNamedWithThePathAsFoundOnDisk) {
     bool asNobody;  // root would not be refused
     int exitCode;
     std::string says;
+    const char* argument = "vandrell";
   };
   const std::vector<Case> cases = {
       {"the user file is a directory",
@@ -87,6 +88,32 @@ TEST_F(StandardErrorTest, EachCauseIsNamedWithThePathAsFoundOnDisk) {
        false, 2,
        "cannot find the user file C:\\TRIBBS\\MWORK\\USERS.DAT: a drive "
        "letter means nothing on Linux; write the Linux path"},
+      {"the node's directory is another user's, mode 0700",
+       [&] { ASSERT_EQ(::chmod((dir + "/node1").c_str(), 0700), 0); }, true, 2,
+       "cannot find the user file node1\\MWORK\\USERS.DAT: " + dir +
+           "/node1/MWORK: Permission denied"},
+      {"the node's directory may be searched but not listed, and MWORK is "
+       "in lower case",
+       [&] {
+         fs::rename(dir + "/node1/MWORK", dir + "/node1/mwork");
+         ASSERT_EQ(::chmod((dir + "/node1").c_str(), 0711), 0);
+       },
+       true, 2,
+       "cannot find the user file node1\\MWORK\\USERS.DAT: " + dir +
+           "/node1/MWORK: No such file or directory; " + dir +
+           "/node1 cannot be listed to look for it in another letter case: "
+           "Permission denied"},
+      {"the configuration file's directory is another user's, mode 0700",
+       [&] {
+         fs::create_directory(dir + "/etc");
+         fs::rename(bbs_.ConfigPath(), dir + "/etc/vandrell.cfg");
+         ASSERT_EQ(::chmod((dir + "/etc").c_str(), 0700), 0);
+       },
+       true, 3,
+       "cannot find the configuration file etc/vandrell.cfg or "
+       "etc/vandrell.cfg.CFG: " +
+           dir + "/etc/vandrell.cfg.CFG: Permission denied",
+       "etc/vandrell.cfg"},
       {"the configuration file is another user's, mode 0600",
        [&] { ASSERT_EQ(::chmod(bbs_.ConfigPath().c_str(), 0600), 0); }, true, 4,
        "cannot open the configuration file " + bbs_.ConfigPath() +
@@ -101,14 +128,17 @@ TEST_F(StandardErrorTest, EachCauseIsNamedWithThePathAsFoundOnDisk) {
     if (c.asNobody && !root) continue;  // the files are this user's own
     SetUp();
     c.arrange();
+    ProgramRun run = bbs_.Run();
+    run.arguments = {c.argument};
     const ProcessResult result = RunHeadlessRestricted(
-        bbs_.Run(), c.asNobody ? RunAsUser(kNobody, kNobody) : [] {});
+        run, c.asNobody ? RunAsUser(kNobody, kNobody) : [] {});
     EXPECT_EQ(result.exitCode, c.exitCode);
     // The screen's report is there as ever, and the reason below it.
     EXPECT_NE(result.standardOutput.find("Error Code "), std::string::npos)
         << result.standardOutput;
     EXPECT_EQ(result.standardError, "vandrell: " + c.says + "\n");
     fs::remove_all(dir + "/node1");
+    fs::remove_all(dir + "/etc");
     fs::create_directories(dir + "/node1/MWORK");
     ::chmod(bbs_.TextDir().c_str(), 0755);
     bbs_.WriteConfig({});
