@@ -16,6 +16,7 @@
 #include "console/run_end.h"
 #include "numbers/number_text.h"
 #include "platform/ascii_case.h"
+#include "platform/dos_path.h"
 #include "platform/path_reason.h"
 #include "platform/replace_file.h"
 #include "platform/replace_target.h"
@@ -136,8 +137,19 @@ std::string FailureWords(const ReplaceResult& result) {
          FailureAnswer(result);
 }
 
-std::string NotCreatedReason(const ReplaceResult& result) {
-  return "cannot create the bulletin: " + FailureWords(result);
+std::string BulletinFailureWords(const Settings& settings,
+                                 const ReplaceResult& result) {
+  // Such a name is never looked up, so no system call has an answer.
+  if (!SplitDosPath(settings.bulletinPath)) {
+    return settings.bulletinPath + ": " + WhyNotFound(settings.bulletinPath);
+  }
+  return FailureWords(result);
+}
+
+std::string NotCreatedReason(const Settings& settings,
+                             const ReplaceResult& result) {
+  return "cannot create the bulletin: " +
+         BulletinFailureWords(settings, result);
 }
 
 std::string ValueText(std::int32_t count) {
@@ -173,7 +185,7 @@ namespace {
                                 const ReplaceResult& result, bool bulletin) {
   if (bulletin && result.outcome == ReplaceOutcome::CannotCreate) {
     ReportFatalError(console, FatalError::BulletinNotCreated, settings,
-                     NotCreatedReason(result));
+                     NotCreatedReason(settings, result));
   }
   ReportFileFailure(
       console, FailedIo::Writing,

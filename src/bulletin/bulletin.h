@@ -16,8 +16,14 @@ std::string BuildBulletin(const Settings& settings, const Boards& boards);
 /// What failed and why, for standard error: "creating
 /// /home/bbs/text/TOP15.BBS: Read-only file system".
 std::string FailureWords(const ReplaceResult& result);
+/// What keeps the bulletin of `settings` from being made, from the
+/// failure: FailureWords, or for a bulletin path that can name nothing on
+/// Linux (a drive letter), why not.
+std::string BulletinFailureWords(const Settings& settings,
+                                 const ReplaceResult& result);
 /// Fatal error 5's reason for standard error, from the failure.
-std::string NotCreatedReason(const ReplaceResult& result);
+std::string NotCreatedReason(const Settings& settings,
+                             const ReplaceResult& result);
 
 /// A file the run writes besides the bulletin: the boards' JSON (--json).
 struct BoardsFile {

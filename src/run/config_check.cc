@@ -146,8 +146,8 @@ BulletinView ViewBulletin(const Settings& settings) {
   const ReplaceForecast forecast = ForecastReplace(target);
   BulletinView view;
   if (!forecast.replaceable()) {
-    view.says =
-        "the bulletin cannot be made: " + FailureWords(forecast.failure);
+    view.says = "the bulletin cannot be made: " +
+                BulletinFailureWords(settings, forecast.failure);
     view.failure = forecast.failure;
     return view;
   }
@@ -435,7 +435,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   if (bulletin.failure) {
     Try(console, failure, glyphs, [&] {
       ReportFatalError(console, FatalError::BulletinNotCreated, settings,
-                       NotCreatedReason(*bulletin.failure));
+                       NotCreatedReason(settings, *bulletin.failure));
     });
   }
   const int code = Verdict(account, failure, warnings);

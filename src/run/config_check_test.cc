@@ -191,6 +191,13 @@ TEST_F(ConfigCheckTest, AFailingRunsCodeReportAndReason) {
        "Vandrell\nError Code 5.\nError creating TEXT\\TOP15.BBS.\n",
        "cannot create the bulletin: opening the directory " + dir +
            "/TEXT: No such file or directory"},
+      {"a drive letter on line 4",
+       [&] { bbs_.WriteConfig({.bulletin = "C:\\TRIBBS\\TEXT\\TOP15"}); },
+       {"vandrell"},
+       2,
+       "Vandrell\nError Code 5.\nError creating C:\\TRIBBS\\TEXT\\TOP15.BBS.\n",
+       "cannot create the bulletin: C:\\TRIBBS\\TEXT\\TOP15.BBS: a drive "
+       "letter means nothing on Linux; write the Linux path"},
       {"a bulletin that is a directory",
        [&] { fs::create_directories(bbs_.BulletinPath()); },
        {"vandrell"},
