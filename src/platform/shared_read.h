@@ -20,8 +20,8 @@ enum class SharedOpenOutcome {
   Failed,
 };
 
-/// The result of OpenSharedRead: the handle is open only with kOpened;
-/// `error` is the errno behind kFailed (0 for kLocked): EISDIR for a
+/// The result of OpenSharedRead: the handle is open only with Opened;
+/// `error` is the errno behind Failed (0 for Locked): EISDIR for a
 /// directory and EINVAL for any other entry that is not a regular file.
 struct SharedOpenResult {
   SharedOpenOutcome outcome = SharedOpenOutcome::Failed;

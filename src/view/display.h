@@ -50,7 +50,7 @@ struct DisplayPage {
 };
 
 /// A whole display file, page by page: at least one page, the last one
-/// ending with kEnd.  Pages may be empty (a file that starts with @CLS@).
+/// ending with End.  Pages may be empty (a file that starts with @CLS@).
 struct Display {
   std::vector<DisplayPage> pages;
 };

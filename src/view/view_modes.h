@@ -52,7 +52,7 @@ struct ViewModeEntry {
   /// of endings (such as "@(html|htm)"); empty for any file.
   std::string_view outputEndings = {};
   TerminalUse terminal = TerminalUse::Any;
-  /// For kRefused: what the output is, as in "a PNG picture".
+  /// For Refused: what the output is, as in "a PNG picture".
   std::string_view what = {};
   /// Whether --title names something in its output.
   bool titled = false;
