@@ -45,24 +45,7 @@ void Screen::Put(unsigned char b) {
 }
 
 void Screen::Write(std::string_view text) {
-  // Most texts are glyphs that end before column 80: one cell each, in a
-  // row, and the cursor moved once.  From the first byte that is not such
-  // a glyph on, the bytes go one by one.
-  std::size_t i = 0;
-  if (text.size() <= static_cast<std::size_t>(kColumns - x_)) {
-    Cell* const row = &cells_[Index(x_, y_)];
-    // In locals: a cell's bytes may alias any member, so the compiler
-    // would load these again for every cell.
-    const auto colour = static_cast<std::uint8_t>(colour_);
-    const bool blink = blink_;
-    for (; i < text.size(); ++i) {
-      const auto b = static_cast<unsigned char>(text[i]);
-      if (ActsInsteadOfShowing(b)) break;
-      row[i] = Cell{b, colour, blink};
-    }
-    x_ += static_cast<int>(i);
-  }
-  for (; i < text.size(); ++i) Put(static_cast<unsigned char>(text[i]));
+  for (const char c : text) Put(static_cast<unsigned char>(c));
 }
 
 void Screen::EndLine() {
