@@ -33,6 +33,10 @@ constexpr int kKeyWaitSlice = 100;
 // second; the terminal is read at most this often, which no typist can
 // tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
+// The clock is read at key polls about this far apart, and at one poll in
+// this many at most.
+constexpr auto kClockReadsApart = std::chrono::microseconds(200);
+constexpr int kMostPollsPerClockRead = 64;
 // The signals are caught first, so that none can end or stop the process
 // while the terminal is in raw mode.  Without a terminal job control is
 // left alone: nothing then needs putting back before a stop.  A run whose
@@ -116,9 +120,14 @@ void TerminalConsole::Flush() {
 bool TerminalConsole::KeyWaiting() {
   FollowSignals();
   if (!tty_ || restored_) return false;
-  // The clock is read at every poll: a walk whose reads are slow (a busy
-  // disk, a network file system) still has its frames and keys on time.
+  // Between the polls that look at the clock only a key already decoded,
+  // or a sequence begun, is worth a look.
+  if (!keys_.HasKey() && !keys_.NeedsMore() &&
+      ++pollsSinceClock_ < pollsPerClockRead_) {
+    return false;
+  }
   const auto now = Clock::now();
+  PaceClockReads(now);
   if (!InFront()) {
     // In the background no key is read; keys read before still count.
     if (now >= nextKeyRead_) {
@@ -189,6 +198,22 @@ void TerminalConsole::WaitMilliseconds(int n) {
 }
 
 bool TerminalConsole::HoldStops() { return HoldStopSignals(); }
+
+void TerminalConsole::PaceClockReads(Clock::time_point now) {
+  // Polls come a microsecond apart in a walk over a file in the page
+  // cache, and a clock read costs a good part of that; over a slow disk
+  // they come far apart.  The clock is read often enough that frames and
+  // keys are on time either way, and no more often.
+  const auto since = now - lastClockRead_;
+  lastClockRead_ = now;
+  pollsSinceClock_ = 0;
+  if (since < kClockReadsApart / 4) {
+    pollsPerClockRead_ =
+        std::min(pollsPerClockRead_ * 2, kMostPollsPerClockRead);
+  } else if (since > kClockReadsApart) {
+    pollsPerClockRead_ = std::max(pollsPerClockRead_ / 2, 1);
+  }
+}
 
 void TerminalConsole::TakeTypedBytes() {
   std::string bytes;

@@ -82,6 +82,8 @@ class TerminalConsole : public Console {
   /// At a key poll: a frame when one is due and the terminal has taken the
   /// last one, written as far as the terminal takes it without waiting.
   void SendWhenDue(std::chrono::steady_clock::time_point now);
+  /// At a poll that read the clock: how many polls until the next read.
+  void PaceClockReads(std::chrono::steady_clock::time_point now);
   void TakeTypedBytes();
   /// Waits for the rest of a key's sequence the decoder holds, then
   /// decides it as it stands (a lone ESC is the Escape key).
@@ -107,6 +109,12 @@ class TerminalConsole : public Console {
   std::optional<std::chrono::steady_clock::time_point> sequenceSince_;
   // KeyWaiting reads the terminal again no sooner than this.
   std::chrono::steady_clock::time_point nextKeyRead_{};
+  // KeyWaiting reads the clock at one poll in pollsPerClockRead_; the
+  // first poll reads it, so that keys typed ahead count from the first
+  // record on.
+  int pollsPerClockRead_ = 1;
+  int pollsSinceClock_ = 0;
+  std::chrono::steady_clock::time_point lastClockRead_{};
   bool breaking_ = false;
   bool restored_ = false;
   bool endedOnTerminal_ = false;
