@@ -186,8 +186,8 @@ FileReplacement::FileReplacement(ReplaceTarget target, std::string_view bytes,
 ReplaceResult FileReplacement::Prepare() {
   if (!target_.found()) return target_.failure;
   const std::string& path = target_.path;
-  const struct stat& info = *target_.entry;
   if (target_.exists) {
+    const struct stat& info = *target_.entry;
     if (S_ISDIR(info.st_mode)) {
       return Failure(ReplaceOutcome::CannotCreate, EISDIR, "creating", path);
     }

@@ -25,9 +25,9 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
     return forecast;
   }
   const std::string& path = target.path;
-  const struct stat& info = *target.entry;
   // The checks the preparation makes of an existing file, in its order.
   if (target.exists) {
+    const struct stat& info = *target.entry;
     if (S_ISDIR(info.st_mode)) {
       forecast.failure = CannotCreate(EISDIR, path);
       return forecast;
