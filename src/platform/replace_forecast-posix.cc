@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/replace_forecast.h"
@@ -12,6 +13,16 @@ ReplaceResult CannotCreate(int error, const std::string& path) {
   result.outcome = ReplaceOutcome::CannotCreate;
   result.error = error;
   result.step = "creating";
+  result.file = path;
+  return result;
+}
+
+ReplaceResult NoRoom(const char* step, const std::string& path) {
+  ReplaceResult result;
+  result.outcome = ReplaceOutcome::WriteFailed;
+  result.error = ENOSPC;
+  result.diskFull = true;
+  result.step = step;
   result.file = path;
   return result;
 }
@@ -55,4 +66,23 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
     }
   }
   return forecast;
+}
+
+std::optional<ReplaceResult> ForecastNoRoom(const ReplaceTarget& target,
+                                            std::size_t bytes) {
+  struct statvfs disk {};
+  if (!target.found() || ::fstatvfs(target.directory.fd(), &disk) != 0 ||
+      disk.f_frsize == 0) {
+    return std::nullopt;
+  }
+  // A file system that counts no files or blocks (btrfs counts no files)
+  // has no such limit to run out of.
+  if (disk.f_files > 0 && disk.f_favail == 0) {
+    return NoRoom("making a new file beside", target.path);
+  }
+  const fsblkcnt_t needed = (bytes + disk.f_frsize - 1) / disk.f_frsize;
+  if (disk.f_blocks > 0 && disk.f_bavail < needed) {
+    return NoRoom("writing", target.path);
+  }
+  return std::nullopt;
 }

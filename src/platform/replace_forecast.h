@@ -1,6 +1,9 @@
 #ifndef VANDRELL_PLATFORM_REPLACE_FORECAST_H_
 #define VANDRELL_PLATFORM_REPLACE_FORECAST_H_
 
+#include <cstddef>
+#include <optional>
+
 #include "platform/replace_result.h"
 #include "platform/replace_target.h"
 
@@ -27,5 +30,18 @@ struct ReplaceForecast {
 };
 
 ReplaceForecast ForecastReplace(const ReplaceTarget& target);
+
+/// Whether the new file of `bytes` bytes that replacing `target` makes
+/// beside it (not one written in place) would find no room, by looking
+/// only: outcome WriteFailed with ENOSPC and the step a run then reports
+/// ("making a new file beside" when no file is left on the file system,
+/// "writing" when fewer blocks are left for this user than the bytes
+/// fill), or nullopt.  The quota and the file-size limit are not looked
+/// at.  The blocks counted are those left to users other than root, for
+/// root too: statvfs does not tell the blocks a file system keeps back for
+/// root from those it keeps for itself, so a run as root may still find
+/// room where this says there is none.
+std::optional<ReplaceResult> ForecastNoRoom(const ReplaceTarget& target,
+                                            std::size_t bytes);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_FORECAST_H_

@@ -12,6 +12,7 @@
 #include "config/config_lines.h"
 #include "config/exit_codes.h"
 #include "config/fatal_error.h"
+#include "config/runtime_failure.h"
 #include "config/settings.h"
 #include "console/model_console.h"
 #include "console/run_end.h"
@@ -20,7 +21,9 @@
 #include "platform/path_reason.h"
 #include "platform/replace_forecast.h"
 #include "platform/replace_target.h"
+#include "ranking/board.h"
 #include "ranking/exclusion.h"
+#include "ranking/finishing.h"
 #include "run/config_traps.h"
 #include "run/driver.h"
 #include "users/user_file.h"
@@ -139,6 +142,7 @@ struct BulletinView {
   std::string says;
   std::optional<std::string> warning;
   std::optional<ReplaceResult> failure;
+  bool inPlace = false;
 };
 
 BulletinView ViewBulletin(const Settings& settings) {
@@ -159,7 +163,10 @@ BulletinView ViewBulletin(const Settings& settings) {
   } else {
     view.says += "; its directory can be written";
   }
-  if (forecast.inPlace) view.says += "; written in place";
+  if (forecast.inPlace) {
+    view.says += "; written in place";
+  }
+  view.inPlace = forecast.inPlace;
   return view;
 }
 
@@ -268,6 +275,8 @@ struct Users {
   std::vector<LeftOut> byLevel;
   std::vector<LeftOut> byName;
   std::set<int> matchedLines;
+  // As the bulletin shows them.
+  Boards boards;
 };
 
 // Every record read and judged as the run reads and judges it; besides,
@@ -292,8 +301,11 @@ void WalkUsers(CheckConsole& console, const Settings& settings,
       users.byName.push_back(
           {n, std::string(record.name.view()),
            listed ? "line " + std::to_string(lines->second.front()) : ""});
+    } else {
+      OfferToBoards(users.boards, record, settings.useAliases);
     }
   }
+  FinishBoards(users.boards);
 }
 
 void ListUsers(Account& account, std::string_view heading,
@@ -437,6 +449,15 @@ int CheckConfiguration(const std::vector<std::string>& operands,
       ReportFatalError(console, FatalError::BulletinNotCreated, settings,
                        NotCreatedReason(settings, *bulletin.failure));
     });
+  } else if (walked && !bulletin.inPlace) {
+    const std::size_t bytes = BuildBulletin(settings, users.boards).size();
+    if (const std::optional<ReplaceResult> full = ForecastNoRoom(
+            FindDosReplaceTarget(settings.bulletinPath), bytes)) {
+      Try(console, failure, glyphs, [&] {
+        ReportFileFailure(console, FailedIo::Writing, kDiskFullFailure,
+                          full->step, full->file, FailureAnswer(*full));
+      });
+    }
   }
   const int code = Verdict(account, failure, warnings);
   out = std::move(account.text());

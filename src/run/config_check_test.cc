@@ -15,6 +15,7 @@
 #include "testing/headless_run.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_dir.h"
+#include "testing/screen_rows.h"
 #include "testing/small_disk.h"
 #include "testing/user_file_builder.h"
 
@@ -303,6 +304,74 @@ TEST_F(ConfigCheckTest, ABulletinOnAReadOnlyFileSystemWouldNotBeMade) {
       ": Read-only file system\n"))
       << check.standardOutput;
   EXPECT_EQ(RunHeadless(bbs_.Run()).exitCode, 2);
+}
+
+// A disk with too little room, or no file left, for the new bulletin: the
+// run fails when it writes, and the check says so with the run's notice
+// and reason.  A disk filled until it took no more may keep a little room,
+// less than the bulletin needs; the blocks an ext4 disk keeps back are no
+// room for a file.
+TEST_F(ConfigCheckTest, ABulletinOnAFullDiskWouldNotBeWritten) {
+  struct Case {
+    const char* what;
+    DiskShape shape;
+    mode_t mode;
+    bool asNobody;
+    bool noFiles;       // inodes used up, else the room
+    const char* doing;  // the step the notice names
+  };
+  const Case cases[] = {
+      {"tmpfs with no room",
+       {DiskKind::Tmpfs, 64, 0},
+       0755,
+       false,
+       false,
+       "writing"},
+      {"tmpfs with no file left",
+       {DiskKind::Tmpfs, 64, 16},
+       0755,
+       false,
+       true,
+       "making a new file beside"},
+      {"ext4 filled by root",
+       {DiskKind::Ext4, 1024, 0},
+       0755,
+       false,
+       false,
+       "writing"},
+      {"ext4 with only root's reserve left, for another user",
+       {DiskKind::Ext4, 1024, 0},
+       0777,
+       true,
+       false,
+       "writing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SmallDisk disk(bbs_.TextDir(), c.mode, c.shape);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk: " << disk.why();
+    if (c.noFiles) {
+      ASSERT_GT(disk.UseUpInodes("F"), 0);
+    } else {
+      disk.Fill("FILLER");
+    }
+    const ChildRestriction as =
+        c.asNobody ? RunAsUser(kNobody, kNobody) : ChildRestriction([] {});
+    const std::string reason = std::string(c.doing) + " " +
+                               bbs_.BulletinPath() +
+                               ": No space left on device";
+    const ProcessResult check = RunHeadlessRestricted(Check(bbs_), as);
+    EXPECT_EQ(check.exitCode, 101);
+    EXPECT_TRUE(check.standardOutput.ends_with(
+        "A run would end with exit status 101:\n\n" +
+        WrappedRows(std::string("Runtime error 101: ") + c.doing +
+                    " text/TOP15.BBS: No space left on device.") +
+        "vandrell: " + reason + "\n"))
+        << check.standardOutput;
+    const ProcessResult run = RunHeadlessRestricted(bbs_.Run(), as);
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_EQ(run.standardError, "vandrell: " + reason + "\n");
+  }
 }
 
 }  // namespace
