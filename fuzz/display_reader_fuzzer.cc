@@ -34,7 +34,7 @@ std::size_t CheckDisplay(const Display& display) {
     const bool last = p + 1 == display.pages.size();
     Require((page.end == PageEnd::End) == last, "a page ending out of place");
     for (std::size_t r = 0; r < page.RowCount(); ++r) {
-      const auto row = page.Row(r);
+      const auto row = display.Row(page, r);
       Require(row.size() <= DisplayPage::kColumns, "a row wider than 80");
       for (const DisplayCell& cell : row) {
         Require(cell.foreground < 16 && cell.background < 8, "a colour");

@@ -21,10 +21,10 @@ class PageWriter {
              const std::function<bool()>& flush)
       : glyphs_(glyphs), out_(out), flush_(flush) {}
 
-  bool Write(const DisplayPage& page) {
+  bool Write(const Display& display, const DisplayPage& page) {
     pen_.reset();
     for (std::size_t r = 0; r < page.RowCount(); ++r) {
-      const auto row = page.Row(r);
+      const auto row = display.Row(page, r);
       for (const DisplayCell& cell : row) Put(cell);
       // A full row needs no erase, which would take its last cell while
       // the terminal holds the wrap back.
@@ -58,10 +58,11 @@ class PageWriter {
 
 }  // namespace
 
-std::string AnsiPage(const DisplayPage& page, const LocaleGlyphs& glyphs) {
+std::string AnsiPage(const Display& display, const DisplayPage& page,
+                     const LocaleGlyphs& glyphs) {
   std::string out;
   const std::function<bool()> keep = [] { return true; };
-  PageWriter(glyphs, out, keep).Write(page);
+  PageWriter(glyphs, out, keep).Write(display, page);
   return out;
 }
 
@@ -84,7 +85,7 @@ bool StreamAnsiDisplay(const Display& display, const LocaleGlyphs& glyphs,
   };
   PageWriter writer(glyphs, piece, flush);
   for (const DisplayPage& page : display.pages) {
-    if (!writer.Write(page)) return false;
+    if (!writer.Write(display, page)) return false;
   }
   piece += kSgrReset;
   return flush();

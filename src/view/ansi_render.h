@@ -12,16 +12,17 @@
 /// the rendering (the sink keeps why).
 using ByteSink = std::function<bool(std::string_view bytes)>;
 
-/// The rows of one page as bytes for an ANSI terminal, each ended by CR LF,
-/// every row showing 80 columns on black, so that the page shows as the
-/// PC's screen on a terminal of any theme: the columns after a row's last
-/// cell are erased (ESC [ K) on black, which terminals paint in the current
-/// background, rather than written as blanks.  Colours go as absolute SGR
-/// sequences, the page's first cell and then only where the colour changes;
+/// The rows of the page `page` of `display` as bytes for an ANSI terminal, each
+/// ended by CR LF, every row showing 80 columns on black, so that the page
+/// shows as the PC's screen on a terminal of any theme: the columns after a
+/// row's last cell are erased (ESC [ K) on black, which terminals paint in the
+/// current background, rather than written as blanks.  Colours go as absolute
+/// SGR sequences, the page's first cell and then only where the colour changes;
 /// glyphs in the terminal's character set.  The rendition is left at the
 /// last colour: the caller resets it at the end.  A page of n cells in r
 /// rows takes some 3 n + 5 r bytes, and a colour sequence per change.
-std::string AnsiPage(const DisplayPage& page, const LocaleGlyphs& glyphs);
+std::string AnsiPage(const Display& display, const DisplayPage& page,
+                     const LocaleGlyphs& glyphs);
 
 /// Every page one after the other, as a display goes on where nobody
 /// presses a key, and the rendition reset at the end.

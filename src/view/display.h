@@ -27,32 +27,41 @@ enum class PageEnd {
   End,    // the end of the file
 };
 
-/// The rows of one page, top to bottom, each of at most 80 cells.  A row
-/// holds the cells up to the last one written; the rest of the row shows
-/// nothing, on black.  The cells of all rows lie in one array, so that a
-/// file of empty lines costs a few bytes a row.
+/// One page of a display: its rows, top to bottom, are `RowCount()` rows
+/// of the display from its row `firstRow` on (Display::Row).  A page costs
+/// the same few bytes however little it holds, so that a file of page
+/// breaks costs a few bytes a break.
 struct DisplayPage {
   static constexpr std::size_t kColumns = 80;
 
-  std::vector<DisplayCell> cells;
-  /// Where each row's cells start in `cells`; a row ends where the next
-  /// one starts.
-  std::vector<std::uint32_t> rowStarts;
+  std::uint32_t firstRow = 0;
+  std::uint32_t rowCount = 0;
   PageEnd end = PageEnd::End;
 
-  std::size_t RowCount() const { return rowStarts.size(); }
-  std::span<const DisplayCell> Row(std::size_t r) const {
-    const std::size_t from = rowStarts[r];
-    const std::size_t to =
-        r + 1 < rowStarts.size() ? rowStarts[r + 1] : cells.size();
-    return std::span<const DisplayCell>(cells).subspan(from, to - from);
-  }
+  std::size_t RowCount() const { return rowCount; }
 };
 
 /// A whole display file, page by page: at least one page, the last one
 /// ending with End.  Pages may be empty (a file that starts with @CLS@).
+/// Each row holds the cells up to the last one written, at most 80; the
+/// rest of the row shows nothing, on black.  The cells of all rows lie in
+/// one array, so that a file of empty lines costs a few bytes a row.
 struct Display {
+  std::vector<DisplayCell> cells;
+  /// Where each row's cells start in `cells`; a row ends where the next
+  /// one starts.
+  std::vector<std::uint32_t> rowStarts;
   std::vector<DisplayPage> pages;
+
+  /// The cells of the row `r` (counted from 0) of `page`.
+  std::span<const DisplayCell> Row(const DisplayPage& page,
+                                   std::size_t r) const {
+    const std::size_t row = page.firstRow + r;
+    const std::size_t from = rowStarts[row];
+    const std::size_t to =
+        row + 1 < rowStarts.size() ? rowStarts[row + 1] : cells.size();
+    return std::span<const DisplayCell>(cells).subspan(from, to - from);
+  }
 };
 
 /// The largest display file the viewer reads: far more than any display

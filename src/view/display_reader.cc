@@ -31,9 +31,9 @@ class DisplayBuilder {
     OpenRow();
     // The row's cells reach up to the column written, blanks filling any
     // gap a tab left.
-    const std::size_t at = page_.rowStarts.back() + column_;
-    if (at >= page_.cells.size()) page_.cells.resize(at + 1);
-    page_.cells[at] = DisplayCell{ch, foreground_, background_, blink_};
+    const std::size_t at = display_.rowStarts.back() + column_;
+    if (at >= display_.cells.size()) display_.cells.resize(at + 1);
+    display_.cells[at] = DisplayCell{ch, foreground_, background_, blink_};
     ++column_;
   }
 
@@ -62,9 +62,15 @@ class DisplayBuilder {
   void EndPage(PageEnd end) {
     EndRow();
     column_ = 0;
-    page_.end = end;
-    display_.pages.push_back(std::move(page_));
-    page_ = DisplayPage{};
+    const auto rows = static_cast<std::uint32_t>(display_.rowStarts.size());
+    // Clearing a screen just cleared changes nothing: a file of form feeds
+    // is one empty page, not millions.
+    if (end == PageEnd::Clear && rows == firstRow_ && !display_.pages.empty() &&
+        display_.pages.back().end == PageEnd::Clear) {
+      return;
+    }
+    display_.pages.push_back({firstRow_, rows - firstRow_, end});
+    firstRow_ = rows;
   }
 
   Display Finish() {
@@ -75,7 +81,8 @@ class DisplayBuilder {
  private:
   void OpenRow() {
     if (rowOpen_) return;
-    page_.rowStarts.push_back(static_cast<std::uint32_t>(page_.cells.size()));
+    display_.rowStarts.push_back(
+        static_cast<std::uint32_t>(display_.cells.size()));
     rowOpen_ = true;
   }
   // The next glyph or line end starts a new row.
@@ -85,7 +92,8 @@ class DisplayBuilder {
   }
 
   Display display_;
-  DisplayPage page_;
+  // The first row of the page being read.
+  std::uint32_t firstRow_ = 0;
   bool rowOpen_ = false;
   // 0-79; 80 once the last column is written and the wrap is held back.
   std::size_t column_ = 0;

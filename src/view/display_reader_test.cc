@@ -62,7 +62,7 @@ void ExpectDisplay(const ReaderCase& c) {
     EXPECT_STREQ(EndName(got.end), EndName(want.end));
     ASSERT_EQ(got.RowCount(), want.rows.size());
     for (std::size_t r = 0; r < want.rows.size(); ++r) {
-      const auto row = got.Row(r);
+      const auto row = display.Row(got, r);
       std::string glyphs;
       for (const DisplayCell& cell : row) glyphs += static_cast<char>(cell.ch);
       EXPECT_EQ(glyphs, want.rows[r]) << "row " << r + 1;
@@ -135,6 +135,13 @@ const ReaderCase kCodeCases[] = {
     {"@CLS@ and a form feed clear the screen",
      "@CLS@X\r\n\fY",
      {{{}, {}, PageEnd::Clear}, {{"X"}, {}, PageEnd::Clear}, {{"Y"}}}},
+    {"a screen cleared again at once is cleared once",
+     "\f\f@CLS@X\f@CLS@\f\r\n@PAUSE@\fY",
+     {{{}, {}, PageEnd::Clear},
+      {{"X"}, {}, PageEnd::Clear},
+      {{}, {}, PageEnd::Pause},
+      {{}, {}, PageEnd::Clear},
+      {{"Y"}}}},
     {"the prompt and break switches show nothing",
      "@MOREOFF@@BREAKON@\r\nA@MOREON@@BREAKOFF@",
      {{{"", "A"}}}},
@@ -162,7 +169,7 @@ TEST(DisplayReaderTest, LargeFilesStayInProportion) {
   const Display lines = ReadDisplay(std::string(kMaxDisplayBytes, '\n'));
   ASSERT_EQ(lines.pages.size(), 1u);
   EXPECT_EQ(lines.pages[0].RowCount(), kMaxDisplayBytes);
-  EXPECT_TRUE(lines.pages[0].cells.empty());
+  EXPECT_TRUE(lines.cells.empty());
   const Display tabs = ReadDisplay(std::string(kMaxDisplayBytes, '\t'));
   EXPECT_EQ(tabs.pages[0].RowCount(), 0u);
 }

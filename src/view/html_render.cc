@@ -185,7 +185,7 @@ std::string DisplayHtml(const Display& display, std::string_view title) {
     // the first row, which may be empty, comes after one.
     out += "<pre class=\"screen\">\n";
     for (std::size_t r = 0; r < page.RowCount(); ++r) {
-      AppendRow(out, page.Row(r));
+      AppendRow(out, display.Row(page, r));
     }
     out += "</pre>\n";
   }

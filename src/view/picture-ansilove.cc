@@ -45,7 +45,7 @@ std::string BinaryScreen(const Display& display) {
   const DisplayCell blank{};
   for (const DisplayPage& page : display.pages) {
     for (std::size_t r = 0; r < page.RowCount(); ++r) {
-      const auto row = page.Row(r);
+      const auto row = display.Row(page, r);
       for (std::size_t x = 0; x < DisplayPage::kColumns; ++x) {
         const DisplayCell& cell = x < row.size() ? row[x] : blank;
         screen += static_cast<char>(cell.ch);

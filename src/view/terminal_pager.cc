@@ -88,7 +88,7 @@ PagerEnd PageOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
   PagerEnd end = PagerEnd::Shown;
   for (std::size_t p = 0; p < display.pages.size(); ++p) {
     const DisplayPage& page = display.pages[p];
-    const std::string shown = AnsiPage(page, glyphs);
+    const std::string shown = AnsiPage(display, page, glyphs);
     tty.Write(shown);
     if (Interrupted(tty)) {
       end = PagerEnd::Interrupted;

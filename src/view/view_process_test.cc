@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -210,6 +211,48 @@ TEST(ViewAnsiTest, RowsOfNothingCostAFewBytesAndLittleMemory) {
   }
   EXPECT_EQ(rows, feeds.size());
   EXPECT_TRUE(run.standardOutput.ends_with("\x1b[0m"));
+}
+
+TEST(ViewAnsiTest, PageBreaksCostAFewBytesAndLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory, so a "
+                  "limit on the address space cannot be tried under it";
+#endif
+  // The largest display files there are, of page breaks: screens cleared
+  // over and over, a glyph on each (Q, which nothing around the pages
+  // holds), or a pause after each.  The terminal and the text read and
+  // show them in the quarter of a gigabyte that is plenty for four
+  // million rows.
+  struct Case {
+    const char* what;
+    std::string piece;  // repeated to the largest display file
+    std::size_t rowsPerPiece;
+  };
+  const Case cases[] = {
+      {"form feeds", "\f", 0},
+      {"a glyph and a form feed", "Q\f", 1},
+      {"@CLS@ lines", "@CLS@\r\n", 0},
+      {"a glyph and @PAUSE@", "Q@PAUSE@", 1},
+  };
+  ScratchDir dir{"view-breaks"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t pieces = (std::size_t{4} << 20) / c.piece.size();
+    std::string bytes;
+    bytes.reserve(pieces * c.piece.size());
+    for (std::size_t i = 0; i < pieces; ++i) bytes += c.piece;
+    const std::string file = dir.Write("BREAKS.BBS", bytes);
+    for (const char* mode : {"--ansi", "--text"}) {
+      SCOPED_TRACE(mode);
+      const ProcessResult run = RunHeadlessRestricted(
+          Viewer({mode, file}), LimitAddressSpace(rlim_t{256} << 20));
+      EXPECT_EQ(run.exitCode, 0) << run.standardError;
+      EXPECT_LE(run.standardOutput.size(), 16 * bytes.size() + 4096);
+      const std::size_t glyphs = static_cast<std::size_t>(std::count(
+          run.standardOutput.begin(), run.standardOutput.end(), 'Q'));
+      EXPECT_EQ(glyphs, pieces * c.rowsPerPiece);
+    }
+  }
 }
 
 TEST(ViewTextTest, TheBulletinAsPlainTextPageByPage) {
