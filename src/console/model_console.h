@@ -12,30 +12,14 @@
 /// the screen afterwards.
 class ModelConsole : public Console {
  public:
-  void SetColour(int v) override {
-    DrawWaiting();
-    screen_.SetColour(v);
-  }
-  void WriteText(std::string_view text) override {
-    DrawWaiting();
-    screen_.Write(text);
-  }
+  void SetColour(int v) override { screen().SetColour(v); }
+  void WriteText(std::string_view text) override { screen().Write(text); }
   void WriteChar(char c) override {
-    DrawWaiting();
-    screen_.Put(static_cast<unsigned char>(c));
+    screen().Put(static_cast<unsigned char>(c));
   }
-  void EndLine() override {
-    DrawWaiting();
-    screen_.EndLine();
-  }
-  void ClearScreen() override {
-    DrawWaiting();
-    screen_.Clear();
-  }
-  void MoveCursor(int x, int y) override {
-    DrawWaiting();
-    screen_.MoveCursor(x, y);
-  }
+  void EndLine() override { screen().EndLine(); }
+  void ClearScreen() override { screen().Clear(); }
+  void MoveCursor(int x, int y) override { screen().MoveCursor(x, y); }
   void Flush() override { DrawWaiting(); }
   bool KeyWaiting() override { return !keys_.empty(); }
   unsigned char NextKey() override {

@@ -76,40 +76,28 @@ std::string TerminalConsole::ScreenText() {
   return screen_.Text(glyphs_);
 }
 
-void TerminalConsole::SetColour(int v) {
+Screen& TerminalConsole::ModelToWriteOn() {
   FollowSignals();
   DrawWaiting();
-  screen_.SetColour(v);
+  return screen_;
 }
 
+void TerminalConsole::SetColour(int v) { ModelToWriteOn().SetColour(v); }
+
 void TerminalConsole::WriteText(std::string_view text) {
-  FollowSignals();
-  DrawWaiting();
-  screen_.Write(text);
+  ModelToWriteOn().Write(text);
 }
 
 void TerminalConsole::WriteChar(char c) {
-  FollowSignals();
-  DrawWaiting();
-  screen_.Put(static_cast<unsigned char>(c));
+  ModelToWriteOn().Put(static_cast<unsigned char>(c));
 }
 
-void TerminalConsole::EndLine() {
-  FollowSignals();
-  DrawWaiting();
-  screen_.EndLine();
-}
+void TerminalConsole::EndLine() { ModelToWriteOn().EndLine(); }
 
-void TerminalConsole::ClearScreen() {
-  FollowSignals();
-  DrawWaiting();
-  screen_.Clear();
-}
+void TerminalConsole::ClearScreen() { ModelToWriteOn().Clear(); }
 
 void TerminalConsole::MoveCursor(int x, int y) {
-  FollowSignals();
-  DrawWaiting();
-  screen_.MoveCursor(x, y);
+  ModelToWriteOn().MoveCursor(x, y);
 }
 
 void TerminalConsole::Flush() {

@@ -62,6 +62,9 @@ class TerminalConsole : public Console {
   /// through Break() once a stop signal has come (unless it is breaking
   /// already), and follows job control and resizes.
   void FollowSignals();
+  /// The model, once FollowSignals has run and what waits to be drawn is
+  /// drawn: where every operation that writes writes.
+  Screen& ModelToWriteOn();
   void FollowJobControl();
   /// Before a stop: the last frame, and the terminal's modes given back.
   void LeaveTerminal();

@@ -113,49 +113,45 @@ int Tty::Rows() const {
 
 void Tty::Write(std::string_view bytes) {
   std::optional<std::chrono::steady_clock::time_point> dropAt;
-  while (!bytes.empty() && !gone_ && fd_ >= 0) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // The terminal holds output back; the program waits with it, as
-      // under Ctrl-S, but a run being stopped drops what the terminal
-      // has not taken within a moment.
-      if (StopSignalled()) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!dropAt) dropAt = now + kStopGrace;
-        if (now >= *dropAt) return;
-      }
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
-        gone_ = true;
-      }
-    } else {
-      // EIO after a hang-up; nothing written can be shown any more.
+  for (;;) {
+    bytes.remove_prefix(WriteWithoutWaiting(bytes));
+    if (bytes.empty() || gone_ || fd_ < 0) return;
+    // The terminal holds output back; the program waits with it, as under
+    // Ctrl-S, but a run being stopped drops what the terminal has not
+    // taken within a moment.
+    if (StopSignalled()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (!dropAt) dropAt = now + kStopGrace;
+      if (now >= *dropAt) return;
+    }
+    pollfd p{fd_, POLLOUT, 0};
+    if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
       gone_ = true;
     }
   }
 }
 
 void Tty::WriteSome(std::string& bytes) {
+  const std::size_t written = WriteWithoutWaiting(bytes);
+  // Nothing is kept for a terminal that has gone.
+  bytes.erase(0, gone_ ? bytes.size() : written);
+}
+
+std::size_t Tty::WriteWithoutWaiting(std::string_view bytes) {
   std::size_t written = 0;
   while (written < bytes.size() && !gone_ && fd_ >= 0) {
     const ssize_t n =
         write(fd_, bytes.data() + written, bytes.size() - written);
     if (n > 0) {
       written += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       break;
-    } else {
+    } else if (n >= 0 || errno != EINTR) {
+      // EIO after a hang-up; nothing written can be shown any more.
       gone_ = true;
     }
   }
-  // Nothing is kept for a terminal that has gone.
-  bytes.erase(0, gone_ ? bytes.size() : written);
+  return written;
 }
 
 bool Tty::OutputWaiting() const {

@@ -68,6 +68,8 @@ class Tty {
   struct Modes;
 
   explicit Tty(int fd);
+  // Writes what the terminal takes now; how many bytes that was.
+  std::size_t WriteWithoutWaiting(std::string_view bytes);
 
   int fd_;
   // As TakeOver found them.
