@@ -388,19 +388,24 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   DerivePaths(settings);
   const std::string content = ReadConfigFile(settings.configFile).bytes;
 
+  const std::vector<RawLine> lines = FirstLines(content);
   account.Line("Configuration file " + AbsolutePath(settings.configFile) +
-               LineEndName(FirstLines(content)));
+               LineEndName(lines));
   account.Line();
   const Threshold threshold = ReadThreshold(content);
   const BulletinView bulletin = ViewBulletin(settings);
-  int number = 1;
-  for (const RawLine& line : FirstLines(content)) {
+  for (int number = 1; number <= kSettingsLines; ++number) {
+    // A file that ends early leaves its last settings empty.
+    const auto index = static_cast<std::size_t>(number - 1);
+    const std::string shown =
+        index < lines.size() ? account.Quoted(lines[index].text) +
+                                   account.Visible(lines[index].end)
+                             : std::string("(not in the file: read as empty)");
     account.Line((number < 10 ? " " : "") + std::to_string(number) + "  " +
-                 account.Quoted(line.text) + account.Visible(line.end));
+                 shown);
     const std::string meaning =
         number == 4 ? bulletin.says : Meaning(number, settings, threshold);
     if (!meaning.empty()) account.Line("    " + account.Visible(meaning));
-    ++number;
   }
 
   const ListLines list = ReadList(content);

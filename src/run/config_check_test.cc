@@ -130,6 +130,23 @@ TEST_F(ConfigCheckTest, LinesShowTheirBlanksTabsAndControlCharacters) {
   EXPECT_EQ(result.exitCode, 7);
 }
 
+// A file that ends before line 10 still has every setting: the lines it
+// lacks are read as empty, and the check says what each then means.
+TEST_F(ConfigCheckTest, LinesAfterTheEndOfTheFileAreToldAsEmpty) {
+  WriteFile(bbs_.ConfigPath(), ConfigText{}.FirstLines(9));
+  const ProcessResult result = RunHeadless(Check(bbs_));
+  EXPECT_NE(result.standardOutput.find(
+                " 9  \"@X0E\"^M^J\n"
+                "    value colour: yellow\n"
+                "10  (not in the file: read as empty)\n"
+                "    security threshold 0: no one is left out by level\n"
+                "\n"
+                "Exclusion list: empty\n"),
+            std::string::npos)
+      << result.standardOutput;
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 // Each way a run would fail: the check ends with the run's exit code and
 // shows its report and its reason, and the run ends the same way.
 TEST_F(ConfigCheckTest, AFailingRunsCodeReportAndReason) {
