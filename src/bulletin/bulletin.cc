@@ -193,6 +193,21 @@ namespace {
       result.step, result.file, FailureAnswer(result));
 }
 
+// What the boards' file would overwrite that the run must not: the
+// bulletin, whose rename would then replace the boards' file, or the files
+// the run only reads (a slip of the command line).  Null when none.
+const char* ProtectedFileAt(const Settings& settings,
+                            const ReplaceTarget& bulletin,
+                            const ReplaceTarget& boards) {
+  if (!boards.found()) return nullptr;
+  if (bulletin.found() && SameEntry(bulletin, boards)) return "the bulletin";
+  if (IsFileAt(boards, settings.configFile)) return "the configuration file";
+  const std::optional<std::string> userFile =
+      ResolveExisting(settings.userFilePath);
+  if (userFile && IsFileAt(boards, *userFile)) return "the user file";
+  return nullptr;
+}
+
 // A file being put in place, and whether it is the bulletin.
 struct Outgoing {
   FileReplacement* replacement;
@@ -211,11 +226,11 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   std::optional<ReplaceTarget> boardsTarget;
   if (boardsFile) {
     boardsTarget = FindReplaceTarget(boardsFile->path);
-    if (bulletinTarget.found() && boardsTarget->found() &&
-        SameEntry(bulletinTarget, *boardsTarget)) {
-      ReportFileFailure(console, FailedIo::Writing, EINVAL, "writing",
-                        boardsTarget->path,
-                        "it is the bulletin, which it cannot replace");
+    if (const char* file =
+            ProtectedFileAt(settings, bulletinTarget, *boardsTarget)) {
+      ReportFileFailure(
+          console, FailedIo::Writing, EINVAL, "writing", boardsTarget->path,
+          std::string("it is ") + file + ", which it cannot replace");
     }
   }
   FileReplacement bulletin(std::move(bulletinTarget), bulletinBytes, write);

@@ -19,3 +19,9 @@ bool SameEntry(const ReplaceTarget& a, const ReplaceTarget& b) {
   return a.name == b.name && ::fstat(a.directory.fd(), &dirA) == 0 &&
          ::fstat(b.directory.fd(), &dirB) == 0 && SameInode(dirA, dirB);
 }
+
+bool IsFileAt(const ReplaceTarget& target, const std::string& path) {
+  struct stat file {};
+  return target.exists && ::stat(path.c_str(), &file) == 0 &&
+         SameInode(*target.entry, file);
+}

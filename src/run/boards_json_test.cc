@@ -428,7 +428,14 @@ TEST_F(BoardsJsonTest, AFailureToWriteTheJsonLeavesBothOldFiles) {
       {"a directory at the name", web, nullptr, 21, "Is a directory."},
       {"the bulletin itself", bbs_.BulletinPath(), nullptr, 22,
        "it is the bulletin, which it cannot replace."},
+      // A slip of the command line never overwrites what the run reads.
+      {"the configuration file", bbs_.ConfigPath(), nullptr, 22,
+       "it is the configuration file, which it cannot replace."},
+      {"the user file", bbs_.UsersPath(), nullptr, 22,
+       "it is the user file, which it cannot replace."},
   };
+  const std::string config = ReadFile(bbs_.ConfigPath());
+  const std::string userFile = ReadFile(bbs_.UsersPath());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
@@ -444,6 +451,8 @@ TEST_F(BoardsJsonTest, AFailureToWriteTheJsonLeavesBothOldFiles) {
     EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
     EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
     EXPECT_EQ(EntriesOf(web), std::vector<std::string>{"top15.json"});
+    EXPECT_EQ(ReadFile(bbs_.ConfigPath()), config);
+    EXPECT_EQ(ReadFile(bbs_.UsersPath()), userFile);
   }
 }
 
