@@ -52,6 +52,7 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
       forecast.failure = CannotCreate(errno, path);
       return forecast;
     }
+    forecast.stickyKeepsEntry = target.stickyKeepsEntry;
     forecast.inPlace =
         !S_ISREG(info.st_mode) || info.st_nlink > 1 || target.stickyKeepsEntry;
   }

@@ -23,6 +23,9 @@ struct ReplaceForecast {
   /// Why no new file can be made in the directory (EACCES, EROFS ...),
   /// else 0.
   int directoryError = 0;
+  /// The file is another user's in a sticky directory, which keeps it from
+  /// being renamed over (ReplaceTarget::stickyKeepsEntry).
+  bool stickyKeepsEntry = false;
 
   bool replaceable() const {
     return failure.outcome == ReplaceOutcome::Replaced;

@@ -159,10 +159,10 @@ BulletinView ViewBulletin(const Settings& settings) {
               (target.exists ? ", replaced" : ", new");
   if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(forecast)) {
     view.warning = trap->says;
-    view.says += "; its directory cannot be written";
-  } else {
-    view.says += "; its directory can be written";
   }
+  view.says += forecast.directoryError != 0
+                   ? "; its directory cannot be written"
+                   : "; its directory can be written";
   if (forecast.inPlace) {
     view.says += "; written in place";
   }

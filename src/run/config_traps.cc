@@ -81,15 +81,23 @@ void FindInListLine(int number, std::string_view line,
 
 std::optional<ConfigTrap> BulletinDirectoryTrap(
     const ReplaceForecast& forecast) {
-  if (!forecast.replaceable() || forecast.directoryError == 0) {
+  if (!forecast.replaceable()) return std::nullopt;
+  std::string why;
+  if (forecast.directoryError != 0) {
+    why = "the bulletin's directory cannot be written (" +
+          std::string(std::strerror(forecast.directoryError)) + ")";
+  } else if (forecast.stickyKeepsEntry) {
+    why =
+        "the bulletin is another user's in a sticky directory, which keeps "
+        "it from being renamed over";
+  } else {
     return std::nullopt;
   }
-  return ConfigTrap{
-      kBulletinLine,
-      "the bulletin's directory cannot be written (" +
-          std::string(std::strerror(forecast.directoryError)) +
-          "): the bulletin is written over the old one where it stands, and "
-          "a run that fails half-way leaves it mixed"};
+  return ConfigTrap{kBulletinLine,
+                    why +
+                        ": the bulletin is written over the old one where it "
+                        "stands, and a run that fails half-way leaves it "
+                        "mixed"};
 }
 
 std::vector<ConfigTrap> FindConfigTraps(std::string_view content) {

@@ -29,9 +29,10 @@ struct ConfigTrap {
 std::vector<ConfigTrap> FindConfigTraps(std::string_view content);
 
 /// The trap of the bulletin named on line 4, which lies on the disk rather
-/// than in the file: a directory that refuses a new file, so that the
-/// bulletin is written over the old one where it stands.  nullopt when the
-/// directory may be written, or when the bulletin cannot be made at all,
+/// than in the file: a directory that refuses a new file, or another
+/// user's bulletin in a sticky directory, so that the bulletin is written
+/// over the old one where it stands.  nullopt when a new bulletin can be
+/// renamed over the old one, or when the bulletin cannot be made at all,
 /// which a run reports as its failure.
 std::optional<ConfigTrap> BulletinDirectoryTrap(
     const ReplaceForecast& forecast);

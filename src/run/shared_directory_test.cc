@@ -195,7 +195,14 @@ TEST_F(SharedDirectoryRunTest, TheDirectoryOwnersFileIsWrittenWhereItStands) {
   const ProcessResult result =
       RunHeadlessRestricted(bbs_.Run(), RunAsUser(kNobody, kNobody));
   EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
-  EXPECT_EQ(result.standardError, "");
+  // Written in place, it is warned of, as where the directory refuses us.
+  EXPECT_EQ(result.standardError,
+            "vandrell: warning: " + bbs_.ConfigPath() +
+                " line 4: the bulletin is another user's in a sticky "
+                "directory, which keeps it from being renamed over: the "
+                "bulletin is written over the old one where it stands, and a "
+                "run that fails half-way leaves it mixed; see vandrell "
+                "--check\n");
   EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bulletin)), "");
   const struct stat after = StatOf(bulletin);
   EXPECT_EQ(after.st_ino, before.st_ino);
