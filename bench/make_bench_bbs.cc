@@ -1,8 +1,10 @@
 // Writes a full-size benchmark BBS:
-//   make_bench_bbs <dir> [records] [exclusion lines]
+//   make_bench_bbs <dir> [records] [exclusion lines] [prefix]
 // gives <dir>/node1/MWORK/USERS.DAT (32,767 records by default) and
 // <dir>/BENCH.CFG (1,000 exclusion lines by default), to be run as
-// "vandrell BENCH.CFG" from <dir>.
+// "vandrell BENCH.CFG" from <dir>.  With a prefix every user's name and
+// every list line begin with it, as on a BBS whose names all start alike
+// ("USER 00001 ...").
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,14 +27,16 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 4) {
-    std::fprintf(stderr,
-                 "usage: make_bench_bbs <dir> [records] [exclusions]\n");
+  if (argc < 2 || argc > 5) {
+    std::fprintf(
+        stderr,
+        "usage: make_bench_bbs <dir> [records] [exclusions] [prefix]\n");
     return 2;
   }
   const std::filesystem::path dir = argv[1];
   const int records = argc > 2 ? std::atoi(argv[2]) : 32767;
   const int exclusions = argc > 3 ? std::atoi(argv[3]) : 1000;
+  const std::string prefix = argc > 4 ? argv[4] : "";
   if (records < 1 || records > 32767 || exclusions < 0) {
     std::fprintf(stderr, "records must be 1..32767, exclusions 0 or more\n");
     return 2;
@@ -44,12 +48,18 @@ int main(int argc, char** argv) {
   std::string userFile;
   for (int i = 1; i <= records; ++i) {
     users.push_back(MakeBenchUser(random, i));
+    if (!users.back().name.empty()) users.back().name.insert(0, prefix);
     const auto record = EncodeTestUser(users.back());
     userFile.append(record.begin(), record.end());
   }
   BenchRandom listRandom(1000);
-  const std::string config =
-      MakeBenchConfig(MakeExclusionLines(users, exclusions, listRandom));
+  std::vector<std::string> lines =
+      MakeExclusionLines(users, exclusions, listRandom);
+  // The names that match nobody begin like the others too.
+  for (std::string& line : lines) {
+    if (!line.starts_with(prefix)) line.insert(0, prefix);
+  }
+  const std::string config = MakeBenchConfig(lines);
 
   std::error_code error;
   std::filesystem::create_directories(dir / "node1" / "MWORK", error);

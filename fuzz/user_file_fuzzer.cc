@@ -124,7 +124,7 @@ void RunBoards(const std::string& userFilePath, std::size_t fileSize,
   settings.userFilePath = userFilePath;
   ModelConsole console;
   try {
-    const UserFile file = OpenUserFile(console, settings);
+    UserFile file = OpenUserFile(console, settings);
     Require(static_cast<std::size_t>(file.recordCount) ==
                 fileSize / kUserRecordSize,
             "record count");

@@ -44,6 +44,10 @@ class Console {
   /// disk, the bulletin's write and sync), so that the screen is never
   /// behind the disk.
   virtual void Flush() = 0;
+  /// A moment when the screen may be brought up to date without waiting:
+  /// after a read of many records, which a slow disk makes long.  A frame
+  /// goes out when one is due, as at a key poll.
+  virtual void FrameWhenDue() {}
   /// True when a key code waits.  Never waits, removes nothing.
   virtual bool KeyWaiting() = 0;
   /// Waits for one key code and removes it.  A key without a character

@@ -105,6 +105,14 @@ void TerminalConsole::Flush() {
   Send();
 }
 
+void TerminalConsole::FrameWhenDue() {
+  FollowSignals();
+  if (!Drawing()) return;
+  const auto now = Clock::now();
+  PaceClockReads(now);
+  SendWhenDue(now);
+}
+
 bool TerminalConsole::KeyWaiting() {
   FollowSignals();
   if (!tty_ || restored_) return false;
@@ -198,6 +206,8 @@ void TerminalConsole::PaceClockReads(Clock::time_point now) {
   if (since < kClockReadsApart / 4) {
     pollsPerClockRead_ =
         std::min(pollsPerClockRead_ * 2, kMostPollsPerClockRead);
+  } else if (since > kClockReadsApart * 4) {
+    pollsPerClockRead_ = 1;
   } else if (since > kClockReadsApart) {
     pollsPerClockRead_ = std::max(pollsPerClockRead_ / 2, 1);
   }

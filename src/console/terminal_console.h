@@ -39,6 +39,7 @@ class TerminalConsole : public Console {
   void ClearScreen() override;
   void MoveCursor(int x, int y) override;
   void Flush() override;
+  void FrameWhenDue() override;
   bool KeyWaiting() override;
   unsigned char NextKey() override;
   void WaitMilliseconds(int n) override;

@@ -281,8 +281,8 @@ struct Users {
 
 // Every record read and judged as the run reads and judges it; besides,
 // which list lines match a user of the file, whatever the level rule says.
-void WalkUsers(CheckConsole& console, const Settings& settings,
-               const UserFile& file, const ListLines& list, Users& users) {
+void WalkUsers(CheckConsole& console, const Settings& settings, UserFile& file,
+               const ListLines& list, Users& users) {
   users.records = file.recordCount;
   ExclusionList exclusion;
   UserRecord record;
@@ -412,7 +412,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   Users users;
   bool walked = false;
   Try(console, failure, glyphs, [&] {
-    const UserFile file = OpenUserFile(console, settings);
+    UserFile file = OpenUserFile(console, settings);
     // The report of a failure in the walk is the run's from here on.
     console.ClearScreen();
     WalkUsers(console, settings, file, list, users);

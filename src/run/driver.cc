@@ -35,7 +35,7 @@ struct Walk {
 // rules and offered to the boards.  A file without a whole record makes no
 // pass and leaves the boards empty.
 Walk WalkUserFile(Console& console, const Settings& settings,
-                  const UserFile& userFile, ProgressLine& progress) {
+                  UserFile& userFile, ProgressLine& progress) {
   Walk walk;
   Boards& boards = walk.boards;
   ExclusionList exclusionList;  // read on first use, then kept
@@ -97,7 +97,7 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
           ForecastReplace(FindDosReplaceTarget(settings.bulletinPath)))) {
     warnings.push_back(WarningLine(settings, *trap));
   }
-  const UserFile userFile = OpenUserFile(console, settings);
+  UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
   // The progress line outlives the walk: "...Done." ends the line where it
   // says the line now ends.

@@ -51,6 +51,15 @@ constexpr std::size_t kRecordBytes = 256;
 
 constexpr std::string_view kWalkDone = "Processing User Statistics";
 
+// True when `screen` (its rows as lines, without their trailing blanks)
+// says `words`, also where they wrap from one full row onto the next: the
+// blanks are left out on both sides.
+bool Says(std::string screen, std::string words) {
+  std::erase_if(screen, [](char c) { return c == '\n' || c == ' '; });
+  std::erase(words, ' ');
+  return screen.find(words) != std::string::npos;
+}
+
 // A BBS tree in a fresh directory, readable by every user, so a run may
 // give up root.
 class FaultTest : public ::testing::Test {
@@ -87,10 +96,11 @@ TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
   struct Case {
     const char* what;
     off_t length;  // the user file's length once cut
-    int failing;   // the record whose read fails, shown when the run ends
+    int failing;   // the record whose read fails, shown when the run ends;
+                   // 0 for the one the walk was stopped at
   };
   const Case cases[] = {
-      {"emptied", 0, kStopAtRecord},
+      {"emptied", 0, 0},
       {"its last record cut short",
        off_t{kManyRecords - 1} * off_t{kRecordBytes} + 100, kManyRecords},
   };
@@ -108,7 +118,40 @@ TEST_F(FaultTest, UserFileShrinkingDuringTheWalkIsRuntimeError100) {
     EXPECT_TRUE(session.terminal().Contains("Runtime error 100"))
         << session.terminal().Text();
     EXPECT_FALSE(session.terminal().Contains(kWalkDone));
-    EXPECT_EQ(ShownRecordNumber(session.terminal().RowText(20)), c.failing);
+    const int failing = c.failing != 0 ? c.failing : faults.PausedAtRecord();
+    EXPECT_EQ(ShownRecordNumber(session.terminal().RowText(20)), failing);
+    EXPECT_TRUE(Says(
+        session.terminal().Text(),
+        "Runtime error 100: reading record " + std::to_string(failing) + " of"))
+        << session.terminal().Text();
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+  }
+}
+
+TEST_F(FaultTest, AReadFailingInsideABlockIsReportedAtItsOwnRecord) {
+  // A bad sector under one record: the read of the block that holds it
+  // stops short of it, and the record's own read fails, as reading one
+  // record at a time finds it.  EIO is 5, one of the program's own exit
+  // codes, so the run ends with 100.
+  WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
+  for (const int bad : {1, 1000, kManyRecords}) {
+    SCOPED_TRACE("record " + std::to_string(bad));
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    FaultInjection faults({.badRecord = bad});
+    const ProcessResult result =
+        RunHeadlessRestricted(bbs_.Run(), faults.Restriction());
+    EXPECT_EQ(result.exitCode, 100);
+    const std::string& screen = result.standardOutput;
+    EXPECT_NE(
+        screen.find("Processing User Number " + FiveColumns(bad) + " of 32767"),
+        std::string::npos)
+        << screen;
+    EXPECT_TRUE(Says(screen, "Runtime error 100: reading record " +
+                                 std::to_string(bad) +
+                                 " of node1/MWORK/USERS.DAT: Input/output "
+                                 "error."))
+        << screen;
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
     EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
   }

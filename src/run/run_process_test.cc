@@ -21,6 +21,7 @@
 #include "testing/screen_rows.h"
 #include "testing/small_disk.h"
 #include "testing/user_file_builder.h"
+#include "users/user_file.h"
 
 namespace {
 
@@ -458,11 +459,11 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
 
 // Keys typed while the walk is under way, not before it.  The program is
 // held in the middle of a long walk (by the fault shim, before it reads
-// record 1000), the key is typed, and the walk goes on, slowly enough to
-// be still under way when the key comes: the key acts a record or so
-// later.  Row 20 keeps the record whose
-// poll took the SPACE, and the bulletin holds the users up to that record
-// and none after it.
+// record 1000 or the block that holds it), the key is typed, and the walk
+// goes on, slowly enough to be still under way when the key comes: the
+// key acts a record or so after the one the walk was held at.  Row 20 keeps the
+// record whose poll took the SPACE, and the bulletin holds the users up to that
+// record and none after it.
 TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
   constexpr int kCount = 32767;
   constexpr int kTypedAt = 1000;
@@ -509,7 +510,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     }
     ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
     const int last = ShownRecordNumber(t.RowText(20));
-    ASSERT_GE(last, kTypedAt);
+    ASSERT_GE(last, walk.PausedAtRecord());
     EXPECT_LT(last, kCount);
     ExpectRow(t, 20, ReadingDoneRow(last, kCount));
     EXPECT_EQ(
@@ -559,11 +560,13 @@ TEST_F(RunProcessTest, ASlowTerminalIsSentFramesAtItsPaceAndTheEndOnTime) {
 }
 
 TEST_F(RunProcessTest, AFastTerminalSeesEveryRecordThatLastsAFrame) {
-  // Records read five a second, each shown for longer than a frame: the
-  // terminal shows every one of them on its way.
-  constexpr int kCount = 10;
+  // A disk that hands out two blocks of records a second: the first
+  // record of each block stands on the screen while the block after it is
+  // read, longer than a frame, and the terminal shows every one of them.
+  constexpr int kBlock = RecordsAhead::kBlockRecords;
+  constexpr int kCount = 4 * kBlock;
   bbs_.WriteUsers(FewCallUsers(kCount));
-  FaultInjection slowDisk({.recordsPerSecond = 5});
+  FaultInjection slowDisk({.recordsPerSecond = 2 * kBlock});
   PtySession session;
   session.Start(bbs_.Run(), StandardOutput::Terminal, slowDisk.Restriction());
   ASSERT_EQ(session.WaitForExit(), 0);
@@ -579,7 +582,7 @@ TEST_F(RunProcessTest, AFastTerminalSeesEveryRecordThatLastsAFrame) {
       shown.insert(ShownRecordNumber(row));
     }
   }
-  for (int n = 1; n <= kCount; ++n) {
+  for (int n = 1; n <= kCount; n += kBlock) {
     EXPECT_TRUE(shown.contains(n)) << "record " << n << " was never shown";
   }
 }

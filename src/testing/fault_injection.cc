@@ -60,6 +60,11 @@ std::vector<std::string> FaultInjection::Environment() const {
     add("FAULT_SHIM_PAUSE_AT",
         std::to_string((faults_.pauseAtRecord - 1) * kRecordBytes));
   }
+  if (faults_.badRecord > 0) {
+    add("FAULT_SHIM_READ_FAIL", std::to_string(faults_.readError));
+    add("FAULT_SHIM_READ_FAIL_AT",
+        std::to_string((faults_.badRecord - 1) * kRecordBytes));
+  }
   if (faults_.recordsPerSecond > 0) {
     add("FAULT_SHIM_READ_RATE",
         std::to_string(faults_.recordsPerSecond * kRecordBytes));
@@ -95,12 +100,20 @@ ChildRestriction FaultInjection::Restriction() const {
 
 bool FaultInjection::WaitUntilPaused(std::chrono::milliseconds timeout) {
   pollfd p{paused_, POLLIN, 0};
-  char byte;
+  std::string said;
   // Before the shim opens its end, poll may already say "hung up"; only
-  // the byte counts.
+  // the line counts.
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < end) {
-    if (::read(paused_, &byte, 1) == 1) return true;
+    char byte;
+    while (::read(paused_, &byte, 1) == 1) {
+      if (byte != '\n') {
+        said += byte;
+        continue;
+      }
+      pausedAtRecord_ = static_cast<int>(std::stoll(said) / kRecordBytes) + 1;
+      return true;
+    }
     ::poll(&p, 1, 10);
   }
   ADD_FAILURE() << "the run did not reach its pause point";

@@ -32,6 +32,11 @@ struct Faults {
   /// The user file is read at this many records a second at most, as
   /// from a slow disk; 0 as fast as it comes.
   int recordsPerSecond = 0;
+  /// The user file's record of this number (from 1) cannot be read, as
+  /// over a bad sector: a read of it fails with `readError`, and one that
+  /// begins before it stops short of it.  0: every record reads.
+  int badRecord = 0;
+  int readError = 5;  // EIO
   /// The file system makes no unnamed files (O_TMPFILE: EOPNOTSUPP).
   bool noUnnamedFiles = false;
   /// Unnamed files cannot be linked to a name (no /proc, no privilege).
@@ -73,6 +78,10 @@ class FaultInjection {
   /// does not happen within `timeout` (the test has failed then).
   bool WaitUntilPaused(
       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  /// With PausePoint::RecordRead, once paused: the first record of the
+  /// read that waits, the one the walk stands at (a block's first when
+  /// records are read in blocks).
+  int PausedAtRecord() const { return pausedAtRecord_; }
   /// Lets the paused run go on.
   void Resume();
 
@@ -80,6 +89,7 @@ class FaultInjection {
   Faults faults_;
   ScratchDir fifos_{"faults-fifos"};
   int paused_ = -1;  // the read end of the FIFO the shim says "paused" on
+  int pausedAtRecord_ = 0;
 };
 
 #endif  // VANDRELL_TESTING_FAULT_INJECTION_H_

@@ -8,12 +8,16 @@
 //                               afterwards
 //   FAULT_SHIM_PAUSE=pread      the first pread(2) that would read byte N
 //   FAULT_SHIM_PAUSE_AT=N       of its file waits before it reads
+//   FAULT_SHIM_READ_FAIL=N      pread(2) of the 256 bytes from byte M of
+//   FAULT_SHIM_READ_FAIL_AT=M   its file fails with errno N, one before
+//                               them stops short of them
 //   FAULT_SHIM_READ_RATE=N      pread(2) hands out N bytes a second at
 //                               most, as a slow or busy disk would, and
 //                               no faster after a pause
 //   FAULT_SHIM_FIFOS=DIR        where the waiting is arranged: the shim
-//                               writes a byte to the FIFO DIR/paused, then
-//                               waits for one on DIR/go
+//                               writes a line to the FIFO DIR/paused (the
+//                               offset of the read that waits, else 0),
+//                               then waits for a byte on DIR/go
 //   FAULT_SHIM_NO_TMPFILE=1     open(2) with O_TMPFILE fails: EOPNOTSUPP,
 //                               as on a file system without unnamed files
 //   FAULT_SHIM_NO_LINK=1        linkat(2) fails: ENOENT through /proc and
@@ -89,10 +93,11 @@ bool Asked(const char* variable, const char* value) {
   return set != nullptr && ::strcmp(set, value) == 0;
 }
 
-// Says "paused" on DIR/paused and waits for a byte on DIR/go.  The go FIFO
-// is opened for reading and writing, so the open never waits and the read
+// Says "paused" on DIR/paused, with the offset of the read that waits (0
+// for any other call), and waits for a byte on DIR/go.  The go FIFO is
+// opened for reading and writing, so the open never waits and the read
 // waits for the test's byte even before the test has opened it.
-void Pause() {
+void Pause(long long offset = 0) {
   const char* dir = ::getenv("FAULT_SHIM_FIFOS");
   if (dir == nullptr) return;
   static const OpenFn open = Real<OpenFn>("open");
@@ -103,7 +108,10 @@ void Pause() {
   ::snprintf(path, sizeof path, "%s/paused", dir);
   const int paused = open(path, O_WRONLY | O_CLOEXEC);
   if (go < 0 || paused < 0) ::abort();
-  while (write(paused, "p", 1) < 0 && errno == EINTR) {
+  char said[32];
+  const int length = ::snprintf(said, sizeof said, "%lld\n", offset);
+  while (write(paused, said, static_cast<size_t>(length)) < 0 &&
+         errno == EINTR) {
   }
   ::close(paused);
   char byte;
@@ -143,7 +151,7 @@ void BeforeRead(off_t offset, size_t size) {
   static const long long at = NumberIn("FAULT_SHIM_PAUSE_AT");
   if (at >= offset && at < offset + static_cast<off_t>(size)) {
     paused = true;
-    Pause();
+    Pause(offset);
   }
 }
 
@@ -167,8 +175,27 @@ void AfterRead(ssize_t n) {
   }
 }
 
+// A read of the 256 bytes from FAULT_SHIM_READ_FAIL_AT on fails with errno
+// FAULT_SHIM_READ_FAIL, as over a bad sector: a read that begins before
+// them hands out the bytes up to them, one that begins among them fails.
+bool FailedRead(off_t offset, size_t& size) {
+  static const long long error = NumberIn("FAULT_SHIM_READ_FAIL");
+  static const long long at = NumberIn("FAULT_SHIM_READ_FAIL_AT");
+  if (error <= 0 || at < 0) return false;
+  constexpr long long kBadBytes = 256;
+  if (offset >= at && offset < at + kBadBytes) {
+    errno = static_cast<int>(error);
+    return true;
+  }
+  if (offset < at && at < offset + static_cast<off_t>(size)) {
+    size = static_cast<size_t>(at - offset);
+  }
+  return false;
+}
+
 ssize_t Read(int fd, void* buffer, size_t size, off_t offset) {
   BeforeRead(offset, size);
+  if (FailedRead(offset, size)) return -1;
   static const PreadFn real = Real<PreadFn>("pread");
   const ssize_t n = real(fd, buffer, size, offset);
   const int error = errno;

@@ -83,6 +83,63 @@ std::int32_t CountRecords(Console& console, const UserFile& userFile) {
       records, std::numeric_limits<std::int32_t>::max()));
 }
 
+std::int64_t RecordOffset(std::int32_t recordNumber) {
+  return std::int64_t{recordNumber - 1} * std::int64_t{kUserRecordSize};
+}
+
+// Reads `count` records from record `first` on into the block, which
+// holds them when they all came.
+ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
+  RecordsAhead& ahead = file.ahead;
+  const std::size_t size = static_cast<std::size_t>(count) * kUserRecordSize;
+  const ReadAtResult read =
+      ReadAt(file.file, RecordOffset(first), ahead.bytes.data(), size);
+  ahead.first = first;
+  ahead.count = read.error == 0 && read.bytes == size ? count : 0;
+  return read;
+}
+
+// The bytes of record n: from the block when it holds the record, else
+// from the block read from n on, or from n's own read where a block could
+// not be read whole.  A failed or short read of one record ends the run.
+const unsigned char* RecordBytes(Console& console, UserFile& file,
+                                 std::int32_t n) {
+  RecordsAhead& ahead = file.ahead;
+  if (n >= ahead.first && n - ahead.first < ahead.count) {
+    return ahead.bytes.data() +
+           static_cast<std::size_t>(n - ahead.first) * kUserRecordSize;
+  }
+  if (ahead.bytes.empty()) {
+    ahead.bytes.resize(std::size_t{RecordsAhead::kBlockRecords} *
+                       kUserRecordSize);
+    // The walk's screen is shown before a slow disk can hold the first
+    // read up; the reads after it wait for no frame.
+    console.Flush();
+  }
+  if (n >= ahead.oneByOneUntil) {
+    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(
+        RecordsAhead::kBlockRecords, std::int64_t{file.recordCount} - n + 1));
+    ReadBlock(file, n, count);
+    // After a read that a slow disk made long the screen catches up.
+    console.FrameWhenDue();
+    if (ahead.count == count) return ahead.bytes.data();
+    ahead.oneByOneUntil = n + count;
+  }
+  const ReadAtResult read = ReadBlock(file, n, 1);
+  if (ahead.count == 0) {
+    // The notice is put together only here: the walk reads every record
+    // and should pay nothing for a failure that does not happen.
+    const std::string doing = "reading record " + std::to_string(n) + " of";
+    if (read.error != 0) {
+      ReportFileFailure(console, FailedIo::Reading, read.error, doing,
+                        file.path);
+    }
+    ReportFileFailure(console, FailedIo::Reading, kShortReadFailure, doing,
+                      file.path, "the file ends before the record does");
+  }
+  return ahead.bytes.data();
+}
+
 }  // namespace
 
 UserFile OpenUserFile(Console& console, const Settings& settings) {
@@ -108,26 +165,7 @@ UserFile OpenUserFile(Console& console, const Settings& settings) {
   return userFile;
 }
 
-void ReadUserRecord(Console& console, const UserFile& file,
-                    std::int32_t recordNumber, UserRecord& record) {
-  // On a cache line of its own: the record is copied into it whole, then
-  // read eight bytes at a time.
-  alignas(64) std::array<unsigned char, kUserRecordSize> buffer;
-  const std::int64_t offset =
-      std::int64_t{recordNumber - 1} * std::int64_t{kUserRecordSize};
-  const ReadAtResult read =
-      ReadAt(file.file, offset, buffer.data(), buffer.size());
-  if (read.error != 0 || read.bytes != buffer.size()) {
-    // The notice is put together only here: the walk reads every record
-    // and should pay nothing for a failure that does not happen.
-    const std::string doing =
-        "reading record " + std::to_string(recordNumber) + " of";
-    if (read.error != 0) {
-      ReportFileFailure(console, FailedIo::Reading, read.error, doing,
-                        file.path);
-    }
-    ReportFileFailure(console, FailedIo::Reading, kShortReadFailure, doing,
-                      file.path, "the file ends before the record does");
-  }
-  DecodeUserRecord(buffer.data(), record);
+void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
+                    UserRecord& record) {
+  DecodeUserRecord(RecordBytes(console, file, recordNumber), record);
 }

@@ -3,17 +3,36 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/console.h"
 #include "platform/file_handle.h"
 #include "users/user_record.h"
 
+/// The records of a user file read ahead, a block of them with one
+/// positioned read into one buffer of a fixed size.  The file is never
+/// mapped into memory: a node that cut it short would end the run with
+/// SIGBUS.
+struct RecordsAhead {
+  /// The most records one read takes: 64 KiB.
+  static constexpr std::int32_t kBlockRecords = 256;
+
+  std::vector<unsigned char> bytes;  // kBlockRecords records' room
+  std::int32_t first = 0;            // the first record held
+  std::int32_t count = 0;            // how many, from `first` on
+  /// A block read that came short or failed is read again record by
+  /// record, up to here (not included), so that a failure is found at its
+  /// own record.
+  std::int32_t oneByOneUntil = 0;
+};
+
 /// USERS.DAT, open for shared reading until the process ends.
 struct UserFile {
   FileHandle file;
   std::string path;              // as resolved on this system, for messages
   std::int32_t recordCount = 0;  // whole 256-byte records when opened
+  RecordsAhead ahead;
 };
 
 /// Opens settings.userFilePath for shared reading, waiting while a BBS node
@@ -21,9 +40,12 @@ struct UserFile {
 /// fatal error 2 or the time-out.
 UserFile OpenUserFile(Console& console, const Settings& settings);
 
-/// Reads record `recordNumber` (from 1) into `record`.  A failed or short
-/// read ends the run as a runtime failure.
-void ReadUserRecord(Console& console, const UserFile& file,
-                    std::int32_t recordNumber, UserRecord& record);
+/// Reads record `recordNumber` (from 1 to the record count) into `record`.
+/// Records are read ahead a block at a time from the first one not held,
+/// never past the record count; a block that cannot be read whole is read
+/// record by record, so that a failed or short read ends the run as a
+/// runtime failure at the record whose own read fails.
+void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
+                    UserRecord& record);
 
 #endif  // VANDRELL_USERS_USER_FILE_H_

@@ -81,7 +81,7 @@ TEST_F(UserFileTest, ReadsTheRecordItIsAskedFor) {
       .AddRaw(std::string(232, 'x'))
       .WriteTo(path_);
   ModelConsole console;
-  const UserFile file = Open(console);
+  UserFile file = Open(console);
   ASSERT_EQ(file.recordCount, 3);
   UserRecord record;
   ReadUserRecord(console, file, 3, record);
@@ -130,7 +130,7 @@ TEST_F(UserFileTest, WaitsWhileANodeHoldsTheFileThenGoesOn) {
     if (waits == 3) node.Release();
   };
   const Clock::time_point start = Clock::now();
-  const UserFile file = Open(console);
+  UserFile file = Open(console);
   const Clock::duration took = Clock::now() - start;
 
   EXPECT_EQ(file.recordCount, 2);
@@ -226,6 +226,33 @@ TEST_F(UserFileTest, NoUsableFileIsFatalErrorTwoWithoutWaiting) {
   }
 }
 
+TEST_F(UserFileTest, RecordsReadAheadInBlocksAreEachTheirOwn) {
+  // Two and a half blocks' worth of records, with bytes after the last
+  // that are never read: read in order, and again out of order, each is
+  // the record asked for.
+  const int count = 5 * RecordsAhead::kBlockRecords / 2;
+  UserFileBuilder users;
+  users.AddMany(count, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = static_cast<std::int16_t>(i)};
+  });
+  users.AddRaw(std::string(100, 'x')).WriteTo(path_);
+  ModelConsole console;
+  UserFile file = Open(console);
+  ASSERT_EQ(file.recordCount, count);
+  UserRecord record;
+  for (int n = 1; n <= count; ++n) {
+    ReadUserRecord(console, file, n, record);
+    ASSERT_EQ(record.name, "USER " + std::to_string(n));
+    ASSERT_EQ(record.calls, n);
+  }
+  for (const int n :
+       {count, 1, RecordsAhead::kBlockRecords + 1, 7, count - 1}) {
+    ReadUserRecord(console, file, n, record);
+    EXPECT_EQ(record.name, "USER " + std::to_string(n));
+  }
+}
+
 TEST_F(UserFileTest, FileThatShrinksDuringTheRunIsRuntimeErrorHundred) {
   UserFileBuilder()
       .Add({.name = "ANNA"})
@@ -233,11 +260,14 @@ TEST_F(UserFileTest, FileThatShrinksDuringTheRunIsRuntimeErrorHundred) {
       .Add({.name = "CARL"})
       .WriteTo(path_);
   ModelConsole console;
-  const UserFile file = Open(console);
+  UserFile file = Open(console);
   ASSERT_EQ(file.recordCount, 3);
+  // Cut after the count is taken and before the records are read (read
+  // ahead, in a block, they would be read already).
+  ASSERT_EQ(::truncate(path_.c_str(), 300), 0);
   UserRecord record;
   ReadUserRecord(console, file, 1, record);
-  ASSERT_EQ(::truncate(path_.c_str(), 300), 0);
+  EXPECT_EQ(record.name, "ANNA");
   console.ClearScreen();
 
   EXPECT_EQ(RunEndOf([&] { ReadUserRecord(console, file, 2, record); }), 100);
