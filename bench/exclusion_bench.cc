@@ -1,6 +1,8 @@
 // The exclusion rules with the full-size list of 1,000 names, per user:
-// with the list kept after its first reading, and the first reading itself
-// (the cost a run would pay for every user if it read the file each time).
+// with the list kept after its first reading, on the benchmark BBS and on
+// one whose names and list lines all begin alike, and the first reading
+// itself (the cost a run would pay for every user if it read the file each
+// time).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "bench/bench_bbs.h"
 #include "config/settings.h"
 #include "console/model_console.h"
+#include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "users/user_record.h"
 
@@ -21,28 +24,33 @@ namespace {
 constexpr int kFullSize = 32767;
 
 /// The benchmark BBS's configuration in a directory of its own, removed
-/// when the fixture goes.
+/// when the fixture goes; with `prefix` at the start of every name and
+/// list line, as make_bench_bbs makes them.
 class BenchConfig {
  public:
-  BenchConfig() {
+  explicit BenchConfig(const std::string& prefix = "") {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vandrell-bench-XXXXXX")
             .string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     dir_ = pattern;
     BenchRandom random(20261222);
+    std::vector<TestUser> named;
     for (int i = 1; i <= kFullSize; ++i) {
-      const std::string bytes = EncodeTestUser(MakeBenchUser(random, i));
+      named.push_back(MakeBenchUser(random, i));
+      if (!named.back().name.empty()) named.back().name.insert(0, prefix);
+      const std::string bytes = EncodeTestUser(named.back());
+      file_ += bytes;
       users_.push_back(DecodeUserRecord(
           reinterpret_cast<const unsigned char*>(bytes.data())));
     }
-    std::vector<TestUser> named;
-    BenchRandom again(20261222);
-    for (int i = 1; i <= kFullSize; ++i)
-      named.push_back(MakeBenchUser(again, i));
     BenchRandom listRandom(1000);
-    const std::string config =
-        MakeBenchConfig(MakeExclusionLines(named, 1000, listRandom));
+    std::vector<std::string> lines =
+        MakeExclusionLines(named, 1000, listRandom);
+    for (std::string& line : lines) {
+      if (!line.starts_with(prefix)) line.insert(0, prefix);
+    }
+    const std::string config = MakeBenchConfig(lines);
     const std::string file = dir_ + "/BENCH.CFG";
     std::ofstream(file, std::ios::binary) << config;
     settings_.configPath = "BENCH.CFG";
@@ -55,15 +63,17 @@ class BenchConfig {
 
   const Settings& settings() const { return settings_; }
   const std::vector<UserRecord>& users() const { return users_; }
+  /// The user file's bytes.
+  const std::string& file() const { return file_; }
 
  private:
   std::string dir_;
   Settings settings_;
   std::vector<UserRecord> users_;
+  std::string file_;
 };
 
-void BM_ApplyExclusionRules_ListKept(benchmark::State& state) {
-  const BenchConfig config;
+void ApplyToEveryUser(benchmark::State& state, const BenchConfig& config) {
   ModelConsole console;
   ExclusionList list;
   std::size_t next = 0;
@@ -77,7 +87,48 @@ void BM_ApplyExclusionRules_ListKept(benchmark::State& state) {
   state.counters["excluded_share"] = benchmark::Counter(
       static_cast<double>(excluded) / static_cast<double>(state.iterations()));
 }
+
+void BM_ApplyExclusionRules_ListKept(benchmark::State& state) {
+  ApplyToEveryUser(state, BenchConfig());
+}
 BENCHMARK(BM_ApplyExclusionRules_ListKept);
+
+void BM_ApplyExclusionRules_NamesAlike(benchmark::State& state) {
+  ApplyToEveryUser(state, BenchConfig("BBS MEMBER "));
+}
+BENCHMARK(BM_ApplyExclusionRules_NamesAlike);
+
+// The walk's work for every record of the user file, its bytes in memory:
+// decoded, judged by the rules and offered to the boards.
+void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
+  ModelConsole console;
+  ExclusionList list;
+  UserRecord record;
+  const auto* const bytes =
+      reinterpret_cast<const unsigned char*>(config.file().data());
+  for (auto _ : state) {
+    Boards boards;
+    for (std::size_t i = 0; i < config.users().size(); ++i) {
+      DecodeUserRecord(bytes + i * kUserRecordSize, record);
+      if (!ApplyExclusionRules(console, record, config.settings(), list)) {
+        OfferToBoards(boards, record, true);
+      }
+    }
+    benchmark::DoNotOptimize(boards);
+  }
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<std::int64_t>(config.users().size()));
+}
+
+void BM_Walk_FullSize(benchmark::State& state) {
+  WalkEveryRecord(state, BenchConfig());
+}
+BENCHMARK(BM_Walk_FullSize)->Unit(benchmark::kMillisecond);
+
+void BM_Walk_NamesAlike(benchmark::State& state) {
+  WalkEveryRecord(state, BenchConfig("BBS MEMBER "));
+}
+BENCHMARK(BM_Walk_NamesAlike)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyExclusionRules_FirstUse(benchmark::State& state) {
   const BenchConfig config;

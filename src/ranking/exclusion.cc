@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 
 #include "config/config_lines.h"
@@ -21,6 +22,50 @@ constexpr int kSettingsLines = 10;
                     "reading the exclusion list from", settings.configFile);
 }
 
+// A match text is made eight bytes at a time, from the text's 32 bytes
+// with zeros after it (RecordText).
+constexpr int kWords = sizeof(RecordText::Bytes) / 8;
+static_assert(kWords == std::tuple_size_v<MatchTextSet::Padded>);
+
+// The match text of `text` as the set keeps it, and its length: the first
+// double space and the letters are found eight bytes at a time, with
+// nothing allocated.  After the text its bytes are zero, so no space.
+std::size_t MatchTextWords(const RecordText& text, MatchTextSet::Padded& into) {
+  std::uint64_t spaces[kWords + 1] = {};
+  for (int i = 0; i < kWords; ++i) {
+    const std::uint64_t word = LoadWord(text.bytes().data() + 8 * i);
+    into[static_cast<std::size_t>(i)] = word;
+    spaces[i] = BytesEqual(word, ' ');
+  }
+  int length = static_cast<int>(text.size());
+  for (int i = 0; i < kWords; ++i) {
+    // A space followed by a space, the second perhaps in the next word.
+    const std::uint64_t pairs =
+        spaces[i] & ((spaces[i] >> 8) | (spaces[i + 1] << 56));
+    if (pairs != 0) {
+      length = std::min(length, 8 * i + FirstMarkedByte(pairs));
+      break;
+    }
+  }
+  for (int i = 0; i < kWords; ++i) {
+    // What lies beyond the cut is zero, as beyond the text.
+    std::uint64_t& word = into[static_cast<std::size_t>(i)];
+    word = AsciiUpperBytes(word) & LowBytes(std::clamp(length - 8 * i, 0, 8));
+  }
+  return static_cast<std::size_t>(length);
+}
+
+// Calls `with` on each text a list line excludes by: the line's own
+// bytes, and the CP437 name it spells in UTF-8, if it spells one (the user
+// file holds CP437, Linux editors write UTF-8).
+template <typename With>
+void ForEachLineText(std::string_view line, With with) {
+  with(line);
+  if (const std::optional<std::string> cp437 = Cp437NameSpelled(line)) {
+    with(*cp437);
+  }
+}
+
 // The list's lines as match texts, read once by the configuration file's
 // line rules.  The file is read as it stands when the list is first needed.
 MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
@@ -29,65 +74,17 @@ MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
   console.Flush();
   ConfigLines lines = ConfigLines::Open(settings.configFile);
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
-  MatchTextSet::Texts texts;
+  MatchTextSet texts;
   while (!lines.AtEnd()) {
-    for (std::string& text : ListLineMatchTexts(lines.ReadLine())) {
-      texts.insert(std::move(text));
-    }
+    ForEachLineText(lines.ReadLine(), [&](std::string_view text) {
+      MatchTextSet::Padded padded;
+      texts.Insert(padded, MatchTextWords(RecordText(text), padded));
+    });
   }
   if (lines.error() != 0) FailOnList(console, settings, lines.error());
   const int closeError = lines.Close();
   if (closeError != 0) FailOnList(console, settings, closeError);
-  return MatchTextSet(std::move(texts));
-}
-
-// A match text is made eight bytes at a time, from the text's 32 bytes
-// with zeros after it (RecordText).
-using MatchTextBuffer = RecordText::Bytes;
-constexpr int kWords = sizeof(MatchTextBuffer) / 8;
-
-// The place of the first of two spaces in a row that begins in words[i],
-// the second perhaps in words[i + 1]; kNoPair when none does.
-constexpr int kNoPair = 64;
-int FirstPairIn(const std::uint64_t (&spaces)[kWords + 1], int i) {
-  const std::uint64_t pairs =
-      spaces[i] & ((spaces[i] >> 8) | (spaces[i + 1] << 56));
-  return pairs == 0 ? kNoPair : 8 * i + FirstMarkedByte(pairs);
-}
-
-// The first eight bytes of the match text of `text`, as a word with zeros
-// where it has no bytes: MatchTextSet::Head of it, made from the first two
-// words of the text alone.
-std::uint64_t MatchTextHead(const RecordText& text) {
-  const char* const bytes = text.bytes().data();
-  const std::uint64_t first = LoadWord(bytes);
-  std::uint64_t spaces[kWords + 1] = {BytesEqual(first, ' '),
-                                      BytesEqual(LoadWord(bytes + 8), ' ')};
-  const int length =
-      std::min({static_cast<int>(text.size()), FirstPairIn(spaces, 0), 8});
-  return AsciiUpperBytes(first) & LowBytes(length);
-}
-
-// MakeMatchText into a buffer of the caller's: one per user, with nothing
-// allocated.  The double spaces and the letters are found eight bytes at a
-// time.
-std::string_view MatchTextInto(const RecordText& text, MatchTextBuffer& into) {
-  std::uint64_t words[kWords];
-  std::uint64_t spaces[kWords + 1] = {};
-  for (int i = 0; i < kWords; ++i) {
-    words[i] = LoadWord(text.bytes().data() + 8 * i);
-    spaces[i] = BytesEqual(words[i], ' ');
-  }
-  int length = static_cast<int>(text.size());
-  for (int i = 0; i < kWords && 8 * i < length; ++i) {
-    length = std::min(length, FirstPairIn(spaces, i));
-  }
-  for (int i = 0; i < kWords; ++i) {
-    // What lies beyond the cut is zero, as beyond the text.
-    const std::uint64_t kept = LowBytes(std::clamp(length - 8 * i, 0, 8));
-    StoreWord(into.data() + 8 * i, AsciiUpperBytes(words[i]) & kept);
-  }
-  return std::string_view(into.data(), static_cast<std::size_t>(length));
+  return texts;
 }
 
 }  // namespace
@@ -97,8 +94,13 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 }
 
 std::string MakeMatchText(std::string_view text) {
-  MatchTextBuffer buffer;
-  return std::string(MatchTextInto(RecordText(text), buffer));
+  MatchTextSet::Padded padded;
+  const std::size_t length = MatchTextWords(RecordText(text), padded);
+  char bytes[sizeof padded];
+  for (std::size_t i = 0; i < padded.size(); ++i) {
+    StoreWord(bytes + 8 * i, padded[i]);
+  }
+  return std::string(bytes, length);
 }
 
 std::optional<std::string> Cp437NameSpelled(std::string_view line) {
@@ -109,10 +111,10 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line) {
 }
 
 std::vector<std::string> ListLineMatchTexts(std::string_view line) {
-  std::vector<std::string> texts{MakeMatchText(line)};
-  if (const std::optional<std::string> cp437 = Cp437NameSpelled(line)) {
-    texts.push_back(MakeMatchText(*cp437));
-  }
+  std::vector<std::string> texts;
+  ForEachLineText(line, [&](std::string_view text) {
+    texts.push_back(MakeMatchText(text));
+  });
   return texts;
 }
 
@@ -122,8 +124,7 @@ bool ApplyExclusionRules(Console& console, const UserRecord& record,
     return true;
   }
   if (!list.matchTexts) list.matchTexts = ReadMatchTexts(console, settings);
-  // Almost every user's head alone shows it on no line.
-  if (!list.matchTexts->MayHoldHead(MatchTextHead(record.name))) return false;
-  MatchTextBuffer buffer;
-  return list.matchTexts->Contains(MatchTextInto(record.name, buffer));
+  MatchTextSet::Padded padded;
+  const std::size_t length = MatchTextWords(record.name, padded);
+  return list.matchTexts->Contains(padded, length);
 }

@@ -10,11 +10,12 @@
 namespace {
 
 TEST(MatchTextSetTest, HoldsExactlyItsTexts) {
-  // Texts of every length up to 40, some a byte apart from one another,
-  // against sets of every size from none to a few thousand: each holds
+  // Texts of every length a match text has, up to 30, some a byte apart
+  // from one another, a zero byte among them, against sets of every size
+  // from none to a few thousand (the table grows as it fills): each holds
   // what a plain ordered set of the same texts holds, and nothing else.
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> anyLength(0, 40);
+  std::uniform_int_distribution<int> anyLength(0, 30);
   std::uniform_int_distribution<int> anyByte(0, 255);
   std::uniform_int_distribution<int> fewLetters('A', 'D');
   const auto anyText = [&] {
@@ -28,13 +29,12 @@ TEST(MatchTextSetTest, HoldsExactlyItsTexts) {
   };
   for (const std::size_t size : {0u, 1u, 2u, 3u, 50u, 1000u, 4000u}) {
     std::set<std::string> oracle;
-    MatchTextSet::Texts texts;
+    MatchTextSet set;
     while (oracle.size() < size) {
-      std::string text = anyText();
+      const std::string text = anyText();
       oracle.insert(text);
-      texts.insert(std::move(text));
+      set.Insert(text);
     }
-    const MatchTextSet set(texts);
     EXPECT_EQ(set.size(), oracle.size());
     for (const std::string& text : oracle) {
       EXPECT_TRUE(set.Contains(text)) << ::testing::PrintToString(text);
@@ -51,7 +51,8 @@ TEST(MatchTextSetTest, TheEmptySetHoldsNothing) {
   const MatchTextSet empty;
   EXPECT_FALSE(empty.Contains(""));
   EXPECT_FALSE(empty.Contains("JOHN DOE"));
-  const MatchTextSet onlyEmpty(MatchTextSet::Texts{""});
+  MatchTextSet onlyEmpty;
+  onlyEmpty.Insert("");
   EXPECT_TRUE(onlyEmpty.Contains(""));
   EXPECT_FALSE(onlyEmpty.Contains(std::string(1, '\0')));
 }
@@ -60,7 +61,10 @@ TEST(MatchTextSetTest, AMovedSetKeepsItsTexts) {
   // The set is kept the way the exclusion list keeps it: made, then moved
   // into place; and copied.
   std::optional<MatchTextSet> kept;
-  kept = MatchTextSet(MatchTextSet::Texts{"ANNA", "BOB"});
+  MatchTextSet made;
+  made.Insert("ANNA");
+  made.Insert("BOB");
+  kept = std::move(made);
   const MatchTextSet copy = *kept;
   const MatchTextSet* const sets[] = {&*kept, &copy};
   for (const MatchTextSet* set : sets) {
