@@ -41,35 +41,32 @@ RecordText& RecordText::operator=(std::string_view text) {
   return *this;
 }
 
-RecordText RecordText::FromField(const unsigned char* field) {
+void RecordText::SetFromField(const unsigned char* field) {
   static_assert(kUsedTextChars + 2 == sizeof(Bytes));
   constexpr int kWords = sizeof(Bytes) / 8;
-  std::uint64_t words[kWords];
-  for (int i = 0; i < kWords; ++i) {
-    words[i] = LoadWord(reinterpret_cast<const char*>(field) + 8 * i);
-  }
-  // Of the last word only the bytes up to the 30th count: the two after
-  // it read as zero, so that the text ends by then.
-  words[kWords - 1] &= LowBytes(static_cast<int>(kUsedTextChars) % 8);
-  int size = 0;
-  for (int i = 0; i < kWords; ++i) {
-    if (const std::uint64_t zeros = ZeroBytes(words[i]); zeros != 0) {
-      size = 8 * i + FirstMarkedByte(zeros);
+  // The text ends at its first zero byte, or after kUsedTextChars: the two
+  // bytes after those read as zero.  Every byte after the end is zero.
+  // Written word by word where it stays, so that no copy of it is made.
+  int size = static_cast<int>(kUsedTextChars);
+  int i = 0;
+  for (; i < kWords; ++i) {
+    std::uint64_t word = LoadWord(reinterpret_cast<const char*>(field) + 8 * i);
+    if (i == kWords - 1) word &= LowBytes(static_cast<int>(kUsedTextChars) % 8);
+    if (const std::uint64_t zeros = ZeroBytes(word); zeros != 0) {
+      const int end = FirstMarkedByte(zeros);
+      StoreWord(bytes_.data() + 8 * i, word & LowBytes(end));
+      size = 8 * i + end;
       break;
     }
+    StoreWord(bytes_.data() + 8 * i, word);
   }
-  RecordText text;
-  for (int i = 0; i < kWords; ++i) {
-    StoreWord(text.bytes_.data() + 8 * i,
-              words[i] & LowBytes(std::clamp(size - 8 * i, 0, 8)));
-  }
-  text.size_ = static_cast<std::uint8_t>(size);
-  return text;
+  while (++i < kWords) StoreWord(bytes_.data() + 8 * i, 0);
+  size_ = static_cast<std::uint8_t>(size);
 }
 
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
   // Both texts have the 32 bytes FromField reads, and more.
-  record.name = RecordText::FromField(bytes + kNameOffset);
+  record.name.SetFromField(bytes + kNameOffset);
   record.securityLevel = Signed16(bytes + kSecurityLevelOffset);
   record.calls = Signed16(bytes + kCallsOffset);
   record.uploads = Signed32(bytes + kUploadsOffset);
@@ -77,7 +74,7 @@ void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
   record.kbUploaded = Signed32(bytes + kKbUploadedOffset);
   record.kbDownloaded = Signed32(bytes + kKbDownloadedOffset);
   record.messages = Signed32(bytes + kMessagesOffset);
-  record.alias = RecordText::FromField(bytes + kAliasOffset);
+  record.alias.SetFromField(bytes + kAliasOffset);
 }
 
 UserRecord DecodeUserRecord(const unsigned char* bytes) {

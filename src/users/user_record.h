@@ -30,7 +30,13 @@ class RecordText {
   /// The text of the record field at `field`: up to its first NUL, of
   /// which the first kUsedTextChars bytes are kept.  Reads the 32 bytes at
   /// `field`, which the name and the alias both have in a record.
-  static RecordText FromField(const unsigned char* field);
+  static RecordText FromField(const unsigned char* field) {
+    RecordText text;
+    text.SetFromField(field);
+    return text;
+  }
+  /// This text made FromField(field), in place.
+  void SetFromField(const unsigned char* field);
 
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }
