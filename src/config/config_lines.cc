@@ -1,5 +1,6 @@
 #include "config/config_lines.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -75,21 +76,27 @@ int ConfigLines::Peek() {
 bool ConfigLines::AtEnd() { return Peek() < 0; }
 
 std::string ConfigLines::ReadLine(std::size_t maxChars) {
-  std::string line;
   lastEnd_ = {};
-  for (int b = Peek(); b >= 0; b = Peek()) {
-    Take();
-    if (b == lineEnd_) {
-      lastEnd_ = b == kLineFeed ? "\n" : "\r";
-      if (b == kCarriageReturn && Peek() == kLineFeed) {
-        Take();
-        lastEnd_ = "\r\n";
-      }
-      ++lineNumber_;
-      break;
-    }
-    if (line.size() < maxChars) line += static_cast<char>(b);
+  if (ended_) return std::string();
+  // The line runs to its end or to a Ctrl-Z, found in one pass and taken
+  // in one piece.
+  const std::string_view rest = std::string_view(content_).substr(position_);
+  std::size_t length = 0;
+  while (length < rest.size() && rest[length] != lineEnd_ &&
+         rest[length] != kEndOfContent) {
+    ++length;
   }
+  std::string line(rest.substr(0, std::min(length, maxChars)));
+  position_ += length;
+  // At the end of the content or a Ctrl-Z nothing more is read.
+  if (Peek() < 0) return line;
+  Take();
+  lastEnd_ = lineEnd_ == kLineFeed ? "\n" : "\r";
+  if (lineEnd_ == kCarriageReturn && Peek() == kLineFeed) {
+    Take();
+    lastEnd_ = "\r\n";
+  }
+  ++lineNumber_;
   return line;
 }
 
