@@ -18,6 +18,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 volatile std::sig_atomic_t gStopSignal = 0;
+// Set by every handler after its own flag: the one flag each console
+// operation reads.
+volatile std::sig_atomic_t gAnySignal = 0;
 
 constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 constexpr int kStopSignalCount = static_cast<int>(std::size(kStopSignals));
@@ -28,7 +31,10 @@ struct sigaction gEarlier[kStopSignalCount];
 bool gCaught[kStopSignalCount] = {};
 bool gHeld = false;
 
-extern "C" void NoteStopSignal(int) { gStopSignal = 1; }
+extern "C" void NoteStopSignal(int) {
+  gStopSignal = 1;
+  gAnySignal = 1;
+}
 
 sigset_t StopSignalSet() {
   sigset_t set;
@@ -284,6 +290,7 @@ extern "C" void NoteJobSignal(int sig) {
   } else {
     gContinued = 1;
   }
+  gAnySignal = 1;
 }
 
 struct sigaction JobHandling(int sig) {
@@ -319,12 +326,12 @@ void ReleaseJobSignals() {
   }
 }
 
-bool SignalArrived() {
-  return gStopSignal != 0 || gStopAsked != 0 || gContinued != 0 ||
-         gResized != 0;
-}
+bool SignalArrived() { return gAnySignal != 0; }
 
 JobSignal TakeJobSignal() {
+  // Cleared before the flags are read, so that a signal arriving meanwhile
+  // sets it again; a stop signal keeps it set for good.
+  if (gStopSignal == 0) gAnySignal = 0;
   if (gStopAsked != 0) {
     gStopAsked = 0;
     return JobSignal::Stop;
