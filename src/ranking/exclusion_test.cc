@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -106,14 +107,17 @@ TEST(MakeMatchTextTest, FirstThirtyCutAtTheFirstDoubleSpaceUpperCased) {
   }
 }
 
+// The match text worked out the plain way.
+std::string MatchTextByRule(std::string_view text) {
+  text = text.substr(0, 30);
+  return AsciiUpperCase(text.substr(0, text.find("  ")));
+}
+
 TEST(MakeMatchTextTest, RandomTextsFollowTheRule) {
   // The rule worked out the plain way, a character at a time, against
   // texts of every length up to 40 that are full of spaces, letters and
   // the bytes on either side of a-z and A-Z, with and without the high bit.
-  const auto byRule = [](std::string_view text) {
-    text = text.substr(0, 30);
-    return AsciiUpperCase(text.substr(0, text.find("  ")));
-  };
+  const auto byRule = MatchTextByRule;
   // a-z and A-Z with the high bit set, NUL, and a few more spaces.
   constexpr char kAlphabet[] = "  aAzZ`{@[\xe1\xfa\xc1\xda\x80\xff\0   ";
   const std::string alphabet(kAlphabet, sizeof kAlphabet - 1);
@@ -292,6 +296,46 @@ TEST_F(ExclusionTest, RandomListsAndNamesAsTheirMatchTextsSay) {
     const std::string name = anyName();
     ASSERT_EQ(Decide(User(name), exclusionList),
               listed.contains(MakeMatchText(name)))
+        << ::testing::PrintToString(name);
+  }
+}
+
+TEST_F(ExclusionTest, NamesThatAllBeginAlikeAsTheirMatchTextsSay) {
+  // Every name and line begins "BBS MEMBER " and a number of four digits,
+  // so that only the last characters of the first 30 tell two apart, and
+  // some differ only after them; 4,000 lines, so that the list's table
+  // grows many times.  Users are lines again, in other letter cases or
+  // with a comment after a double space, and names on no line.
+  std::mt19937 random(2111);
+  const auto anyName = [&] {
+    std::string name = "BBS MEMBER " + std::to_string(1000 + random() % 9000);
+    name += std::string(random() % 14, random() % 2 == 0 ? 'x' : 'Y');
+    for (int i = static_cast<int>(random() % 4); i > 0; --i) {
+      name += static_cast<char>('A' + random() % 3);
+    }
+    return name;
+  };
+  std::vector<std::string> lines;
+  std::set<std::string> listed;
+  std::string list;
+  for (int i = 0; i < 4000; ++i) {
+    lines.push_back(anyName());
+    list += lines.back() + "\r\n";
+    listed.insert(MatchTextByRule(lines.back()));
+  }
+  WriteList(list);
+  ExclusionList exclusionList;
+  for (int i = 0; i < 20000; ++i) {
+    std::string name = anyName();
+    if (i % 2 == 0) {
+      name = lines[random() % lines.size()];
+      if (i % 3 == 0) {
+        for (char& c : name) c = static_cast<char>(std::tolower(c));
+      }
+      if (i % 5 == 0) name += "  banned";
+    }
+    ASSERT_EQ(Decide(User(name), exclusionList),
+              listed.contains(MatchTextByRule(name)))
         << ::testing::PrintToString(name);
   }
 }

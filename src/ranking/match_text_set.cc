@@ -2,29 +2,8 @@
 
 #include <bit>
 #include <cstring>
-#include <utility>
 
 #include "platform/byte_words.h"
-
-namespace {
-
-constexpr std::size_t kLeastSlots = 64;
-
-// The four words mixed by odd constants that spread nearby texts apart:
-// the top bits pick the slot, the low 16 the tag.
-std::uint64_t Hash(const MatchTextSet::Padded& w, std::size_t length) {
-  const std::uint64_t h =
-      (w[0] * 0x9E3779B97F4A7C15u) ^ (w[1] * 0xC2B2AE3D27D4EB4Fu) ^
-      (w[2] * 0x165667B19E3779F9u) ^ (w[3] * 0xD6E8FEB86659FD93u) ^ length;
-  return (h ^ (h >> 32)) * 0xBF58476D1CE4E5B9u;
-}
-
-// Never 0, which marks an empty slot.
-std::uint16_t Tag(std::uint64_t hash) {
-  return static_cast<std::uint16_t>(hash | 1);
-}
-
-}  // namespace
 
 MatchTextSet::Padded MatchTextSet::Pad(std::string_view text) {
   char bytes[sizeof(Padded)] = {};
@@ -36,45 +15,54 @@ MatchTextSet::Padded MatchTextSet::Pad(std::string_view text) {
   return padded;
 }
 
-// The table is never more than half full, so an empty slot comes soon.
-std::size_t MatchTextSet::Place(std::uint64_t hash, const Padded& padded,
-                                std::size_t length) const {
-  const std::size_t mask = tags_.size() - 1;
-  const int shift = 64 - std::countr_zero(tags_.size());
-  const std::uint16_t tag = Tag(hash);
-  for (std::size_t i = hash >> shift;; i = (i + 1) & mask) {
-    if (tags_[i] == 0) return i;
-    if (tags_[i] == tag) {
-      const Text& text = texts_[indices_[i]];
-      if (text.length == length && text.words == padded) return i;
+MatchTextSet::Place MatchTextSet::Find(std::uint64_t hash, const Padded& padded,
+                                       std::size_t length) const {
+  const std::size_t mask = groups_.size() - 1;
+  // The slot of the lowest tag marked in a group.
+  const auto slot = [](std::size_t group, std::uint64_t marks) {
+    return kSlotsPerGroup * group +
+           static_cast<std::size_t>(std::countr_zero(marks) / kTagBits);
+  };
+  for (std::size_t g = hash >> shift_;; g = (g + 1) & mask) {
+    const std::uint64_t group = groups_[g];
+    for (std::uint64_t same = ZeroTags(group ^ Tags(hash)); same != 0;
+         same &= same - 1) {
+      const Text& text = texts_[indices_[slot(g, same)]];
+      if (text.length == length && text.words == padded) {
+        return {slot(g, same), true};
+      }
+    }
+    if (const std::uint64_t empty = ZeroTags(group); empty != 0) {
+      return {slot(g, empty), false};
     }
   }
 }
 
-bool MatchTextSet::Contains(const Padded& padded, std::size_t length) const {
-  return !texts_.empty() &&
-         tags_[Place(Hash(padded, length), padded, length)] != 0;
+void MatchTextSet::Put(std::uint64_t hash, std::size_t slot,
+                       std::size_t index) {
+  const int lane = kTagBits * static_cast<int>(slot % kSlotsPerGroup);
+  groups_[slot / kSlotsPerGroup] |= (Tags(hash) & 0xFFFF) << lane;
+  indices_[slot] = static_cast<std::uint32_t>(index);
 }
 
 void MatchTextSet::Insert(const Padded& padded, std::size_t length) {
-  if (2 * (texts_.size() + 1) > tags_.size()) Grow();
+  // At most one text for each group, a quarter of the slots: about one
+  // group in fifty is full, where at half the slots one in six was.
+  if (texts_.size() + 1 > groups_.size()) Grow();
   const std::uint64_t hash = Hash(padded, length);
-  const std::size_t slot = Place(hash, padded, length);
-  if (tags_[slot] != 0) return;
-  tags_[slot] = Tag(hash);
-  indices_[slot] = static_cast<std::uint32_t>(texts_.size());
+  const Place place = Find(hash, padded, length);
+  if (place.found) return;
+  Put(hash, place.slot, texts_.size());
   texts_.push_back(Text{padded, length});
 }
 
 void MatchTextSet::Grow() {
-  const std::size_t slots = std::max(kLeastSlots, 2 * tags_.size());
-  tags_.assign(slots, 0);
-  indices_.assign(slots, 0);
+  groups_.assign(2 * groups_.size(), 0);
+  --shift_;
+  indices_.assign(kSlotsPerGroup * groups_.size(), 0);
   for (std::size_t k = 0; k < texts_.size(); ++k) {
     const Text& text = texts_[k];
     const std::uint64_t hash = Hash(text.words, text.length);
-    const std::size_t slot = Place(hash, text.words, text.length);
-    tags_[slot] = Tag(hash);
-    indices_[slot] = static_cast<std::uint32_t>(k);
+    Put(hash, Find(hash, text.words, text.length).slot, k);
   }
 }
