@@ -51,8 +51,28 @@ constexpr int FirstMarkedByte(std::uint64_t marks) {
 }
 
 /// The lowest n bytes of a word all ones, the rest zero; n from 0 to 8.
+/// Two shifts of 4n bits each, so that n = 8 needs no branch of its own.
 constexpr std::uint64_t LowBytes(int n) {
-  return n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+  return ~(~std::uint64_t{0} << (4 * n) << (4 * n));
+}
+
+/// Word i (0 to 3) of a 32-byte mask whose first n bytes (0 to 32) are all
+/// ones and the rest zero: eight bytes of a window of 32 ones and 32 zeros,
+/// one load where the shifts and the clamp to 0..8 take several steps.
+inline std::uint64_t LowBytesOf32(int n, int i) {
+  static constexpr char kWindow[64] = {
+      '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+      '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+      '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF',
+      '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF', '\xFF'};
+  return LoadWord(kWindow + 32 - n + 8 * i);
+}
+
+/// The marked bytes of `marks` as the low eight bits of a number, the first
+/// byte's lowest: the eight high bits gathered by one multiplication, in
+/// which no two products meet.
+constexpr unsigned MarkedByteBits(std::uint64_t marks) {
+  return static_cast<unsigned>(((marks >> 7) * 0x0102040810204080u) >> 56);
 }
 
 #endif  // VANDRELL_PLATFORM_BYTE_WORDS_H_

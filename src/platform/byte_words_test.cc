@@ -45,7 +45,7 @@ TEST(ByteWordsTest, EachByteAsTheBytewiseRuleHasIt) {
   }
 }
 
-TEST(ByteWordsTest, FirstMarkedByteAndLowBytes) {
+TEST(ByteWordsTest, MarksAndMasks) {
   EXPECT_EQ(FirstMarkedByte(0x80), 0);
   EXPECT_EQ(FirstMarkedByte(0x8000), 1);
   EXPECT_EQ(FirstMarkedByte(kHighBits), 0);
@@ -53,6 +53,27 @@ TEST(ByteWordsTest, FirstMarkedByteAndLowBytes) {
   EXPECT_EQ(LowBytes(0), 0u);
   EXPECT_EQ(LowBytes(3), 0xFFFFFFu);
   EXPECT_EQ(LowBytes(8), ~std::uint64_t{0});
+  for (int n = 0; n <= 8; ++n) {
+    for (int b = 0; b < 8; ++b) {
+      EXPECT_EQ(ByteOf(LowBytes(n), b), b < n ? 0xFF : 0) << n;
+    }
+  }
+  for (int n = 0; n <= 32; ++n) {
+    for (int i = 0; i < 4; ++i) {
+      for (int b = 0; b < 8; ++b) {
+        EXPECT_EQ(ByteOf(LowBytesOf32(n, i), b), 8 * i + b < n ? 0xFF : 0)
+            << n << " " << i;
+      }
+    }
+  }
+  // Every set of marked bytes.
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    std::uint64_t marks = 0;
+    for (int b = 0; b < 8; ++b) {
+      if (bits >> b & 1) marks |= std::uint64_t{0x80} << (8 * b);
+    }
+    EXPECT_EQ(MarkedByteBits(marks), bits) << std::hex << marks;
+  }
   char bytes[8] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
   EXPECT_EQ(ByteOf(LoadWord(bytes), 0), 'a');
   EXPECT_EQ(ByteOf(LoadWord(bytes), 7), 'h');

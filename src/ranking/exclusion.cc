@@ -29,30 +29,28 @@ static_assert(kWords == std::tuple_size_v<MatchTextSet::Padded>);
 
 // The match text of `text` as the set keeps it, and its length: the first
 // double space and the letters are found eight bytes at a time, with
-// nothing allocated.  After the text its bytes are zero, so no space.
+// nothing allocated.  After the text its bytes are zero, so no space, and
+// upper-casing leaves them zero; only a name cut short is masked again.
 std::size_t MatchTextWords(const RecordText& text, MatchTextSet::Padded& into) {
   std::uint64_t spaces[kWords + 1] = {};
   for (int i = 0; i < kWords; ++i) {
     const std::uint64_t word = LoadWord(text.bytes().data() + 8 * i);
-    into[static_cast<std::size_t>(i)] = word;
+    into[static_cast<std::size_t>(i)] = AsciiUpperBytes(word);
     spaces[i] = BytesEqual(word, ' ');
   }
-  int length = static_cast<int>(text.size());
   for (int i = 0; i < kWords; ++i) {
     // A space followed by a space, the second perhaps in the next word.
     const std::uint64_t pairs =
         spaces[i] & ((spaces[i] >> 8) | (spaces[i + 1] << 56));
-    if (pairs != 0) {
-      length = std::min(length, 8 * i + FirstMarkedByte(pairs));
-      break;
+    if (pairs != 0) [[unlikely]] {
+      const int length = 8 * i + FirstMarkedByte(pairs);
+      for (int k = 0; k < kWords; ++k) {
+        into[static_cast<std::size_t>(k)] &= LowBytesOf32(length, k);
+      }
+      return static_cast<std::size_t>(length);
     }
   }
-  for (int i = 0; i < kWords; ++i) {
-    // What lies beyond the cut is zero, as beyond the text.
-    std::uint64_t& word = into[static_cast<std::size_t>(i)];
-    word = AsciiUpperBytes(word) & LowBytes(std::clamp(length - 8 * i, 0, 8));
-  }
-  return static_cast<std::size_t>(length);
+  return text.size();
 }
 
 // Calls `with` on each text a list line excludes by: the line's own

@@ -1,6 +1,8 @@
 #include "users/user_record.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/byte_words.h"
@@ -46,21 +48,22 @@ void RecordText::SetFromField(const unsigned char* field) {
   constexpr int kWords = sizeof(Bytes) / 8;
   // The text ends at its first zero byte, or after kUsedTextChars: the two
   // bytes after those read as zero.  Every byte after the end is zero.
-  // Written word by word where it stays, so that no copy of it is made.
-  int size = static_cast<int>(kUsedTextChars);
-  int i = 0;
-  for (; i < kWords; ++i) {
-    std::uint64_t word = LoadWord(reinterpret_cast<const char*>(field) + 8 * i);
-    if (i == kWords - 1) word &= LowBytes(static_cast<int>(kUsedTextChars) % 8);
-    if (const std::uint64_t zeros = ZeroBytes(word); zeros != 0) {
-      const int end = FirstMarkedByte(zeros);
-      StoreWord(bytes_.data() + 8 * i, word & LowBytes(end));
-      size = 8 * i + end;
-      break;
+  // Names of every length follow one another, so the end is found with no
+  // branch: the zero bytes of all four words as one number of 32 bits.
+  std::uint64_t words[kWords];
+  std::uint32_t zeros = 0;
+  for (int i = 0; i < kWords; ++i) {
+    words[i] = LoadWord(reinterpret_cast<const char*>(field) + 8 * i);
+    if (i == kWords - 1) {
+      words[i] &= LowBytes(static_cast<int>(kUsedTextChars) % 8);
     }
-    StoreWord(bytes_.data() + 8 * i, word);
+    zeros |= std::uint32_t{MarkedByteBits(ZeroBytes(words[i]))} << (8 * i);
   }
-  while (++i < kWords) StoreWord(bytes_.data() + 8 * i, 0);
+  const int size = std::countr_zero(zeros);
+  // Written word by word where it stays, so that no copy of it is made.
+  for (int i = 0; i < kWords; ++i) {
+    StoreWord(bytes_.data() + 8 * i, words[i] & LowBytesOf32(size, i));
+  }
   size_ = static_cast<std::uint8_t>(size);
 }
 
