@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <utility>
 
 /// The program's real number: a sign, a 40-bit significand (a leading 1 and
 /// 39 fraction bits) and an exponent e from 1 to 255, the value being
@@ -44,26 +43,30 @@ Real RealScaleByPowerOfTen(Real a, int n);
 // every user.
 
 constexpr Real RealFromInteger(std::int32_t n) {
-  if (n == 0) return Real{};
   const std::int64_t wide = n;
   const auto magnitude = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
   // At most 32 bits, so it fits the significand whole: shifting its leading
   // 1 into place (bit 39) is exact, and a magnitude of `width` bits lies in
-  // [2^(width-1), 2^width), which is exponent width - 1 + 129.
-  const int width = static_cast<int>(std::bit_width(magnitude));
-  return Real{n < 0, width + 128, magnitude << (40 - width)};
+  // [2^(width-1), 2^width), which is exponent width - 1 + 129.  Zero is
+  // common on the boards, so it takes no branch of its own: its width is
+  // taken as 1, its significand comes out 0 and its exponent is masked to 0.
+  const int width = static_cast<int>(std::bit_width(magnitude | 1));
+  const int exponent = (width + 128) & -static_cast<int>(n != 0);
+  return Real{n < 0, exponent, magnitude << (40 - width)};
+}
+
+/// A number that orders Reals as their values do: every zero 0, else the
+/// exponent and then the 40-bit significand as one magnitude, with the
+/// sign.  Made with no branch, since the boards compare for every user.
+constexpr std::int64_t RealOrderKey(Real a) {
+  const auto magnitude = static_cast<std::int64_t>(
+      std::uint64_t{static_cast<unsigned>(a.exponent)} << 40 | a.significand);
+  const std::int64_t key = RealIsZero(a) ? 0 : magnitude;
+  return a.negative ? -key : key;
 }
 
 constexpr bool RealGreater(Real a, Real b) {
-  // Compare as -1, 0 or 1 first, so that every zero is equal; then the
-  // magnitudes, exponent first, then significand.
-  const int sign_a = RealIsZero(a) ? 0 : (a.negative ? -1 : 1);
-  const int sign_b = RealIsZero(b) ? 0 : (b.negative ? -1 : 1);
-  if (sign_a != sign_b) return sign_a > sign_b;
-  if (sign_a == 0) return false;
-  const std::pair key_a{a.exponent, a.significand};
-  const std::pair key_b{b.exponent, b.significand};
-  return sign_a > 0 ? key_a > key_b : key_b > key_a;
+  return RealOrderKey(a) > RealOrderKey(b);
 }
 
 #endif  // VANDRELL_NUMBERS_REAL_H_

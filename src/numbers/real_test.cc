@@ -60,6 +60,7 @@ TEST(RealGreaterTest, OrdersByValue) {
   const Real minus_one = RealFromInteger(-1);
   const Real minus_three = RealFromInteger(-3);
   const Real just_above_one = Positive(129, kTopBit + 1);
+  const Real just_below_two = Positive(129, 2 * kTopBit - 1);
   struct Case {
     Real a, b;
     bool greater;
@@ -81,6 +82,11 @@ TEST(RealGreaterTest, OrdersByValue) {
       {minus_three, minus_one, false},
       {minus_one, one, false},
       {one, minus_three, true},
+      // The exponent counts before the significand, however full it is.
+      {two, just_below_two, true},
+      {just_below_two, two, false},
+      {minus_three, RealFromInteger(-4), true},
+      {Positive(255, kTopBit), Positive(254, 2 * kTopBit - 1), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
