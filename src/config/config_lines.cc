@@ -75,18 +75,16 @@ int ConfigLines::Peek() {
 
 bool ConfigLines::AtEnd() { return Peek() < 0; }
 
-std::string ConfigLines::ReadLine(std::size_t maxChars) {
+std::string_view ConfigLines::NextLine(std::size_t maxChars) {
   lastEnd_ = {};
-  if (ended_) return std::string();
-  // The line runs to its end or to a Ctrl-Z, found in one pass and taken
-  // in one piece.
+  if (ended_) return {};
+  // The line runs to its end or to a Ctrl-Z, whichever comes first.
   const std::string_view rest = std::string_view(content_).substr(position_);
-  std::size_t length = 0;
-  while (length < rest.size() && rest[length] != lineEnd_ &&
-         rest[length] != kEndOfContent) {
-    ++length;
-  }
-  std::string line(rest.substr(0, std::min(length, maxChars)));
+  std::size_t length =
+      std::min(rest.find(static_cast<char>(lineEnd_)), rest.size());
+  length = std::min(
+      length, rest.substr(0, length).find(static_cast<char>(kEndOfContent)));
+  const std::string_view line = rest.substr(0, std::min(length, maxChars));
   position_ += length;
   // At the end of the content or a Ctrl-Z nothing more is read.
   if (Peek() < 0) return line;
@@ -100,7 +98,7 @@ std::string ConfigLines::ReadLine(std::size_t maxChars) {
   return line;
 }
 
-void ConfigLines::SkipLine() { ReadLine(0); }
+void ConfigLines::SkipLine() { NextLine(0); }
 
 std::string ConfigLines::ReadWord(std::size_t maxChars) {
   int b = Peek();

@@ -66,7 +66,12 @@ class ConfigLines {
   /// The current line's first `maxChars` characters, without its line end;
   /// the rest of the line and its line end are passed over.  At the end of
   /// the content the line is empty.
-  std::string ReadLine(std::size_t maxChars = kMaxLineChars);
+  std::string ReadLine(std::size_t maxChars = kMaxLineChars) {
+    return std::string(NextLine(maxChars));
+  }
+  /// ReadLine's line as a view into the content the reader holds, valid
+  /// while the reader lives: nothing is copied.
+  std::string_view NextLine(std::size_t maxChars = kMaxLineChars);
   /// Passes over the current line and its line end.
   void SkipLine();
   /// Passes over blanks, control characters and line ends (onto later lines

@@ -74,7 +74,7 @@ MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
   MatchTextSet texts;
   while (!lines.AtEnd()) {
-    ForEachLineText(lines.ReadLine(), [&](std::string_view text) {
+    ForEachLineText(lines.NextLine(), [&](std::string_view text) {
       MatchTextSet::Padded padded;
       texts.Insert(padded, MatchTextWords(RecordText(text), padded));
     });

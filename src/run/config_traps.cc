@@ -111,7 +111,7 @@ std::vector<ConfigTrap> FindConfigTraps(std::string_view content) {
   // A file without any carriage return has line feeds as its line ends.
   const bool carriageReturns = !lines.lineFeedEndsLines();
   for (int number = 1; !lines.AtEnd(); ++number) {
-    const std::string line = lines.ReadLine(std::string::npos);
+    const std::string_view line = lines.NextLine(std::string::npos);
     if (carriageReturns && line.find('\n') != line.npos) {
       traps.push_back({number,
                        "a line feed without a carriage return, which is part "
