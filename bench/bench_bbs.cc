@@ -1,6 +1,7 @@
 #include "bench/bench_bbs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iterator>
 #include <string_view>
 
@@ -179,4 +180,18 @@ std::string MakeBenchConfig(const std::vector<std::string>& exclusionLines) {
                     .threshold = "200",
                     .list = ConfigText::ListOf(exclusionLines)}
       .Text();
+}
+
+void PrefixExclusionLines(std::vector<std::string>& lines,
+                          const std::string& prefix) {
+  const auto upper = [](char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  };
+  for (std::string& line : lines) {
+    const bool has =
+        line.size() >= prefix.size() &&
+        std::equal(prefix.begin(), prefix.end(), line.begin(),
+                   [&](char a, char b) { return upper(a) == upper(b); });
+    if (!has) line.insert(0, prefix);
+  }
 }

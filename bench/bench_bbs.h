@@ -41,4 +41,10 @@ std::vector<std::string> MakeExclusionLines(const std::vector<TestUser>& users,
 /// security threshold 200 and the exclusion list.
 std::string MakeBenchConfig(const std::vector<std::string>& exclusionLines);
 
+/// `prefix` put before every line that does not begin with it in some
+/// letter case (a user's name on the list has it already): for a BBS whose
+/// names all begin alike, made by putting it before every user's name.
+void PrefixExclusionLines(std::vector<std::string>& lines,
+                          const std::string& prefix);
+
 #endif  // VANDRELL_BENCH_BENCH_BBS_H_

@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "console/model_console.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
+#include "users/user_file.h"
 #include "users/user_record.h"
 
 namespace {
@@ -47,9 +50,7 @@ class BenchConfig {
     BenchRandom listRandom(1000);
     std::vector<std::string> lines =
         MakeExclusionLines(named, 1000, listRandom);
-    for (std::string& line : lines) {
-      if (!line.starts_with(prefix)) line.insert(0, prefix);
-    }
+    PrefixExclusionLines(lines, prefix);
     const std::string config = MakeBenchConfig(lines);
     const std::string file = dir_ + "/BENCH.CFG";
     std::ofstream(file, std::ios::binary) << config;
@@ -98,20 +99,28 @@ void BM_ApplyExclusionRules_NamesAlike(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyExclusionRules_NamesAlike);
 
-// The walk's work for every record of the user file, its bytes in memory:
+// The walk's work for every record of the user file, its bytes in memory
+// and copied a block at a time into a block's room, as a run reads them:
 // decoded, judged by the rules and offered to the boards.
 void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
   ModelConsole console;
   ExclusionList list;
   UserRecord record;
-  const auto* const bytes =
-      reinterpret_cast<const unsigned char*>(config.file().data());
+  const std::string& file = config.file();
+  constexpr std::size_t kBlockBytes =
+      std::size_t{RecordsAhead::kBlockRecords} * kUserRecordSize;
+  std::vector<unsigned char> block(kBlockBytes);
   for (auto _ : state) {
     Boards boards;
-    for (std::size_t i = 0; i < config.users().size(); ++i) {
-      DecodeUserRecord(bytes + i * kUserRecordSize, record);
-      if (!ApplyExclusionRules(console, record, config.settings(), list)) {
-        OfferToBoards(boards, record, true);
+    for (std::size_t at = 0; at < file.size(); at += kBlockBytes) {
+      const std::size_t size = std::min(kBlockBytes, file.size() - at);
+      std::memcpy(block.data(), file.data() + at, size);
+      for (std::size_t i = 0; i + kUserRecordSize <= size;
+           i += kUserRecordSize) {
+        DecodeUserRecord(block.data() + i, record);
+        if (!ApplyExclusionRules(console, record, config.settings(), list)) {
+          OfferToBoards(boards, record, true);
+        }
       }
     }
     benchmark::DoNotOptimize(boards);

@@ -56,9 +56,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> lines =
       MakeExclusionLines(users, exclusions, listRandom);
   // The names that match nobody begin like the others too.
-  for (std::string& line : lines) {
-    if (!line.starts_with(prefix)) line.insert(0, prefix);
-  }
+  PrefixExclusionLines(lines, prefix);
   const std::string config = MakeBenchConfig(lines);
 
   std::error_code error;

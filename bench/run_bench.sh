@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole runs of vandrell on a full-size BBS (32,767 users, 1,000
-# exclusion-list lines) and compares them with the least such a run can
-# cost: one 256-byte positioned read per record of the same file.
+# exclusion-list lines), and on one whose names and list lines all begin
+# alike, and compares them with two floors: reading the user file once
+# (cat), and one 256-byte positioned read per record of it.
 #
 #   bench/run_bench.sh [--runs N] [--cpu C] [--instructions] [--no-micro]
 #                      [--keep]
@@ -10,9 +11,13 @@
 # (BUILD=... to use another), makes the BBS in a scratch directory, then
 # runs, N times each (default 9) and interleaved so that a busy machine
 # hurts all of them alike:
+#   cat       cat USERS.DAT, its output to /dev/null
 #   baseline  pread_baseline on USERS.DAT
 #   headless  vandrell with no controlling terminal, stdin /dev/null
+#   alike     the same on the BBS whose names begin alike
 #   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
+#   small     both on a BBS of the first 1,000 of the same callers: what a
+#             run costs besides its walk, and the memory it takes
 # With --cpu C every timed run is pinned to CPU C (taskset), which takes
 # out most of the difference between one CPU and another of a shared or
 # virtual machine.  It prints the medians with the middle half of the runs
@@ -57,6 +62,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vandrell-bench-XXXXXX")
 [ "$keep" -eq 1 ] || trap 'rm -rf "$work"' EXIT
 "$tools/make_bench_bbs" "$work/full" 32767 1000
 "$tools/make_bench_bbs" "$work/small" 1000 1000
+# Every name and list line begins "BBS MEMBER ": the first ten characters
+# tell no two apart.
+"$tools/make_bench_bbs" "$work/alike" 32767 1000 "BBS MEMBER "
 
 # One run, as "wall_us=... maxrss_kb=... tty_bytes=... exit=..."; a run
 # that does not end with exit code 0 stops the benchmark.
@@ -85,10 +93,14 @@ record() {  # record <name> <line>
 measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT >/dev/null
 measure "$work/full" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/full" --pty -- "$vandrell" BENCH.CFG >/dev/null
+measure "$work/alike" -- "$vandrell" BENCH.CFG >/dev/null
+measure "$work/alike" -- cat node1/MWORK/USERS.DAT >/dev/null
 
 for ((i = 0; i < runs; i++)); do
+  record cat "$(measure "$work/full" -- cat node1/MWORK/USERS.DAT)"
   record baseline "$(measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
   record headless "$(measure "$work/full" -- "$vandrell" BENCH.CFG)"
+  record alike "$(measure "$work/alike" -- "$vandrell" BENCH.CFG)"
   record pty "$(measure "$work/full" --pty -- "$vandrell" BENCH.CFG)"
   record small_headless "$(measure "$work/small" -- "$vandrell" BENCH.CFG)"
   record small_pty "$(measure "$work/small" --pty -- "$vandrell" BENCH.CFG)"
@@ -114,13 +126,19 @@ echo
 # Wall time is what the targets speak of; CPU time (user + system) shows
 # the same with less of the noise of other work on the machine.
 for kind in wall cpu; do
-  awk -v k="$kind" -v b="$(med baseline ${kind}_us)" -v h="$(med headless ${kind}_us)" \
-      -v p="$(med pty ${kind}_us)" -v bs="$(spread baseline ${kind}_us)" \
-      -v hs="$(spread headless ${kind}_us)" -v ps="$(spread pty ${kind}_us)" 'BEGIN {
-    split(bs, b2, " "); split(hs, h2, " "); split(ps, p2, " ")
-    printf "%-40s %6.1f ms [%5.1f..%5.1f]\n", "baseline (one pread per record), " k, b / 1000, b2[1] / 1000, b2[2] / 1000
-    printf "%-40s %6.1f ms [%5.1f..%5.1f]  %5.2fx baseline (target 1.25x)\n", "vandrell headless, " k, h / 1000, h2[1] / 1000, h2[2] / 1000, h / b
-    printf "%-40s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.10x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
+  awk -v k="$kind" -v c="$(med cat ${kind}_us)" -v b="$(med baseline ${kind}_us)" \
+      -v h="$(med headless ${kind}_us)" -v a="$(med alike ${kind}_us)" \
+      -v p="$(med pty ${kind}_us)" -v cs="$(spread cat ${kind}_us)" \
+      -v bs="$(spread baseline ${kind}_us)" -v hs="$(spread headless ${kind}_us)" \
+      -v as="$(spread alike ${kind}_us)" -v ps="$(spread pty ${kind}_us)" \
+      -v s="$(med small_headless ${kind}_us)" -v ss="$(spread small_headless ${kind}_us)" 'BEGIN {
+    split(cs, c2, " "); split(bs, b2, " "); split(hs, h2, " "); split(as, a2, " "); split(ps, p2, " "); split(ss, s2, " ")
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "cat of the user file, " k, c / 1000, c2[1] / 1000, c2[2] / 1000
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "one pread per record, " k, b / 1000, b2[1] / 1000, b2[2] / 1000
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 2.0x), %5.2fx one pread\n", "vandrell headless, " k, h / 1000, h2[1] / 1000, h2[2] / 1000, h / c, h / b
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 2.0x)\n", "vandrell headless, names alike, " k, a / 1000, a2[1] / 1000, a2[2] / 1000, a / c
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.10x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat\n", "vandrell headless, 1,000 records, " k, s / 1000, s2[1] / 1000, s2[2] / 1000, s / c
   }'
 done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
@@ -149,20 +167,27 @@ fi
 if [ "$instructions" -eq 1 ]; then
   # One run of each under callgrind; its own report goes to a file, so that
   # the pseudo-terminal carries the program's output alone.
-  counted() {
+  counted() {  # counted <name> <bbs> <measure's arguments>
     local log=$work/callgrind-$1.log
-    shift
-    measure "$work/full" "$@" >/dev/null
+    local bbs=$2
+    shift 2
+    measure "$work/$bbs" "$@" >/dev/null
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$log"
   }
   cg() { echo valgrind --tool=callgrind "--callgrind-out-file=$work/callgrind-$1.out" "--log-file=$work/callgrind-$1.log"; }
   echo
+  printf '%-40s %12s\n' "instructions, cat" \
+    "$(counted cat full -- $(cg cat) cat node1/MWORK/USERS.DAT)"
   printf '%-40s %12s\n' "instructions, baseline" \
-    "$(counted baseline -- $(cg baseline) "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
+    "$(counted baseline full -- $(cg baseline) "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
   printf '%-40s %12s\n' "instructions, headless" \
-    "$(counted headless -- $(cg headless) "$vandrell" BENCH.CFG)"
+    "$(counted headless full -- $(cg headless) "$vandrell" BENCH.CFG)"
+  printf '%-40s %12s\n' "instructions, headless, names alike" \
+    "$(counted alike alike -- $(cg alike) "$vandrell" BENCH.CFG)"
+  printf '%-40s %12s\n' "instructions, headless, 1,000 records" \
+    "$(counted small small -- $(cg small) "$vandrell" BENCH.CFG)"
   printf '%-40s %12s\n' "instructions, pseudo-terminal" \
-    "$(counted pty --pty -- $(cg pty) "$vandrell" BENCH.CFG)"
+    "$(counted pty full --pty -- $(cg pty) "$vandrell" BENCH.CFG)"
 fi
 
 if [ "$micro" -eq 1 ]; then
