@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 // Short texts looked at eight bytes at a time: a word holds eight bytes of
 // a text with the text's first byte lowest, whatever the host's byte
@@ -73,6 +74,16 @@ inline std::uint64_t LowBytesOf32(int n, int i) {
 /// which no two products meet.
 constexpr unsigned MarkedByteBits(std::uint64_t marks) {
   return static_cast<unsigned>(((marks >> 7) * 0x0102040810204080u) >> 56);
+}
+
+/// True when no byte of `text` has its high bit set: the text is ASCII.
+/// Eight bytes at a time, for the exclusion list's thousands of lines.
+inline bool IsAscii(std::string_view text) {
+  std::uint64_t bits = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) bits |= LoadWord(text.data() + i);
+  for (; i < text.size(); ++i) bits |= static_cast<unsigned char>(text[i]);
+  return (bits & kHighBits) == 0;
 }
 
 #endif  // VANDRELL_PLATFORM_BYTE_WORDS_H_

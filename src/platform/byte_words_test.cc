@@ -81,4 +81,18 @@ TEST(ByteWordsTest, MarksAndMasks) {
   EXPECT_EQ(std::string(bytes, 8), std::string("ab\0\0\0\0\0\0", 8));
 }
 
+TEST(ByteWordsTest, IsAsciiWhereNoByteHasTheHighBit) {
+  // One byte with the high bit at each place of texts of every length up
+  // to 20, which ends them in whole words and in parts of one.
+  for (std::size_t size = 0; size <= 20; ++size) {
+    const std::string ascii(size, '\x7F');
+    EXPECT_TRUE(IsAscii(ascii)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string text = ascii;
+      text[at] = '\x80';
+      EXPECT_FALSE(IsAscii(text)) << size << " " << at;
+    }
+  }
+}
+
 }  // namespace

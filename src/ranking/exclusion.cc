@@ -1,6 +1,5 @@
 #include "ranking/exclusion.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -102,7 +101,7 @@ std::string MakeMatchText(std::string_view text) {
 }
 
 std::optional<std::string> Cp437NameSpelled(std::string_view line) {
-  if (std::ranges::none_of(line, [](char c) { return c & 0x80; })) {
+  if (IsAscii(line)) {
     return std::nullopt;
   }
   return Utf8ToCp437(line, kUsedTextChars);

@@ -18,22 +18,17 @@ MatchTextSet::Padded MatchTextSet::Pad(std::string_view text) {
 MatchTextSet::Place MatchTextSet::Find(std::uint64_t hash, const Padded& padded,
                                        std::size_t length) const {
   const std::size_t mask = groups_.size() - 1;
-  // The slot of the lowest tag marked in a group.
-  const auto slot = [](std::size_t group, std::uint64_t marks) {
-    return kSlotsPerGroup * group +
-           static_cast<std::size_t>(std::countr_zero(marks) / kTagBits);
-  };
   for (std::size_t g = hash >> shift_;; g = (g + 1) & mask) {
     const std::uint64_t group = groups_[g];
     for (std::uint64_t same = ZeroTags(group ^ Tags(hash)); same != 0;
          same &= same - 1) {
-      const Text& text = texts_[indices_[slot(g, same)]];
+      const Text& text = texts_[indices_[SlotOf(g, same)]];
       if (text.length == length && text.words == padded) {
-        return {slot(g, same), true};
+        return {SlotOf(g, same), true};
       }
     }
     if (const std::uint64_t empty = ZeroTags(group); empty != 0) {
-      return {slot(g, empty), false};
+      return {SlotOf(g, empty), false};
     }
   }
 }
@@ -53,16 +48,20 @@ void MatchTextSet::Insert(const Padded& padded, std::size_t length) {
   const Place place = Find(hash, padded, length);
   if (place.found) return;
   Put(hash, place.slot, texts_.size());
-  texts_.push_back(Text{padded, length});
+  texts_.push_back(Text{padded, length, hash});
 }
 
 void MatchTextSet::Grow() {
   groups_.assign(2 * groups_.size(), 0);
   --shift_;
   indices_.assign(kSlotsPerGroup * groups_.size(), 0);
+  // The texts differ from one another: each goes to the first empty slot
+  // from its hash's group on.
+  const std::size_t mask = groups_.size() - 1;
   for (std::size_t k = 0; k < texts_.size(); ++k) {
-    const Text& text = texts_[k];
-    const std::uint64_t hash = Hash(text.words, text.length);
-    Put(hash, Find(hash, text.words, text.length).slot, k);
+    const std::uint64_t hash = texts_[k].hash;
+    std::size_t g = hash >> shift_;
+    while (ZeroTags(groups_[g]) == 0) g = (g + 1) & mask;
+    Put(hash, SlotOf(g, ZeroTags(groups_[g])), k);
   }
 }

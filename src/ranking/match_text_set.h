@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -69,6 +70,11 @@ class MatchTextSet {
   static std::uint64_t Tags(std::uint64_t hash) {
     return ((hash & 0xFFFF) | 1) * 0x0001000100010001u;
   }
+  // The slot of the lowest tag marked in group g.
+  static std::size_t SlotOf(std::size_t g, std::uint64_t marks) {
+    return kSlotsPerGroup * g +
+           static_cast<std::size_t>(std::countr_zero(marks) / kTagBits);
+  }
   // The high bit of each 16-bit tag of `group` that is zero, and no others.
   static constexpr std::uint64_t ZeroTags(std::uint64_t group) {
     constexpr std::uint64_t kHigh = 0x8000800080008000u;
@@ -78,6 +84,7 @@ class MatchTextSet {
   struct Text {
     Padded words;
     std::size_t length;
+    std::uint64_t hash;  // kept for the table's growth
   };
   // Where a text is or would go: its slot, and whether it is there.
   struct Place {

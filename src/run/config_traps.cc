@@ -1,12 +1,12 @@
 #include "run/config_traps.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
 #include "config/config_lines.h"
 #include "console/utf8.h"
 #include "platform/ascii_case.h"
+#include "platform/byte_words.h"
 #include "ranking/exclusion.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // True when the text holds a byte above ASCII and is UTF-8 throughout.
 bool IsUtf8Text(std::string_view text) {
-  if (std::ranges::none_of(text, [](char c) { return c & 0x80; })) {
+  if (IsAscii(text)) {
     return false;
   }
   while (!text.empty()) {
