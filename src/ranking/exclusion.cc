@@ -90,14 +90,18 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
   return threshold != 0 && level >= threshold;
 }
 
-std::string MakeMatchText(std::string_view text) {
+RecordText MatchTextOf(std::string_view text) {
   MatchTextSet::Padded padded;
   const std::size_t length = MatchTextWords(RecordText(text), padded);
   char bytes[sizeof padded];
   for (std::size_t i = 0; i < padded.size(); ++i) {
     StoreWord(bytes + 8 * i, padded[i]);
   }
-  return std::string(bytes, length);
+  return RecordText(std::string_view(bytes, length));
+}
+
+std::string MakeMatchText(std::string_view text) {
+  return std::string(MatchTextOf(text).view());
 }
 
 std::optional<std::string> Cp437NameSpelled(std::string_view line) {

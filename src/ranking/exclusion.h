@@ -27,6 +27,8 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold);
 /// The text a name is compared by: its first 30 characters, cut at the
 /// first double space, with a-z upper-cased.
 std::string MakeMatchText(std::string_view text);
+/// The same kept in place, with nothing allocated.
+RecordText MatchTextOf(std::string_view text);
 
 /// The CP437 name that a list line written in UTF-8 (by a Linux editor)
 /// spells, its first 30 characters: nullopt for a line that holds ASCII

@@ -57,7 +57,8 @@ void FindInPath(int number, std::string_view line,
 
 void FindInListLine(int number, std::string_view line,
                     std::vector<ConfigTrap>& traps) {
-  const std::string match = MakeMatchText(line);
+  const RecordText matchText = MatchTextOf(line);
+  const std::string_view match = matchText.view();
   if (!match.empty() && match.back() == ' ') {
     traps.push_back({number,
                      "the name ends in a blank, so it matches only a user "
