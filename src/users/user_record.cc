@@ -68,7 +68,7 @@ void RecordText::SetFromField(const unsigned char* field) {
 }
 
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
-  // Both texts have the 32 bytes FromField reads, and more.
+  // Both texts have the 32 bytes SetFromField reads, and more.
   record.name.SetFromField(bytes + kNameOffset);
   record.securityLevel = Signed16(bytes + kSecurityLevelOffset);
   record.calls = Signed16(bytes + kCallsOffset);

@@ -27,15 +27,10 @@ class RecordText {
   explicit RecordText(std::string_view text) { *this = text; }
   RecordText& operator=(std::string_view text);
 
-  /// The text of the record field at `field`: up to its first NUL, of
-  /// which the first kUsedTextChars bytes are kept.  Reads the 32 bytes at
-  /// `field`, which the name and the alias both have in a record.
-  static RecordText FromField(const unsigned char* field) {
-    RecordText text;
-    text.SetFromField(field);
-    return text;
-  }
-  /// This text made FromField(field), in place.
+  /// Becomes the text of the record field at `field`: up to its first NUL,
+  /// of which the first kUsedTextChars bytes are kept.  Reads the 32 bytes
+  /// at `field`, which the name and the alias both have in a record, and
+  /// writes the text where it stays.
   void SetFromField(const unsigned char* field);
 
   std::string_view view() const { return {bytes_.data(), size_}; }
