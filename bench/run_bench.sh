@@ -11,6 +11,7 @@
 # (BUILD=... to use another), makes the BBS in a scratch directory, then
 # runs, N times each (default 9) and interleaved so that a busy machine
 # hurts all of them alike:
+#   true      a process that does nothing, what starting and ending one costs
 #   cat       cat USERS.DAT, its output to /dev/null
 #   baseline  pread_baseline on USERS.DAT
 #   headless  vandrell with no controlling terminal, stdin /dev/null
@@ -97,6 +98,7 @@ measure "$work/alike" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- cat node1/MWORK/USERS.DAT >/dev/null
 
 for ((i = 0; i < runs; i++)); do
+  record true "$(measure "$work/full" -- true)"
   record cat "$(measure "$work/full" -- cat node1/MWORK/USERS.DAT)"
   record baseline "$(measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
   record headless "$(measure "$work/full" -- "$vandrell" BENCH.CFG)"
@@ -131,7 +133,8 @@ for kind in wall cpu; do
       -v p="$(med pty ${kind}_us)" -v cs="$(spread cat ${kind}_us)" \
       -v bs="$(spread baseline ${kind}_us)" -v hs="$(spread headless ${kind}_us)" \
       -v as="$(spread alike ${kind}_us)" -v ps="$(spread pty ${kind}_us)" \
-      -v s="$(med small_headless ${kind}_us)" -v ss="$(spread small_headless ${kind}_us)" 'BEGIN {
+      -v s="$(med small_headless ${kind}_us)" -v ss="$(spread small_headless ${kind}_us)" \
+      -v t="$(med true ${kind}_us)" 'BEGIN {
     split(cs, c2, " "); split(bs, b2, " "); split(hs, h2, " "); split(as, a2, " "); split(ps, p2, " "); split(ss, s2, " ")
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "cat of the user file, " k, c / 1000, c2[1] / 1000, c2[2] / 1000
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "one pread per record, " k, b / 1000, b2[1] / 1000, b2[2] / 1000
@@ -139,6 +142,7 @@ for kind in wall cpu; do
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 2.0x)\n", "vandrell headless, names alike, " k, a / 1000, a2[1] / 1000, a2[2] / 1000, a / c
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.10x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat\n", "vandrell headless, 1,000 records, " k, s / 1000, s2[1] / 1000, s2[2] / 1000, s / c
+    printf "%-44s %6.1f ms                %5.2fx cat less a process (%.1f ms)\n", "the walk of the other 31,767 records, " k, (h - s) / 1000, (h - s) / (c - t), t / 1000
   }'
 done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
