@@ -37,23 +37,26 @@ int CheckOpened(int fd, struct stat& info) {
 // Appends the file's bytes from the current position to its end, at most
 // maxBytes of them; returns the errno of a failed read, EFBIG when there is
 // more, else 0.  One byte beyond the limit is asked for to tell a file of
-// exactly maxBytes from a longer one.
-int ReadToEnd(int fd, std::size_t maxBytes, std::string& bytes) {
+// exactly maxBytes from a longer one.  The reads go to one buffer on the
+// stack, used again by every file read: fresh heap memory for each, made
+// zero and then written over, would cost more than the reading.
+int ReadToEnd(int fd, std::size_t maxBytes, std::size_t sizeHint,
+              std::string& bytes) {
+  bytes.reserve(std::min(sizeHint, maxBytes) + 1);
+  char buffer[kChunk];
   for (;;) {
-    const std::size_t had = bytes.size();
-    const std::size_t want = std::min(kChunk, maxBytes + 1 - had);
-    bytes.resize(had + want);
+    const std::size_t want = std::min(kChunk, maxBytes + 1 - bytes.size());
     ssize_t got;
     do {
-      got = ::read(fd, bytes.data() + had, want);
+      got = ::read(fd, buffer, want);
     } while (got < 0 && errno == EINTR);
-    const int failure = got < 0 ? errno : 0;
-    bytes.resize(had + (got > 0 ? static_cast<std::size_t>(got) : 0));
+    if (got < 0) return errno;
+    bytes.append(buffer, static_cast<std::size_t>(got));
     if (bytes.size() > maxBytes) {
       bytes.resize(maxBytes);
       return EFBIG;
     }
-    if (got <= 0) return failure;
+    if (got == 0) return 0;
   }
 }
 
@@ -76,7 +79,10 @@ WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
   if (limit == FileLimit::NotRegularFiles && S_ISREG(info.st_mode)) {
     maxBytes = std::max(maxBytes, static_cast<std::size_t>(info.st_size));
   }
-  whole.readError = ReadToEnd(fd, maxBytes, whole.bytes);
+  whole.readError = ReadToEnd(
+      fd, maxBytes,
+      S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0,
+      whole.bytes);
   whole.closeError = file.Close();
   return whole;
 }
