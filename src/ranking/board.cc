@@ -57,3 +57,16 @@ void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
   Offer(boards.megsDownloaded, name, RealFromInteger(record.kbDownloaded),
         kRealGreater);
 }
+
+bool BeatsALastRow(const Boards& boards, const UserRecord& record) {
+  // Every test is made, with no branch between them: most users beat no
+  // row, and which test a user passes follows no pattern.
+  return kCountGreater(record.calls, boards.calls.back().value) |
+         kCountGreater(record.messages, boards.messages.back().value) |
+         kCountGreater(record.downloads, boards.downloads.back().value) |
+         kCountGreater(record.uploads, boards.uploads.back().value) |
+         kRealGreater(RealFromInteger(record.kbUploaded),
+                      boards.megsUploaded.back().value) |
+         kRealGreater(RealFromInteger(record.kbDownloaded),
+                      boards.megsDownloaded.back().value);
+}

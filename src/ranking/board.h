@@ -44,4 +44,9 @@ struct Boards {
 /// either cut to 30 characters, with no fallback from one to the other.
 void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases);
 
+/// Whether OfferToBoards would put the user on any board: whether one of
+/// the user's six numbers beats its board's last row.  Looks at the numbers
+/// alone.
+bool BeatsALastRow(const Boards& boards, const UserRecord& record);
+
 #endif  // VANDRELL_RANKING_BOARD_H_

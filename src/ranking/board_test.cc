@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,47 @@ TEST(BoardTest, InsertionOrderOnEveryBoard) {
       }
     }
   }
+}
+
+// The walk skips the name and the list for a user BeatsALastRow turns
+// down, so it must say yes exactly when an offer changes some board: every
+// field alike, at ties with the last row, at the ends of each field's
+// range and on boards not yet full.
+TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
+  std::mt19937 random(20261225);
+  constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kMax32 = std::numeric_limits<std::int32_t>::max();
+  // Mostly values near one another, so that ties with the last row and
+  // near misses are common; now and then one at an end of the range.
+  const auto value = [&random](std::int32_t low, std::int32_t high) {
+    const std::int32_t ends[] = {low, high, 0, -1, 1};
+    if (random() % 16 == 0) return ends[random() % 5];
+    return static_cast<std::int32_t>(random() % 40) - 5;
+  };
+  int taken = 0;
+  int turnedDown = 0;
+  for (int round = 0; round < 20; ++round) {
+    Boards boards;
+    for (int i = 0; i < 2000; ++i) {
+      const UserRecord record = Record({
+          .name = "U" + std::to_string(i),
+          .calls = static_cast<std::int16_t>(value(-32768, 32767)),
+          .uploads = value(kMin32, kMax32),
+          .downloads = value(kMin32, kMax32),
+          .kbUploaded = value(kMin32, kMax32),
+          .kbDownloaded = value(kMin32, kMax32),
+          .messages = value(kMin32, kMax32),
+      });
+      const Boards before = boards;
+      const bool beats = BeatsALastRow(boards, record);
+      OfferToBoards(boards, record, false);
+      ASSERT_EQ(beats, boards != before) << "round " << round << ", user " << i;
+      ++(beats ? taken : turnedDown);
+    }
+  }
+  // Both answers were given often enough to mean something.
+  EXPECT_GT(taken, 1000);
+  EXPECT_GT(turnedDown, 10000);
 }
 
 TEST(BoardTest, EachBoardRanksItsOwnField) {

@@ -45,10 +45,17 @@ Walk WalkUserFile(Console& console, const Settings& settings,
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
     const auto recordNumber = static_cast<std::int32_t>(n);
     ShowRecordProgress(progress, recordNumber);
-    ReadUserRecord(console, userFile, recordNumber, record);
+    const unsigned char* bytes =
+        ReadUserRecordBytes(console, userFile, recordNumber);
     walk.recordsRead = recordNumber;
-    if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
-      OfferToBoards(boards, record, settings.useAliases);
+    DecodeUserNumbers(bytes, record);
+    // A user no board takes needs no name and no lookup in the list.  The
+    // list is still read at the first user the level does not leave out.
+    if (!exclusionList.matchTexts || BeatsALastRow(boards, record)) {
+      DecodeUserTexts(bytes, record);
+      if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
+        OfferToBoards(boards, record, settings.useAliases);
+      }
     }
     // Polled after the last record too: an ESC typed by then still aborts.
     if (PollOperatorKey(console) == KeyAction::FinishNow) break;

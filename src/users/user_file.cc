@@ -169,3 +169,8 @@ void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
                     UserRecord& record) {
   DecodeUserRecord(RecordBytes(console, file, recordNumber), record);
 }
+
+const unsigned char* ReadUserRecordBytes(Console& console, UserFile& file,
+                                         std::int32_t recordNumber) {
+  return RecordBytes(console, file, recordNumber);
+}

@@ -48,4 +48,9 @@ UserFile OpenUserFile(Console& console, const Settings& settings);
 void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
                     UserRecord& record);
 
+/// Reads record `recordNumber` as ReadUserRecord does and gives its
+/// kUserRecordSize bytes, which stay valid until the next read.
+const unsigned char* ReadUserRecordBytes(Console& console, UserFile& file,
+                                         std::int32_t recordNumber);
+
 #endif  // VANDRELL_USERS_USER_FILE_H_

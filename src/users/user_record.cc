@@ -68,8 +68,11 @@ void RecordText::SetFromField(const unsigned char* field) {
 }
 
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
-  // Both texts have the 32 bytes SetFromField reads, and more.
-  record.name.SetFromField(bytes + kNameOffset);
+  DecodeUserNumbers(bytes, record);
+  DecodeUserTexts(bytes, record);
+}
+
+void DecodeUserNumbers(const unsigned char* bytes, UserRecord& record) {
   record.securityLevel = Signed16(bytes + kSecurityLevelOffset);
   record.calls = Signed16(bytes + kCallsOffset);
   record.uploads = Signed32(bytes + kUploadsOffset);
@@ -77,6 +80,11 @@ void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
   record.kbUploaded = Signed32(bytes + kKbUploadedOffset);
   record.kbDownloaded = Signed32(bytes + kKbDownloadedOffset);
   record.messages = Signed32(bytes + kMessagesOffset);
+}
+
+void DecodeUserTexts(const unsigned char* bytes, UserRecord& record) {
+  // Both texts have the 32 bytes SetFromField reads, and more.
+  record.name.SetFromField(bytes + kNameOffset);
   record.alias.SetFromField(bytes + kAliasOffset);
 }
 

@@ -81,6 +81,12 @@ struct UserRecord {
 /// every field.
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record);
 
+/// The two halves of DecodeUserRecord: the security level and the six
+/// numbers the boards rank, and the name and the alias.  The walk decodes a
+/// user's texts only when one of the numbers can put the user on a board.
+void DecodeUserNumbers(const unsigned char* bytes, UserRecord& record);
+void DecodeUserTexts(const unsigned char* bytes, UserRecord& record);
+
 /// Decodes the kUserRecordSize bytes at `bytes`.
 UserRecord DecodeUserRecord(const unsigned char* bytes);
 
