@@ -1,12 +1,12 @@
-#include "console/locale_glyphs.h"
-
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <clocale>
 #include <cstdint>
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/locale_glyphs.h"
 
 namespace {
 
@@ -124,6 +124,7 @@ LocaleGlyphs::LocaleGlyphs(std::string_view codeset)
 }
 
 LocaleGlyphs LocaleGlyphs::ForLocale() {
+  std::setlocale(LC_CTYPE, "");
   return LocaleGlyphs(nl_langinfo(CODESET));
 }
 

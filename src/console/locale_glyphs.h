@@ -25,9 +25,8 @@ class LocaleGlyphs {
   /// it ("UTF-8", "ANSI_X3.4-1968", "ISO-8859-1" ...).  A set that iconv
   /// does not know is treated as ASCII.
   explicit LocaleGlyphs(std::string_view codeset);
-  /// For the locale's character set.  The program must have called
-  /// setlocale(LC_CTYPE, "") first; without that it is the C locale's
-  /// ASCII.
+  /// For the character set of the locale the environment names (LC_ALL,
+  /// LC_CTYPE, LANG), which this puts in force for LC_CTYPE.
   static LocaleGlyphs ForLocale();
 
   /// The bytes that show CP437 byte b.

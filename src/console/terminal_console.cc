@@ -66,14 +66,18 @@ bool CannotMoveTheCursor() {
 TerminalConsole::TerminalConsole()
     : tty_(OpenTerminal()),
       dumb_(CannotMoveTheCursor()),
-      glyphs_(LocaleGlyphs::ForLocale()),
       shows_(TerminalScreen::AtStart(tty_ ? tty_->Rows() : Screen::kRows)) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
 std::string TerminalConsole::ScreenText() {
   DrawWaiting();
-  return screen_.Text(glyphs_);
+  return screen_.Text(Glyphs());
+}
+
+const LocaleGlyphs& TerminalConsole::Glyphs() {
+  if (!glyphs_) glyphs_ = LocaleGlyphs::ForLocale();
+  return *glyphs_;
 }
 
 Screen& TerminalConsole::ModelToWriteOn() {
@@ -272,7 +276,7 @@ void TerminalConsole::LeaveTerminal() {
   if (!InFront()) return;
   if (Drawing()) {
     DrawWaiting();
-    WriteWhole(MakeLastFrame(shows_, screen_, glyphs_));
+    WriteWhole(MakeLastFrame(shows_, screen_, Glyphs()));
   }
   tty_->GiveBack();
 }
@@ -294,7 +298,7 @@ void TerminalConsole::SendWhenDue(Clock::time_point now) {
     return;
   }
   DrawWaiting();
-  Frame frame = MakeFrame(shows_, screen_, glyphs_);
+  Frame frame = MakeFrame(shows_, screen_, Glyphs());
   shows_ = std::move(frame.shows);
   unsent_ = std::move(frame.bytes);
   nextFrame_ =
@@ -306,7 +310,7 @@ void TerminalConsole::SendWhenDue(Clock::time_point now) {
 void TerminalConsole::Send() {
   if (!Drawing()) return;
   DrawWaiting();
-  WriteWhole(MakeFrame(shows_, screen_, glyphs_));
+  WriteWhole(MakeFrame(shows_, screen_, Glyphs()));
   nextFrame_ = Clock::now() + kFrameInterval;
 }
 
@@ -336,7 +340,7 @@ void TerminalConsole::Restore() {
     // shell's.
     if (endedOnTerminal_ && keys_.NeedsMore()) FinishSequence();
     DrawWaiting();
-    if (Drawing()) WriteWhole(MakeLastFrame(shows_, screen_, glyphs_));
+    if (Drawing()) WriteWhole(MakeLastFrame(shows_, screen_, Glyphs()));
     // Nothing was drawn on a terminal that cannot move its cursor: the
     // final screen comes now, as plain lines, whatever the run's end.
     if (dumb_ && endedOnTerminal_) tty_->Write(ScreenText());

@@ -59,6 +59,9 @@ class TerminalConsole : public Console {
   Screen& Model() override { return screen_; }
 
  private:
+  /// The locale's glyphs.  Made on first use: a run without a terminal that
+  /// ends well shows nothing, and needs neither them nor the locale.
+  const LocaleGlyphs& Glyphs();
   /// Called first in every operation and after every wait: ends the run
   /// through Break() once a stop signal has come (unless it is breaking
   /// already), and follows job control and resizes.
@@ -99,8 +102,9 @@ class TerminalConsole : public Console {
 
   std::unique_ptr<Tty> tty_;
   bool dumb_;
-  // The locale's glyphs, for the terminal and for standard output alike.
-  LocaleGlyphs glyphs_;
+  // The locale's glyphs, for the terminal and for standard output alike,
+  // made when first needed (Glyphs()).
+  std::optional<LocaleGlyphs> glyphs_;
   KeyDecoder keys_;
   Screen screen_;
   // What the terminal shows once `unsent_` has gone out.

@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -108,9 +107,6 @@ int Main(int argc, char** argv) {
   // Writes past the file-size limit or into a closed pipe fail and are
   // reported like any failed write, instead of killing the process.
   IgnoreWriteSignals();
-  // The terminal's character set (and that of standard output) decides how
-  // the glyphs go out; nothing else here depends on the locale.
-  std::setlocale(LC_CTYPE, "");
   const CommandLine line = ParseCommandLine(
       std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   if (!line.error.empty()) {
