@@ -1,7 +1,9 @@
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
+#include <dlfcn.h>
 #include <errno.h>
+#include <sys/xattr.h>
 
 #include <cstdarg>
 #include <string_view>
@@ -11,6 +13,10 @@
 namespace {
 
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
+// The libraries by the names their ABI has had since 2002 (libacl1 and
+// libattr1 in Debian).
+constexpr char kAclLibrary[] = "libacl.so.1";
+constexpr char kAttrLibrary[] = "libattr.so.1";
 
 // What libacl and libattr report through their error context: the first
 // failure that counts, with the attribute being copied when it came.
@@ -32,29 +38,72 @@ void OnError(error_context* context, const char* /*format*/, ...) {
   }
 }
 
+// libacl and libattr, loaded for the first file that has extended
+// attributes (an ACL is one).  Most bulletins have none, and linking the
+// two libraries into the program would cost every run their loading:
+// about a fifth of a millisecond, a twentieth of a full-size run.
+struct AttributeLibraries {
+  decltype(&::perm_copy_fd) permCopyFd = nullptr;
+  decltype(&::attr_copy_fd) attrCopyFd = nullptr;
+  decltype(&::attr_copy_action) attrCopyAction = nullptr;
+  bool loaded() const {
+    return permCopyFd != nullptr && attrCopyFd != nullptr &&
+           attrCopyAction != nullptr;
+  }
+};
+
+template <typename Function>
+void Find(void* library, const char* name, Function& function) {
+  if (library != nullptr) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+  }
+}
+
+const AttributeLibraries& Libraries() {
+  static const AttributeLibraries libraries = [] {
+    AttributeLibraries found;
+    // Kept loaded until the process ends.
+    void* acl = ::dlopen(kAclLibrary, RTLD_NOW | RTLD_LOCAL);
+    void* attr = ::dlopen(kAttrLibrary, RTLD_NOW | RTLD_LOCAL);
+    Find(acl, "perm_copy_fd", found.permCopyFd);
+    Find(attr, "attr_copy_fd", found.attrCopyFd);
+    Find(attr, "attr_copy_action", found.attrCopyAction);
+    return found;
+  }();
+  return libraries;
+}
+
 // Which attributes attr_copy_fd copies: not the ACL, which perm_copy_fd
 // has carried over with its mask and mode, and nothing the system's list
 // says to skip.
-int ShallCopy(const char* name, error_context* context) {
+int ShallCopyLoaded(const char* name, error_context* context) {
   Collector& collector = *static_cast<Collector*>(context);
   collector.current = name;
-  return attr_copy_action(name, context) == 0 ? 1 : 0;
+  return Libraries().attrCopyAction(name, context) == 0 ? 1 : 0;
 }
 
 }  // namespace
 
 AttributeFailure CarryOverAttributes(int from, int to) {
+  // A file without any extended attribute has no ACL either: its mode,
+  // which the new file has been given, is all there is.  Any other answer
+  // (an error too) is the libraries' to judge.
+  if (::flistxattr(from, nullptr, 0) == 0) return {};
+  const AttributeLibraries& libraries = Libraries();
+  if (!libraries.loaded()) {
+    return {ELIBACC, std::string(kAccessAcl)};
+  }
   Collector collector;
   collector.error = OnError;
   collector.quote = nullptr;
   collector.quote_free = nullptr;
   collector.current = kAccessAcl;
   // The names are only for messages, which the collector does not write.
-  if (perm_copy_fd("old", from, "new", to, &collector) != 0 &&
+  if (libraries.permCopyFd("old", from, "new", to, &collector) != 0 &&
       collector.failure.error == 0) {
     collector.failure = {errno != 0 ? errno : EIO, std::string(kAccessAcl)};
   }
   if (collector.failure.error != 0) return collector.failure;
-  attr_copy_fd("old", from, "new", to, ShallCopy, &collector);
+  libraries.attrCopyFd("old", from, "new", to, ShallCopyLoaded, &collector);
   return collector.failure;
 }
