@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,13 +42,30 @@ std::string HiddenPrefix(const std::string& target) {
   return prefix;
 }
 
-// A fresh hidden name for `target`.
+// A fresh hidden name for `target`.  Its tail comes from the kernel's
+// random bytes: std::random_device costs some 20 microseconds a run on a
+// virtual machine, which traps the instructions it asks first.
 std::string HiddenName(const std::string& target) {
-  std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof kTailLetters - 2);
+  constexpr unsigned kLetters = sizeof kTailLetters - 1;
+  // Bytes from here up would make the first letters likelier than the rest.
+  constexpr unsigned kUneven = 256 / kLetters * kLetters;
   std::string name = HiddenPrefix(target);
-  for (std::size_t i = 0; i < kTailLength; ++i) {
-    name += kTailLetters[pick(random)];
+  std::size_t left = kTailLength;
+  while (left > 0) {
+    unsigned char bytes[16];
+    const ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != static_cast<ssize_t>(sizeof bytes)) {
+      // A kernel without getrandom.
+      std::random_device random;
+      for (unsigned char& b : bytes) b = static_cast<unsigned char>(random());
+    }
+    for (const unsigned char b : bytes) {
+      if (left > 0 && b < kUneven) {
+        name += kTailLetters[b % kLetters];
+        --left;
+      }
+    }
   }
   return name;
 }
