@@ -101,7 +101,9 @@ BENCHMARK(BM_ApplyExclusionRules_NamesAlike);
 
 // The walk's work for every record of the user file, its bytes in memory
 // and copied a block at a time into a block's room, as a run reads them:
-// decoded, judged by the rules and offered to the boards.
+// its numbers decoded and, where they beat a board's last row (or the list
+// is yet to be read), its texts too, judged by the rules and offered to
+// the boards.
 void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
   ModelConsole console;
   ExclusionList list;
@@ -117,9 +119,13 @@ void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
       std::memcpy(block.data(), file.data() + at, size);
       for (std::size_t i = 0; i + kUserRecordSize <= size;
            i += kUserRecordSize) {
-        DecodeUserRecord(block.data() + i, record);
-        if (!ApplyExclusionRules(console, record, config.settings(), list)) {
-          OfferToBoards(boards, record, true);
+        const unsigned char* bytes = block.data() + i;
+        DecodeUserNumbers(bytes, record);
+        if (!list.matchTexts || BeatsALastRow(boards, record)) {
+          DecodeUserTexts(bytes, record);
+          if (!ApplyExclusionRules(console, record, config.settings(), list)) {
+            OfferToBoards(boards, record, true);
+          }
         }
       }
     }
