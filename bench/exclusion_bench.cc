@@ -114,6 +114,7 @@ void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
   std::vector<unsigned char> block(kBlockBytes);
   for (auto _ : state) {
     Boards boards;
+    LastRows lastRows = LastRowsOf(boards);
     for (std::size_t at = 0; at < file.size(); at += kBlockBytes) {
       const std::size_t size = std::min(kBlockBytes, file.size() - at);
       std::memcpy(block.data(), file.data() + at, size);
@@ -121,10 +122,11 @@ void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
            i += kUserRecordSize) {
         const unsigned char* bytes = block.data() + i;
         DecodeUserNumbers(bytes, record);
-        if (!list.matchTexts || BeatsALastRow(boards, record)) {
+        if (!list.matchTexts || BeatsALastRow(lastRows, record)) {
           DecodeUserTexts(bytes, record);
           if (!ApplyExclusionRules(console, record, config.settings(), list)) {
             OfferToBoards(boards, record, true);
+            lastRows = LastRowsOf(boards);
           }
         }
       }

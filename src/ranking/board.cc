@@ -42,6 +42,18 @@ constexpr auto kCountGreater = [](std::int32_t a, std::int32_t b) {
 };
 constexpr auto kRealGreater = [](Real a, Real b) { return RealGreater(a, b); };
 
+// A transfer board's value while it is ranked, RealFromInteger of whole
+// kilobytes, as those kilobytes again: the magnitude's leading 1 was
+// shifted up to bit 39 of the significand, its width is the exponent's
+// distance from 128.
+std::int32_t WholeKilobytes(Real value) {
+  if (RealIsZero(value)) return 0;
+  const int width = value.exponent - 128;
+  const auto magnitude =
+      static_cast<std::int64_t>(value.significand >> (40 - width));
+  return static_cast<std::int32_t>(value.negative ? -magnitude : magnitude);
+}
+
 }  // namespace
 
 void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
@@ -58,15 +70,13 @@ void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases) {
         kRealGreater);
 }
 
-bool BeatsALastRow(const Boards& boards, const UserRecord& record) {
-  // Every test is made, with no branch between them: most users beat no
-  // row, and which test a user passes follows no pattern.
-  return kCountGreater(record.calls, boards.calls.back().value) |
-         kCountGreater(record.messages, boards.messages.back().value) |
-         kCountGreater(record.downloads, boards.downloads.back().value) |
-         kCountGreater(record.uploads, boards.uploads.back().value) |
-         kRealGreater(RealFromInteger(record.kbUploaded),
-                      boards.megsUploaded.back().value) |
-         kRealGreater(RealFromInteger(record.kbDownloaded),
-                      boards.megsDownloaded.back().value);
+LastRows LastRowsOf(const Boards& boards) {
+  return LastRows{
+      .calls = boards.calls.back().value,
+      .messages = boards.messages.back().value,
+      .uploads = boards.uploads.back().value,
+      .downloads = boards.downloads.back().value,
+      .kbUploaded = WholeKilobytes(boards.megsUploaded.back().value),
+      .kbDownloaded = WholeKilobytes(boards.megsDownloaded.back().value),
+  };
 }

@@ -44,9 +44,31 @@ struct Boards {
 /// either cut to 30 characters, with no fallback from one to the other.
 void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases);
 
-/// Whether OfferToBoards would put the user on any board: whether one of
-/// the user's six numbers beats its board's last row.  Looks at the numbers
-/// alone.
-bool BeatsALastRow(const Boards& boards, const UserRecord& record);
+/// What a user's numbers must beat to be put on each board: its last row's
+/// value, as a whole number.  The transfer boards rank whole kilobytes, so
+/// until the boards are finished their values are whole numbers too.
+struct LastRows {
+  std::int32_t calls = 0;
+  std::int32_t messages = 0;
+  std::int32_t uploads = 0;
+  std::int32_t downloads = 0;
+  std::int32_t kbUploaded = 0;
+  std::int32_t kbDownloaded = 0;
+};
+
+/// The last rows of boards being ranked (before FinishBoards).
+LastRows LastRowsOf(const Boards& boards);
+
+/// Whether OfferToBoards would put the user on any board whose last rows
+/// are `rows`: whether one of the user's six numbers beats its board's.
+/// Looks at the numbers alone.  Every test is made, with no branch between
+/// them: most users beat no row, and which test one passes follows no
+/// pattern.
+inline bool BeatsALastRow(const LastRows& rows, const UserRecord& record) {
+  return (record.calls > rows.calls) | (record.messages > rows.messages) |
+         (record.uploads > rows.uploads) | (record.downloads > rows.downloads) |
+         (record.kbUploaded > rows.kbUploaded) |
+         (record.kbDownloaded > rows.kbDownloaded);
+}
 
 #endif  // VANDRELL_RANKING_BOARD_H_

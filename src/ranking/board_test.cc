@@ -159,6 +159,17 @@ TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
     if (random() % 16 == 0) return ends[random() % 5];
     return static_cast<std::int32_t>(random() % 40) - 5;
   };
+  // Empty boards: zero and below beat no row, one kilobyte does.
+  const LastRows empty = LastRowsOf(Boards{});
+  EXPECT_FALSE(BeatsALastRow(empty, Record({.name = "ZERO"})));
+  EXPECT_FALSE(BeatsALastRow(empty, Record({.name = "BELOW",
+                                            .calls = -1,
+                                            .uploads = kMin32,
+                                            .downloads = -1,
+                                            .kbUploaded = kMin32,
+                                            .kbDownloaded = -1,
+                                            .messages = -1})));
+  EXPECT_TRUE(BeatsALastRow(empty, Record({.name = "ONE", .kbDownloaded = 1})));
   int taken = 0;
   int turnedDown = 0;
   for (int round = 0; round < 20; ++round) {
@@ -174,7 +185,7 @@ TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
           .messages = value(kMin32, kMax32),
       });
       const Boards before = boards;
-      const bool beats = BeatsALastRow(boards, record);
+      const bool beats = BeatsALastRow(LastRowsOf(boards), record);
       OfferToBoards(boards, record, false);
       ASSERT_EQ(beats, boards != before) << "round " << round << ", user " << i;
       ++(beats ? taken : turnedDown);

@@ -40,6 +40,7 @@ Walk WalkUserFile(Console& console, const Settings& settings,
   Boards& boards = walk.boards;
   ExclusionList exclusionList;  // read on first use, then kept
   UserRecord record;            // its texts' storage serves every record
+  LastRows lastRows = LastRowsOf(boards);
   // Counted in 64 bits, so that the step past the last record cannot
   // overflow, however many records there are.
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
@@ -51,10 +52,11 @@ Walk WalkUserFile(Console& console, const Settings& settings,
     DecodeUserNumbers(bytes, record);
     // A user no board takes needs no name and no lookup in the list.  The
     // list is still read at the first user the level does not leave out.
-    if (!exclusionList.matchTexts || BeatsALastRow(boards, record)) {
+    if (!exclusionList.matchTexts || BeatsALastRow(lastRows, record)) {
       DecodeUserTexts(bytes, record);
       if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
         OfferToBoards(boards, record, settings.useAliases);
+        lastRows = LastRowsOf(boards);
       }
     }
     // Polled after the last record too: an ESC typed by then still aborts.

@@ -105,10 +105,7 @@ ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
 const unsigned char* RecordBytes(Console& console, UserFile& file,
                                  std::int32_t n) {
   RecordsAhead& ahead = file.ahead;
-  if (n >= ahead.first && n - ahead.first < ahead.count) {
-    return ahead.bytes.data() +
-           static_cast<std::size_t>(n - ahead.first) * kUserRecordSize;
-  }
+  if (const unsigned char* held = ahead.Held(n)) return held;
   if (ahead.bytes.empty()) {
     ahead.bytes.resize(std::size_t{RecordsAhead::kBlockRecords} *
                        kUserRecordSize);
@@ -170,7 +167,8 @@ void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
   DecodeUserRecord(RecordBytes(console, file, recordNumber), record);
 }
 
-const unsigned char* ReadUserRecordBytes(Console& console, UserFile& file,
-                                         std::int32_t recordNumber) {
+const unsigned char* ReadUserRecordBytesFromFile(Console& console,
+                                                 UserFile& file,
+                                                 std::int32_t recordNumber) {
   return RecordBytes(console, file, recordNumber);
 }

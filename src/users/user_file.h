@@ -1,6 +1,7 @@
 #ifndef VANDRELL_USERS_USER_FILE_H_
 #define VANDRELL_USERS_USER_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ struct RecordsAhead {
   std::vector<unsigned char> bytes;  // kBlockRecords records' room
   std::int32_t first = 0;            // the first record held
   std::int32_t count = 0;            // how many, from `first` on
+
+  /// Record n's bytes if they are held, else null.
+  const unsigned char* Held(std::int32_t n) const {
+    if (n < first || n - first >= count) return nullptr;
+    return bytes.data() + static_cast<std::size_t>(n - first) * kUserRecordSize;
+  }
   /// A block read that came short or failed is read again record by
   /// record, up to here (not included), so that a failure is found at its
   /// own record.
@@ -49,8 +56,16 @@ void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
                     UserRecord& record);
 
 /// Reads record `recordNumber` as ReadUserRecord does and gives its
-/// kUserRecordSize bytes, which stay valid until the next read.
-const unsigned char* ReadUserRecordBytes(Console& console, UserFile& file,
-                                         std::int32_t recordNumber);
+/// kUserRecordSize bytes, which stay valid until the next read.  Inline for
+/// the walk's records that a block read has brought already.
+const unsigned char* ReadUserRecordBytesFromFile(Console& console,
+                                                 UserFile& file,
+                                                 std::int32_t recordNumber);
+inline const unsigned char* ReadUserRecordBytes(Console& console,
+                                                UserFile& file,
+                                                std::int32_t recordNumber) {
+  if (const unsigned char* held = file.ahead.Held(recordNumber)) return held;
+  return ReadUserRecordBytesFromFile(console, file, recordNumber);
+}
 
 #endif  // VANDRELL_USERS_USER_FILE_H_
