@@ -100,6 +100,15 @@ std::string_view ConfigLines::NextLine(std::size_t maxChars) {
 
 void ConfigLines::SkipLine() { NextLine(0); }
 
+std::size_t ConfigLines::LinesLeft() const {
+  if (ended_ || position_ >= content_.size()) return 0;
+  std::string_view rest = std::string_view(content_).substr(position_);
+  rest = rest.substr(0, rest.find(static_cast<char>(kEndOfContent)));
+  return static_cast<std::size_t>(std::count(rest.begin(), rest.end(),
+                                             static_cast<char>(lineEnd_))) +
+         1;
+}
+
 std::string ConfigLines::ReadWord(std::size_t maxChars) {
   int b = Peek();
   while (b >= 0 && IsSeparator(b)) {

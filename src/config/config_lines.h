@@ -74,6 +74,10 @@ class ConfigLines {
   std::string_view NextLine(std::size_t maxChars = kMaxLineChars);
   /// Passes over the current line and its line end.
   void SkipLine();
+  /// A bound on the lines left to read, at most one above their number: one
+  /// more than the line ends before the end of the content or a Ctrl-Z, and
+  /// none at the end.
+  std::size_t LinesLeft() const;
   /// Passes over blanks, control characters and line ends (onto later lines
   /// if need be), then takes the word up to the next blank or control
   /// character, at most `maxChars` long; what follows it is left unread.

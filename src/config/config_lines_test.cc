@@ -67,6 +67,17 @@ TEST(ConfigLinesTest, LineEndsAndTheEndOfTheContent) {
     EXPECT_EQ(lines.error(), 0);
     // Reading on past the end gives empty lines and no failure.
     EXPECT_EQ(lines.ReadLine(), "");
+    // Before every line LinesLeft bounds what is still to come, by at most
+    // one line more.
+    ConfigLines counted = ConfigLines::FromBytes(c.content);
+    for (std::size_t read = 0;; ++read) {
+      const std::size_t left = c.lines.size() - read;
+      EXPECT_GE(counted.LinesLeft(), left) << "after " << read << " lines";
+      EXPECT_LE(counted.LinesLeft(), left + 1) << "after " << read << " lines";
+      if (counted.AtEnd()) break;
+      counted.NextLine();
+    }
+    EXPECT_EQ(counted.LinesLeft(), 0u);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ranking/exclusion.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <tuple>
 #include <utility>
@@ -14,6 +15,10 @@ namespace {
 
 // The settings take the first ten lines; the list is the rest.
 constexpr int kSettingsLines = 10;
+// Room is made in the set for this many of the list's lines at most before
+// they are read (each a text, the usual case): a list of empty or repeated
+// lines, however long, takes no more than this room beforehand.
+constexpr std::size_t kLinesMadeRoomFor = 1 << 16;
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
                              int number) {
@@ -72,6 +77,7 @@ MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
   ConfigLines lines = ConfigLines::Open(settings.configFile);
   for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
   MatchTextSet texts;
+  texts.Reserve(std::min(lines.LinesLeft(), kLinesMadeRoomFor));
   while (!lines.AtEnd()) {
     ForEachLineText(lines.NextLine(), [&](std::string_view text) {
       MatchTextSet::Padded padded;

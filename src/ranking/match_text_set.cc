@@ -51,6 +51,22 @@ void MatchTextSet::Insert(const Padded& padded, std::size_t length) {
   texts_.push_back(Text{padded, length, hash});
 }
 
+void MatchTextSet::Reserve(std::size_t count) {
+  if (!texts_.empty()) {
+    while (groups_.size() < count) Grow();
+    return;
+  }
+  // An empty table is simply made at its size: one group for each text.
+  std::size_t groups = groups_.size();
+  while (groups < count) {
+    groups *= 2;
+    --shift_;
+  }
+  groups_.assign(groups, 0);
+  indices_.assign(kSlotsPerGroup * groups, 0);
+  texts_.reserve(count);
+}
+
 void MatchTextSet::Grow() {
   groups_.assign(2 * groups_.size(), 0);
   --shift_;

@@ -29,6 +29,8 @@ class MatchTextSet {
   /// `text` (at most kLongest bytes) as the set keeps it.
   static Padded Pad(std::string_view text);
 
+  /// Makes room for `count` texts in all, so that adding them grows nothing.
+  void Reserve(std::size_t count);
   /// Adds the text whose first `length` bytes (at most kLongest) are
   /// `padded`, the rest of it zeros; nothing when it is there.
   void Insert(const Padded& padded, std::size_t length);

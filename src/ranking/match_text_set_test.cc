@@ -13,7 +13,9 @@ TEST(MatchTextSetTest, HoldsExactlyItsTexts) {
   // Texts of every length a match text has, up to 30, some a byte apart
   // from one another, a zero byte among them, against sets of every size
   // from none to a few thousand (the table grows as it fills): each holds
-  // what a plain ordered set of the same texts holds, and nothing else.
+  // what a plain ordered set of the same texts holds, and nothing else;
+  // also when room was made beforehand, in an empty set or in one that
+  // holds a text already.
   std::mt19937 random(7);
   std::uniform_int_distribution<int> anyLength(0, 30);
   std::uniform_int_distribution<int> anyByte(0, 255);
@@ -30,7 +32,9 @@ TEST(MatchTextSetTest, HoldsExactlyItsTexts) {
   for (const std::size_t size : {0u, 1u, 2u, 3u, 50u, 1000u, 4000u}) {
     std::set<std::string> oracle;
     MatchTextSet set;
+    if (size == 50 || size == 4000) set.Reserve(size);
     while (oracle.size() < size) {
+      if (size == 1000 && oracle.size() == 1) set.Reserve(3000);
       const std::string text = anyText();
       oracle.insert(text);
       set.Insert(text);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "bulletin/boards_json.h"
 #include "bulletin/bulletin.h"
@@ -85,10 +86,10 @@ std::string WarningLine(const Settings& settings, const ConfigTrap& trap) {
 }
 
 std::vector<std::string> ConfigWarnings(const Settings& settings) {
-  const WholeFile file = ReadConfigFile(settings.configFile);
+  WholeFile file = ReadConfigFile(settings.configFile);
   std::vector<std::string> warnings;
   if (file.openError != 0) return warnings;
-  for (const ConfigTrap& trap : FindConfigTraps(file.bytes)) {
+  for (const ConfigTrap& trap : FindConfigTraps(std::move(file.bytes))) {
     warnings.push_back(WarningLine(settings, trap));
   }
   return warnings;
