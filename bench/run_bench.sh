@@ -9,8 +9,8 @@
 #
 # Builds a Release tree, as the README installs it, in build-bench/
 # (BUILD=... to use another), makes the BBS in a scratch directory, then
-# runs, N times each (default 9) and interleaved so that a busy machine
-# hurts all of them alike:
+# runs, N times each (default 9) and interleaved, each round in an order
+# of its own, so that a busy machine hurts all of them alike:
 #   true      a process that does nothing, what starting and ending one costs
 #   cat       cat USERS.DAT, its output to /dev/null
 #   baseline  pread_baseline on USERS.DAT
@@ -97,15 +97,25 @@ measure "$work/full" --pty -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- cat node1/MWORK/USERS.DAT >/dev/null
 
+# Each round runs every kind once, in an order of its own: a run that
+# always came right after the same one would always inherit what that one
+# left (the one-pread baseline, 15 ms of system calls, slows the run after
+# it by up to 0.4 ms).
+kinds=(true cat baseline headless alike pty small_headless small_pty)
 for ((i = 0; i < runs; i++)); do
-  record true "$(measure "$work/full" -- true)"
-  record cat "$(measure "$work/full" -- cat node1/MWORK/USERS.DAT)"
-  record baseline "$(measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT)"
-  record headless "$(measure "$work/full" -- "$vandrell" BENCH.CFG)"
-  record alike "$(measure "$work/alike" -- "$vandrell" BENCH.CFG)"
-  record pty "$(measure "$work/full" --pty -- "$vandrell" BENCH.CFG)"
-  record small_headless "$(measure "$work/small" -- "$vandrell" BENCH.CFG)"
-  record small_pty "$(measure "$work/small" --pty -- "$vandrell" BENCH.CFG)"
+  for kind in $(printf '%s\n' "${kinds[@]}" | shuf); do
+    case $kind in
+      true) line=$(measure "$work/full" -- true) ;;
+      cat) line=$(measure "$work/full" -- cat node1/MWORK/USERS.DAT) ;;
+      baseline) line=$(measure "$work/full" -- "$tools/pread_baseline" node1/MWORK/USERS.DAT) ;;
+      headless) line=$(measure "$work/full" -- "$vandrell" BENCH.CFG) ;;
+      alike) line=$(measure "$work/alike" -- "$vandrell" BENCH.CFG) ;;
+      pty) line=$(measure "$work/full" --pty -- "$vandrell" BENCH.CFG) ;;
+      small_headless) line=$(measure "$work/small" -- "$vandrell" BENCH.CFG) ;;
+      small_pty) line=$(measure "$work/small" --pty -- "$vandrell" BENCH.CFG) ;;
+    esac
+    record "$kind" "$line"
+  done
 done
 measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
 
