@@ -78,6 +78,8 @@ class ConfigLines {
   /// more than the line ends before the end of the content or a Ctrl-Z, and
   /// none at the end.
   std::size_t LinesLeft() const;
+  /// The bytes read, as they are (a byte-order mark and all).
+  std::string_view content() const { return content_; }
   /// Passes over blanks, control characters and line ends (onto later lines
   /// if need be), then takes the word up to the next blank or control
   /// character, at most `maxChars` long; what follows it is left unread.

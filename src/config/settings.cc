@@ -166,11 +166,12 @@ void DerivePaths(Settings& settings) {
   settings.bulletinPath = AsciiUpperCase(settings.bulletinPath) + ".BBS";
 }
 
-Settings LoadSettings(Console& console, const std::string& argument,
-                      const std::function<void(const Settings&)>& found) {
+Settings LoadSettings(
+    Console& console, const std::string& argument,
+    const std::function<void(const Settings&, std::string_view)>& found) {
   Settings settings;
   ConfigLines lines = LocateConfigFile(console, argument, settings);
-  if (found) found(settings);
+  if (found) found(settings, lines.content());
   ReadSettingsLines(console, lines, settings);
   ValidateColourCodes(console, settings);
   DerivePaths(settings);

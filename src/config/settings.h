@@ -39,10 +39,11 @@ std::optional<std::uint32_t> ParseWholeNumber(std::string_view word);
 /// or 6 (it then throws RunEnd through ReportFatalError), or with a runtime
 /// failure when the medium fails while lines 1 to 5 are read or on close.
 /// The four steps below, in order.  `found`, when given, is called once the
-/// file is found and open (configPath and configFile set), before its
-/// lines are read: also when they then end the run.
-Settings LoadSettings(Console& console, const std::string& argument,
-                      const std::function<void(const Settings&)>& found = {});
+/// file is found and read (configPath and configFile set), with its bytes,
+/// before its lines are looked at: also when they then end the run.
+Settings LoadSettings(
+    Console& console, const std::string& argument,
+    const std::function<void(const Settings&, std::string_view)>& found = {});
 
 /// Sets configPath (the argument upper-cased, with "." and "CFG" added when
 /// the name as given does not exist) and configFile, and opens the file.

@@ -2,8 +2,6 @@
 
 #include <cstring>
 #include <optional>
-#include <string>
-#include <utility>
 
 #include "config/config_lines.h"
 #include "console/utf8.h"
@@ -103,14 +101,14 @@ std::optional<ConfigTrap> BulletinDirectoryTrap(
                         "mixed"};
 }
 
-std::vector<ConfigTrap> FindConfigTraps(std::string content) {
+std::vector<ConfigTrap> FindConfigTraps(std::string_view content) {
   std::vector<ConfigTrap> traps;
   if (content.starts_with(kByteOrderMark)) {
     traps.push_back({1,
                      "the file begins with a UTF-8 byte-order mark, which is "
                      "passed over"});
   }
-  ConfigLines lines = ConfigLines::FromBytes(std::move(content));
+  ConfigLines lines = ConfigLines::FromBytes(std::string(content));
   // A file without any carriage return has line feeds as its line ends.
   const bool carriageReturns = !lines.lineFeedEndsLines();
   for (int number = 1; !lines.AtEnd(); ++number) {

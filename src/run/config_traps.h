@@ -26,7 +26,7 @@ struct ConfigTrap {
 ///  - line 1 or 4 longer than 255 characters, which cuts the path;
 ///  - in the exclusion list, a name that ends in a blank, a name with a
 ///    tab, and a line in UTF-8.
-std::vector<ConfigTrap> FindConfigTraps(std::string content);
+std::vector<ConfigTrap> FindConfigTraps(std::string_view content);
 
 /// The trap of the bulletin named on line 4, which lies on the disk rather
 /// than in the file: a directory that refuses a new file, or another

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "bulletin/boards_json.h"
 #include "bulletin/bulletin.h"
@@ -85,11 +84,10 @@ std::string WarningLine(const Settings& settings, const ConfigTrap& trap) {
          "; see vandrell --check";
 }
 
-std::vector<std::string> ConfigWarnings(const Settings& settings) {
-  WholeFile file = ReadConfigFile(settings.configFile);
+std::vector<std::string> ConfigWarnings(const Settings& settings,
+                                        std::string_view content) {
   std::vector<std::string> warnings;
-  if (file.openError != 0) return warnings;
-  for (const ConfigTrap& trap : FindConfigTraps(std::move(file.bytes))) {
+  for (const ConfigTrap& trap : FindConfigTraps(content)) {
     warnings.push_back(WarningLine(settings, trap));
   }
   return warnings;
@@ -102,7 +100,9 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   // The traps are told also when the settings they are in end the run.
   const Settings settings = LoadSettings(
       console, arguments[0],
-      [&warnings](const Settings& found) { warnings = ConfigWarnings(found); });
+      [&warnings](const Settings& found, std::string_view content) {
+        warnings = ConfigWarnings(found, content);
+      });
   if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(
           ForecastReplace(FindDosReplaceTarget(settings.bulletinPath)))) {
     warnings.push_back(WarningLine(settings, *trap));

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.h"
@@ -24,10 +25,10 @@ void RequireOneName(Console& console,
 /// A trap as a line for standard error: the file, the line, what it is.
 std::string WarningLine(const Settings& settings, const ConfigTrap& trap);
 
-/// One line for each trap of the configuration file settings.configFile
-/// (config_traps.h), for standard error.  A file that cannot be read again
-/// now gives none: the exclusion list's read reports it.
-std::vector<std::string> ConfigWarnings(const Settings& settings);
+/// One line for each trap in `content`, the bytes of the configuration file
+/// settings.configFile (config_traps.h), for standard error.
+std::vector<std::string> ConfigWarnings(const Settings& settings,
+                                        std::string_view content);
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
