@@ -99,13 +99,43 @@ ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
   return read;
 }
 
-// The bytes of record n: from the block when it holds the record, else
-// from the block read from n on, or from n's own read where a block could
-// not be read whole.  A failed or short read of one record ends the run.
-const unsigned char* RecordBytes(Console& console, UserFile& file,
-                                 std::int32_t n) {
+}  // namespace
+
+UserFile OpenUserFile(Console& console, const Settings& settings) {
+  // Whatever the screen holds is shown before the directories are searched
+  // and the file opened, which a slow disk can hold up; the waits between
+  // the attempts show their own line.
+  console.Flush();
+  // Any kind of entry of that name counts as there; what it is shows at
+  // the open.
+  std::optional<std::string> path = ResolveExisting(settings.userFilePath);
+  if (!path) {
+    ReportFatalError(console, FatalError::UserFileError, settings,
+                     "cannot find the user file " + settings.userFilePath +
+                         ": " + WhyNotFound(settings.userFilePath));
+  }
+  UserFile userFile;
+  userFile.path = *path;
+  userFile.file = OpenWithRetry(console, settings, userFile.path);
+  console.SetColour(colour::kLightMagenta);
+  console.WriteText("Done.");
+  console.EndLine();
+  userFile.recordCount = CountRecords(console, userFile);
+  return userFile;
+}
+
+void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
+                    UserRecord& record) {
+  DecodeUserRecord(ReadUserRecordBytes(console, file, recordNumber), record);
+}
+
+// Record n, not held: from the block read from n on, or from n's own read
+// where a block could not be read whole.  A failed or short read of one
+// record ends the run.
+const unsigned char* ReadUserRecordBytesFromFile(Console& console,
+                                                 UserFile& file,
+                                                 std::int32_t n) {
   RecordsAhead& ahead = file.ahead;
-  if (const unsigned char* held = ahead.Held(n)) return held;
   if (ahead.bytes.empty()) {
     ahead.bytes.resize(std::size_t{RecordsAhead::kBlockRecords} *
                        kUserRecordSize);
@@ -135,40 +165,4 @@ const unsigned char* RecordBytes(Console& console, UserFile& file,
                       file.path, "the file ends before the record does");
   }
   return ahead.bytes.data();
-}
-
-}  // namespace
-
-UserFile OpenUserFile(Console& console, const Settings& settings) {
-  // Whatever the screen holds is shown before the directories are searched
-  // and the file opened, which a slow disk can hold up; the waits between
-  // the attempts show their own line.
-  console.Flush();
-  // Any kind of entry of that name counts as there; what it is shows at
-  // the open.
-  std::optional<std::string> path = ResolveExisting(settings.userFilePath);
-  if (!path) {
-    ReportFatalError(console, FatalError::UserFileError, settings,
-                     "cannot find the user file " + settings.userFilePath +
-                         ": " + WhyNotFound(settings.userFilePath));
-  }
-  UserFile userFile;
-  userFile.path = *path;
-  userFile.file = OpenWithRetry(console, settings, userFile.path);
-  console.SetColour(colour::kLightMagenta);
-  console.WriteText("Done.");
-  console.EndLine();
-  userFile.recordCount = CountRecords(console, userFile);
-  return userFile;
-}
-
-void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
-                    UserRecord& record) {
-  DecodeUserRecord(RecordBytes(console, file, recordNumber), record);
-}
-
-const unsigned char* ReadUserRecordBytesFromFile(Console& console,
-                                                 UserFile& file,
-                                                 std::int32_t recordNumber) {
-  return RecordBytes(console, file, recordNumber);
 }

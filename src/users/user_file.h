@@ -57,7 +57,8 @@ void ReadUserRecord(Console& console, UserFile& file, std::int32_t recordNumber,
 
 /// Reads record `recordNumber` as ReadUserRecord does and gives its
 /// kUserRecordSize bytes, which stay valid until the next read.  Inline for
-/// the walk's records that a block read has brought already.
+/// the walk's records that a block read has brought already; the rest are
+/// read by ReadUserRecordBytesFromFile.
 const unsigned char* ReadUserRecordBytesFromFile(Console& console,
                                                  UserFile& file,
                                                  std::int32_t recordNumber);
