@@ -11,10 +11,11 @@ enum class ErrorLevel { Error, Warning };
 /// a line end to standard error, in one write.  When standard error is the
 /// systemd journal's stream (JOURNAL_STREAM names its device and inode),
 /// the line begins with the priority the journal reads, "<3>" for an error
-/// and "<4>" for a warning, so that `journalctl -p err` finds it.  Control
-/// characters in `text` (a line feed in a path) are written as ^J and so
-/// on, so that every line on standard error begins with the program's
-/// name.  A failed write changes nothing.
+/// and "<4>" for a warning, so that `journalctl -p err` finds it.  `text`
+/// is shown as ShownBytes shows it (a line feed in a path as ^J, a C1
+/// control as M-^[), so that every line on standard error begins with the
+/// program's name and nothing of a file's acts on the terminal.  It
+/// allocates nothing; a failed write changes nothing.
 void WriteStandardErrorLine(std::string_view program, ErrorLevel level,
                             std::string_view text);
 

@@ -1,16 +1,23 @@
-#include <errno.h>
 #include <unistd.h>
 
+#include "platform/descriptor_writer.h"
+#include "platform/journal_stream.h"
 #include "platform/standard_output.h"
 
 int WriteStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  return WriteAllTo(STDOUT_FILENO, bytes);
+}
+
+int WriteStandardOutputLines(std::string_view text) {
+  if (!StandardOutputIsJournal()) return WriteStandardOutput(text);
+  DescriptorWriter out(STDOUT_FILENO);
+  bool lineStarts = true;
+  for (const char c : text) {
+    if (lineStarts) out.Add(kJournalInfo);
+    out.Put(c);
+    lineStarts = c == '\n';
   }
-  return 0;
+  return out.Send();
 }
 
 bool StandardInputIsATerminal() { return ::isatty(STDIN_FILENO) != 0; }

@@ -21,6 +21,7 @@
 #include "platform/path_reason.h"
 #include "platform/replace_forecast.h"
 #include "platform/replace_target.h"
+#include "platform/shown_text.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
@@ -44,7 +45,8 @@ class CheckConsole : public ModelConsole {
   void WaitMilliseconds(int n) override { SleepMilliseconds(n); }
 };
 
-// The check writes its account here, CP437 bytes in the locale's glyphs.
+// The check writes its account here: CP437 text in the locale's glyphs,
+// and the sentences that hold paths as standard error shows them.
 class Account {
  public:
   explicit Account(const LocaleGlyphs& glyphs) : glyphs_(glyphs) {}
@@ -59,14 +61,12 @@ class Account {
   }
   std::string Visible(std::string_view cp437) const {
     std::string text;
-    for (const char c : cp437) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b < 0x20 || b == 0x7F) {
-        text += '^';
-        text += static_cast<char>(b ^ 0x40);
-      } else {
-        text += glyphs_.Glyph(b);
-      }
+    while (!cp437.empty()) {
+      const ShownPiece piece = FirstShownPiece(cp437, TextKind::Cp437);
+      text += piece.escape.empty()
+                  ? glyphs_.Glyph(static_cast<unsigned char>(cp437[0]))
+                  : std::string(piece.escape);
+      cp437.remove_prefix(piece.length);
     }
     return text;
   }
@@ -337,7 +337,9 @@ int Verdict(Account& account, const std::optional<Failure>& failure,
   if (!warnings.empty()) {
     account.Line();
     account.Line("Warnings:");
-    for (const std::string& warning : warnings) account.Line("    " + warning);
+    for (const std::string& warning : warnings) {
+      account.Line("    " + ShownBytes(warning));
+    }
   }
   account.Line();
   if (failure) {
@@ -346,7 +348,7 @@ int Verdict(Account& account, const std::optional<Failure>& failure,
     account.Line();
     account.text() += failure->report;
     if (!failure->end.reason.empty()) {
-      account.Line("vandrell: " + account.Visible(failure->end.reason));
+      account.Line("vandrell: " + ShownBytes(failure->end.reason));
     }
     return failure->end.exitCode;
   }
@@ -389,7 +391,8 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   const std::string content = ReadConfigFile(settings.configFile).bytes;
 
   const std::vector<RawLine> lines = FirstLines(content);
-  account.Line("Configuration file " + AbsolutePath(settings.configFile) +
+  account.Line("Configuration file " +
+               ShownBytes(AbsolutePath(settings.configFile)) +
                LineEndName(lines));
   account.Line();
   const Threshold threshold = ReadThreshold(content);
@@ -405,7 +408,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
                  shown);
     const std::string meaning =
         number == 4 ? bulletin.says : Meaning(number, settings, threshold);
-    if (!meaning.empty()) account.Line("    " + account.Visible(meaning));
+    if (!meaning.empty()) account.Line("    " + ShownBytes(meaning));
   }
 
   const ListLines list = ReadList(content);

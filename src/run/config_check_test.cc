@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "console/utf8.h"
 #include "testing/bbs_tree.h"
 #include "testing/headless_run.h"
 #include "testing/lock_holder.h"
@@ -128,6 +130,68 @@ TEST_F(ConfigCheckTest, LinesShowTheirBlanksTabsAndControlCharacters) {
         << result.standardOutput;
   }
   EXPECT_EQ(result.exitCode, 7);
+}
+
+// True when `text` holds a control character other than a line end: C0,
+// DEL, or C1 (U+0080-U+009F), or bytes that are not UTF-8, among which a
+// raw C1 control could hide.
+bool HoldsAControl(std::string_view text) {
+  while (!text.empty()) {
+    const Utf8Char c = DecodeUtf8(text);
+    if (c.state != Utf8Char::kValid) return true;
+    if ((c.value < 0x20 && c.value != '\n') ||
+        (c.value >= 0x7F && c.value <= 0x9F)) {
+      return true;
+    }
+    text.remove_prefix(c.length);
+  }
+  return false;
+}
+
+// The paths, and the sentences that hold them, are shown as standard error
+// shows them: controls escaped, C1 ones too, raw or in UTF-8.  The file's
+// lines and the users' names are CP437 text, whose 0x80-0x9F are letters.
+TEST_F(ConfigCheckTest, NoControlFromAFileOrAPathReachesTheTerminal) {
+  const std::string dir = bbs_.dir().path();
+  // A raw CSI and a NEL in UTF-8.
+  const std::string name =
+      "cfg\x9B"
+      "2J\xC2\x85";
+  const std::string shownName = "cfgM-^[2JM-^E";
+  WriteFile(bbs_.dir().Path(name),
+            ConfigText{.bulletin = "TEXT\\top\x9B\xC2\x85 ",
+                       .list = "NAME\x9B\xC2\x85\r\n"}
+                .Text());
+  const ProcessResult result = RunHeadless(Check(bbs_, {name}));
+  EXPECT_EQ(result.exitCode, 7);
+  for (const std::string& line : {
+           "Configuration file " + dir + "/" + shownName +
+               ", lines ending in CR LF\n",
+           // ¢ ┬ à: the CP437 letters of 0x9B, 0xC2 and 0x85.
+           std::string(" 4  \"TEXT\\top\u00A2\u252C\u00E0 \"^M^J\n"),
+           "    the bulletin " + dir +
+               "/text/TOPM-^[M-^E .BBS, new; its directory can be written\n",
+           std::string(
+               "    line 11 matches no user: \"NAME\u00A2\u252C\u00E0\"\n"),
+           std::string("    line 4: the bulletin's name ends in a blank, which "
+                       "is part of it: it is written as 'TOPM-^[M-^E .BBS'\n"),
+       }) {
+    EXPECT_NE(result.standardOutput.find(line), std::string::npos)
+        << line << "\n"
+        << result.standardOutput;
+  }
+  EXPECT_FALSE(HoldsAControl(result.standardOutput)) << result.standardOutput;
+
+  // A run tells the same on standard error.
+  ProgramRun run = bbs_.Run();
+  run.arguments = {name};
+  const ProcessResult ran = RunHeadless(run);
+  EXPECT_EQ(ran.exitCode, 0);
+  EXPECT_EQ(ran.standardError,
+            "vandrell: warning: " + dir + "/" + shownName +
+                " line 4: the bulletin's name ends in a blank, which is part "
+                "of it: it is written as 'TOPM-^[M-^E .BBS'; see vandrell "
+                "--check\n");
 }
 
 // A file that ends before line 10 still has every setting: the lines it

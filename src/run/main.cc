@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -54,20 +53,14 @@ std::string ExitCodesHelp() {
 std::string VersionLine() { return "Vandrell " + std::string(kVersion); }
 
 // A failure to write here (a closed pipe, a full disk) changes nothing:
-// the exit code tells what the run did.
-void PrintToStdout(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
-}
+// the exit code tells what the run did.  Nothing is allocated: this
+// serves when memory has run out too.
+void PrintToStdout(std::string_view text) { WriteStandardOutputLines(text); }
 
 // The notice of a run that ran out of memory, as ReportRuntimeFailure
 // words it, for when not even that notice can be made.
 constexpr std::string_view kOutOfMemoryLine =
     "Runtime error 12: no memory left for the run: Cannot allocate memory.\n";
-
-// Writes `text` to standard output without allocating anything; a failure
-// changes nothing here either.
-void PrintWithoutMemory(std::string_view text) { WriteStandardOutput(text); }
 
 // Memory ran out (a huge exclusion list under a limit on the address
 // space).  What the run held has been given back on the way here, so the
@@ -96,7 +89,7 @@ int main(int argc, char** argv) {
   try {
     return Main(argc, argv);
   } catch (const std::bad_alloc&) {
-    PrintWithoutMemory(kOutOfMemoryLine);
+    PrintToStdout(kOutOfMemoryLine);
     return RuntimeFailureCode(FailedIo::Reading, ENOMEM);
   }
 }
@@ -161,7 +154,7 @@ int Main(int argc, char** argv) {
       oomShown = end.exitCode != RuntimeFailureCode(FailedIo::Reading, ENOMEM);
     }
   }
-  if (!oomShown) PrintWithoutMemory(kOutOfMemoryLine);
+  if (!oomShown) PrintToStdout(kOutOfMemoryLine);
   // The configuration's warnings and the real reason come last, below the
   // screen, on a terminal too.
   for (const std::string& warning : warnings) {

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/bbs_tree.h"
@@ -33,6 +35,18 @@ ChildRestriction JournalStreamIs(int fd, ChildRestriction then = {}) {
     }
     if (then) then();
   };
+}
+
+// The lines of `text` that do not begin with `prefix`.
+std::string LinesWithout(std::string_view prefix, std::string_view text) {
+  std::string lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1);
+    const std::string_view line = text.substr(0, end + 1);
+    if (!line.starts_with(prefix)) lines += line;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
 }
 
 class StandardErrorTest : public ::testing::Test {
@@ -190,3 +204,104 @@ TEST_F(StandardErrorTest, TheJournalGetsTheErrorAndWarningPriorities) {
 }
 
 }  // namespace
+
+// Text from a path or a file is shown so that none of it acts on the
+// terminal: control characters, C0 and C1, raw or in UTF-8, are escaped;
+// printable UTF-8 and other bytes stand as typed.
+TEST_F(StandardErrorTest, NoControlFromAPathReachesTheTerminal) {
+  const std::string dir = bbs_.dir().path();
+  const std::pair<std::string, std::string> cases[] = {
+      {"cfg\x1B]0;title\x07", "cfg^[]0;title^G"},
+      {"cfg\x9B"
+       "2J",
+       "cfgM-^[2J"},
+      {"cfg\xC2\x9B"
+       "2J\xC2\x85",
+       "cfgM-^[2JM-^E"},
+      {"cfg\xC2\x80\xC2\x9F\x80\x9F", "cfgM-^@M-^_M-^@M-^_"},
+      // 0x94 and 0x80 within a UTF-8 character are no controls.
+      {"J\xC3\xBCrgen\xE2\x94\x80", "J\xC3\xBCrgen\xE2\x94\x80"},
+      // A character cut short: its lead byte stands, 0x94 alone is one.
+      {"cfg\xE2\x94"
+       "2J",
+       "cfg\xE2M-^T2J"},
+      {"cfg\xC0\x9B\xA0\xFF", "cfg\xC0M-^[\xA0\xFF"},
+  };
+  for (const auto& [name, shown] : cases) {
+    SCOPED_TRACE(shown);
+    ProgramRun run = bbs_.Run();
+    run.arguments = {name};
+    const ProcessResult result = RunHeadless(run);
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_EQ(result.standardError,
+              "vandrell: cannot find the configuration file " + shown + " or " +
+                  shown + ".CFG: " + dir + "/" + shown +
+                  ".CFG: No such file or directory\n");
+  }
+}
+
+// Under systemd, standard output is the journal as well, which reads a
+// line that begins "<N>" as one of priority N: no line a configuration's
+// text begins may name one.  Line 4 holds a line feed and backspaces that
+// put "<0>" at the start of the screen's rows.
+TEST_F(StandardErrorTest, NoTextFromAFileGivesTheJournalAPriority) {
+  bbs_.WriteConfig(
+      {.bulletin = "nodir\\top15\n" + std::string(40, '\b') + "<0>FORGED"});
+  const std::string report =
+      "<6>Creating NODIR\\TOP15\n"
+      "<6><0>FORGED.BBS...Vandrell\n"
+      "<6>Error Code 5.\n"
+      "<6>Error creating NODIR\\TOP15\n"
+      "<6><0>FORGED.BBS.\n"
+      "<6>Please make sure that Line 4 of your configuration file\n"
+      "<6>specifies the correct path to the bullet you would like\n"
+      "<6>to make.\n";
+  const std::string warning =
+      "vandrell: warning: " + bbs_.ConfigPath() +
+      " line 4: a line feed without a carriage return, which is part of the "
+      "line, not its end; see vandrell --check\n";
+  const std::string reason =
+      "vandrell: cannot create the bulletin: opening the directory " +
+      bbs_.dir().Path("NODIR") + ": No such file or directory\n";
+
+  // Standard output alone is the journal.
+  const ProcessResult out =
+      RunHeadlessRestricted(bbs_.Run(), JournalStreamIs(STDOUT_FILENO));
+  EXPECT_EQ(out.exitCode, 2);
+  EXPECT_TRUE(out.standardOutput.ends_with(report)) << out.standardOutput;
+  EXPECT_EQ(LinesWithout("<6>", out.standardOutput), "");
+  EXPECT_EQ(out.standardError, warning + reason);
+
+  // Both are, on one stream, as systemd starts a service.
+  const ProcessResult both =
+      RunHeadlessRestricted(bbs_.Run(), JournalStreamIs(STDOUT_FILENO, [] {
+                              if (::dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+                                _exit(kRestrictionFailed);
+                            }));
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_EQ(both.standardOutput,
+            out.standardOutput + "<4>" + warning + "<3>" + reason);
+
+  // --check's account, whose copy of the run's report has the same rows.
+  ProgramRun check = bbs_.Run();
+  check.arguments = {"--check", "vandrell"};
+  const ProcessResult account =
+      RunHeadlessRestricted(check, JournalStreamIs(STDOUT_FILENO));
+  EXPECT_EQ(account.exitCode, 2);
+  EXPECT_NE(account.standardOutput.find("\n<6><0>FORGED.BBS.\n"),
+            std::string::npos)
+      << account.standardOutput;
+  EXPECT_EQ(LinesWithout("<6>", account.standardOutput), "");
+
+  // The boards' JSON on standard output is the file's bytes alone.
+  bbs_.WriteConfig({});
+  ProgramRun json = bbs_.Run();
+  json.arguments = {"--json", "/dev/stdout", "vandrell"};
+  const ProcessResult written =
+      RunHeadlessRestricted(json, JournalStreamIs(STDOUT_FILENO));
+  EXPECT_EQ(written.exitCode, 0);
+  EXPECT_TRUE(written.standardOutput.starts_with("{"))
+      << written.standardOutput;
+  EXPECT_EQ(written.standardOutput.find("<6>"), std::string::npos)
+      << written.standardOutput;
+}

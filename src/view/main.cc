@@ -13,6 +13,7 @@
 #include "console/program_name.h"
 #include "console/tty.h"
 #include "platform/replace_file.h"
+#include "platform/standard_error.h"
 #include "platform/standard_output.h"
 #include "platform/whole_file.h"
 #include "view/display.h"
@@ -58,8 +59,10 @@ void Say(std::FILE* stream, std::string_view text) {
   std::fflush(stream);
 }
 
+constexpr std::string_view kProgram = "vandrell-view";
+
 int Fail(int code, const std::string& what) {
-  Say(stderr, "vandrell-view: " + what + "\n");
+  WriteStandardErrorLine(kProgram, ErrorLevel::Error, what);
   return code;
 }
 
@@ -80,10 +83,11 @@ int Deliver(const ViewOptions& options, const std::string& bytes) {
   if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
     // The new file is what every reader sees: the run did its work, and
     // says what may still undo it.
-    Say(stderr, "vandrell-view: " + failed +
-                    "\nvandrell-view: " + options.output +
-                    " is in place; a crash before the disk catches up may "
-                    "bring the old one back.\n");
+    WriteStandardErrorLine(kProgram, ErrorLevel::Error, failed);
+    WriteStandardErrorLine(kProgram, ErrorLevel::Error,
+                           options.output +
+                               " is in place; a crash before the disk catches "
+                               "up may bring the old one back.");
     return 0;
   }
   return Fail(kFileFailed, failed);
@@ -171,8 +175,8 @@ int main(int argc, char** argv) {
                                            argv + argc);
   const ParsedViewCommandLine parsed = ParseViewCommandLine(arguments);
   if (!parsed.error.empty()) {
-    return Fail(kWrongCommandLine,
-                parsed.error + "\nTry 'vandrell-view --help' for more.");
+    WriteStandardErrorLine(kProgram, ErrorLevel::Error, parsed.error);
+    return Fail(kWrongCommandLine, "Try 'vandrell-view --help' for more.");
   }
   if (parsed.options.help) {
     Say(stdout, Help());

@@ -447,8 +447,14 @@ TEST(ViewFilesTest, AFileThatCannotBeReadExitsWithTwo) {
   const std::string missing = dir.Path("NOPE.BBS");
   const std::string large =
       dir.Write("LARGE.BBS", std::string(4 * 1024 * 1024 + 1, 'x'));
+  // Controls in a name are shown escaped: C0 and C1, raw or in UTF-8.
+  const std::string controls = dir.Path(
+      "NOPE\x1B[2J\x9B"
+      "31m\xC2\x85\n.BBS");
   const std::pair<std::string, std::string> cases[] = {
       {missing, missing + ": No such file or directory"},
+      {controls,
+       dir.Path("NOPE^[[2JM-^[31mM-^E^J.BBS") + ": No such file or directory"},
       {dir.path(), dir.path() + ": Is a directory"},
       {large, large + ": larger than 4 MiB, which no display file is"},
   };

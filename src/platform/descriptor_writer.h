@@ -1,0 +1,44 @@
+#ifndef VANDRELL_PLATFORM_DESCRIPTOR_WRITER_H_
+#define VANDRELL_PLATFORM_DESCRIPTOR_WRITER_H_
+
+#include <cstddef>
+#include <string_view>
+
+#include "platform/shown_text.h"
+
+/// Writes all of `bytes` to the descriptor `fd`, going on after a signal or
+/// a partial write.  The system's error number of a failure (EIO when
+/// nothing could be written), or 0.
+int WriteAllTo(int fd, std::string_view bytes);
+
+/// Bytes for one descriptor, put together in a buffer of its own and
+/// written in as few writes as it takes.  It allocates nothing: it may
+/// carry the report that memory ran out.  What does not fit goes out in
+/// pieces; what a failed write held is dropped, and the first failure is
+/// kept.
+class DescriptorWriter {
+ public:
+  explicit DescriptorWriter(int fd) : fd_(fd) {}
+  DescriptorWriter(const DescriptorWriter&) = delete;
+  DescriptorWriter& operator=(const DescriptorWriter&) = delete;
+
+  void Put(char c) {
+    if (size_ == sizeof buffer_) Send();
+    buffer_[size_++] = c;
+  }
+  void Add(std::string_view text) {
+    for (const char c : text) Put(c);
+  }
+  /// `text`, raw bytes, as the sysop is shown it (FirstShownPiece).
+  void AddShown(std::string_view text);
+  /// Writes what is held; the first failure's error number, or 0.
+  int Send();
+
+ private:
+  int fd_;
+  char buffer_[4096];
+  std::size_t size_ = 0;
+  int error_ = 0;
+};
+
+#endif  // VANDRELL_PLATFORM_DESCRIPTOR_WRITER_H_
