@@ -82,9 +82,14 @@ int ScanCodeOfCsi(std::string_view params, unsigned char f) {
 
 }  // namespace
 
-void KeyDecoder::Feed(std::string_view bytes) {
+void KeyDecoder::Feed(std::string_view bytes) { Take(bytes, false); }
+
+void KeyDecoder::FeedAtOnce(std::string_view bytes) { Take(bytes, true); }
+
+void KeyDecoder::Take(std::string_view bytes, bool atOnce) {
+  const bool held = NeedsMore();
   pending_.append(bytes);
-  Decode(false);
+  Decode(false, atOnce, held);
 }
 
 std::optional<unsigned char> KeyDecoder::Next() {
@@ -94,13 +99,33 @@ std::optional<unsigned char> KeyDecoder::Next() {
   return code;
 }
 
-void KeyDecoder::NothingMoreCame() { Decode(true); }
+void KeyDecoder::NothingMoreCame() { Decode(true, false, NeedsMore()); }
 
 void KeyDecoder::Clear() {
   pending_.clear();
   codes_.clear();
   skipping_ = false;
   pasting_ = false;
+  burst_.clear();
+  heldInBurst_ = false;
+}
+
+void KeyDecoder::Gather(std::size_t from, bool inBurst) {
+  if (!inBurst || from == codes_.size()) return;
+  const auto start = codes_.begin() + static_cast<std::ptrdiff_t>(from);
+  burst_.emplace_back(start, codes_.end());
+  codes_.erase(start, codes_.end());
+}
+
+// A press that gives no code (a sequence that names no key) is no press.
+void KeyDecoder::JudgeBurst() {
+  const bool oneKey = std::all_of(
+      burst_.begin(), burst_.end(),
+      [&](const std::string& press) { return press == burst_.front(); });
+  if (!burst_.empty() && oneKey) {
+    codes_.insert(codes_.end(), burst_.front().begin(), burst_.front().end());
+  }
+  burst_.clear();
 }
 
 void KeyDecoder::Scan(int scanCode) {
@@ -108,9 +133,12 @@ void KeyDecoder::Scan(int scanCode) {
   codes_.push_back(static_cast<unsigned char>(scanCode));
 }
 
-// Decodes what can be decoded.  With `final`, an unfinished sequence is
-// decided as it stands and nothing stays held.
-void KeyDecoder::Decode(bool final) {
+// Decodes what can be decoded, the presses begun now into a burst when
+// `atOnce`.  `held`: pending_ begins with a press an earlier read began,
+// the first one to finish now, which belongs to that read's burst.  With
+// `final`, an unfinished sequence is decided as it stands and nothing
+// stays held.
+void KeyDecoder::Decode(bool final, bool atOnce, bool held) {
   std::size_t at = 0;
   while (at < pending_.size()) {
     const std::string_view rest = std::string_view(pending_).substr(at);
@@ -124,12 +152,24 @@ void KeyDecoder::Decode(bool final) {
       at += SkipJunk(rest);
       continue;
     }
+    const std::size_t from = codes_.size();
     const std::size_t used = DecodeOne(rest, final);
     if (used == 0) break;
     at += used;
+    if (held) {
+      Gather(from, heldInBurst_);
+      // The earlier burst is whole now; what follows is this read's.
+      if (heldInBurst_) JudgeBurst();
+      held = false;
+    } else {
+      Gather(from, atOnce);
+    }
   }
   pending_.erase(0, at);
   if (final) skipping_ = false;
+  if (!held) heldInBurst_ = atOnce && NeedsMore();
+  // This read's burst is whole unless its last press waits for more.
+  if (atOnce && !heldInBurst_) JudgeBurst();
 }
 
 // Consumes the rest of an overlong sequence, up to and with its final byte.

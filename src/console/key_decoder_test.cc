@@ -252,6 +252,85 @@ TEST(KeyDecoderTest, EverySplitOfAStreamGivesTheSameCodes) {
   }
 }
 
+// One key's codes: a character, or 0 and a scan code.
+bool OnePress(const Codes& codes) {
+  return (codes.size() == 1 && codes[0] != 0) ||
+         (codes.size() == 2 && codes[0] == 0);
+}
+
+TEST(KeyDecoderTest, AKeyReadAloneIsAKeyHoweverItArrives) {
+  for (const Case& c : kKeys) {
+    if (!OnePress(c.codes)) continue;
+    SCOPED_TRACE(c.name);
+    KeyDecoder atOnce;
+    atOnce.FeedAtOnce(c.bytes);
+    atOnce.NothingMoreCame();
+    EXPECT_EQ(Drain(atOnce), c.codes);
+    KeyDecoder byteByByte;
+    for (char b : c.bytes) byteByByte.FeedAtOnce(std::string(1, b));
+    byteByByte.NothingMoreCame();
+    EXPECT_EQ(Drain(byteByByte), c.codes);
+  }
+}
+
+TEST(KeyDecoderTest, MoreThanOneKeyInOneReadIsAPasteUnlessTheyAreTheSame) {
+  struct Reads {
+    const char* name;
+    std::string typedAhead;          // fed first, as keys typed ahead
+    std::vector<std::string> reads;  // each fed at once, in turn
+    Codes codes;
+  };
+  const Reads cases[] = {
+      {"a command line pasted", "", {"ls -l; echo hello world"}, {}},
+      {"SPACE and ESC among pasted text", "", {"a \x1b"}, {}},
+      {"a paste of two blanks and a tab", "", {"  \t"}, {}},
+      {"SPACE pressed again and again", "", {"   "}, {32}},
+      {"ESC twice", "", {"\x1b\x1b"}, {27}},
+      {"a cursor key repeated", "", {"\x1b[A\x1b[A\x1b[A"}, {0, 72}},
+      {"keys read one by one each act", "", {"a", " ", "\x1b"}, {'a', 32, 27}},
+      // Over a slow link a key's rest comes with the next key: the key
+      // belongs to the read it began in.
+      {"a cursor key split over two reads, SPACE after it",
+       "",
+       {"\x1b", "[A "},
+       {0, 72, 32}},
+      {"a paste whose last key is split", "", {"x\x1b[", "A"}, {}},
+      {"a paste, then a key read alone", "", {"hello", "\x1b", "[B"}, {0, 80}},
+      // Text a terminal marks is no key at all, nor a sequence that names
+      // no key (a focus report).
+      {"SPACE after a marked paste", "", {"\x1b[200~hi there\x1b[201~ "}, {32}},
+      {"SPACE after a focus report", "", {"\x1b[I "}, {32}},
+      {"keys typed ahead count one each", "ab \x1b", {}, {'a', 'b', 32, 27}},
+      {"keys typed ahead, then a paste", "ab", {"cd"}, {'a', 'b'}},
+      {"a key typed ahead finished by a read", "\x1b[", {"Bx"}, {0, 80, 'x'}},
+  };
+  for (const Reads& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder d;
+    d.Feed(c.typedAhead);
+    for (const std::string& read : c.reads) d.FeedAtOnce(read);
+    d.NothingMoreCame();
+    EXPECT_EQ(Drain(d), c.codes);
+  }
+}
+
+TEST(KeyDecoderTest, AReadGivesItsKeyOnlyOnceItsLastPressIsWhole) {
+  // ESC ESC in one read: the first ESC waits for the second to be decided.
+  KeyDecoder d;
+  d.FeedAtOnce("\x1b\x1b");
+  EXPECT_FALSE(d.HasKey());
+  EXPECT_TRUE(d.NeedsMore());
+  d.NothingMoreCame();
+  EXPECT_EQ(Drain(d), (Codes{27}));
+  // In two reads each ESC is a press of its own, the first decided by the
+  // second's coming.
+  d.FeedAtOnce("\x1b");
+  d.FeedAtOnce("\x1b");
+  EXPECT_EQ(Drain(d), (Codes{27}));
+  d.NothingMoreCame();
+  EXPECT_EQ(Drain(d), (Codes{27}));
+}
+
 TEST(KeyDecoderTest, RandomBytesNeverGiveMoreThanTwoCodesEach) {
   std::mt19937 random(2024);
   std::uniform_int_distribution<int> byte(0, 255);
