@@ -17,6 +17,10 @@ constexpr int kRows = Screen::kRows;
 // key decoder then drops; one that does not ignores these.
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
+// The cursor would only flicker over the progress line: it is hidden while
+// the cleared screen is up, as full-screen programs hide it.
+constexpr std::string_view kCursorOff = "\x1b[?25l";
+constexpr std::string_view kCursorOn = "\x1b[?25h";
 
 // Glyphs that show nothing: every cell the program draws is on the PC's
 // black, so a blank looks the same in any foreground.
@@ -41,6 +45,20 @@ std::string Csi(int n, char final) {
   return "\x1b[" + std::to_string(n) + final;
 }
 
+// Gives the terminal its own settings back, the rendition last.
+void AppendRestore(std::string& bytes, TerminalScreen& t) {
+  if (t.bracketedPaste) {
+    bytes += kPasteOff;
+    t.bracketedPaste = false;
+  }
+  if (t.cursorHidden) {
+    bytes += kCursorOn;
+    t.cursorHidden = false;
+  }
+  bytes += kSgrReset;
+  t.rendition.reset();
+}
+
 // Makes one frame: the steps below, in this order, each bringing the
 // terminal a step nearer the model and noting what it shows then.
 class FrameMaker {
@@ -59,9 +77,12 @@ class FrameMaker {
     Cells();
     Bells();
   }
+  // A cursor past a narrow terminal's width stands in its last column.
   void PlaceCursor() {
     const int y = model_.CursorY();
-    if (Visible(y)) Goto({model_.CursorX(), TerminalRow(y)});
+    if (Visible(y)) {
+      Goto({std::min(model_.CursorX(), t_.ShownColumns()), TerminalRow(y)});
+    }
   }
   // After Draw: the cursor below the text, the terminal's own rendition.
   void Leave();
@@ -99,6 +120,8 @@ class FrameMaker {
     bytes_ += kSgrReset;
     t_.rendition.reset();
   }
+  // Past the last column shown the cursor may wait for a wrap.
+  bool AfterLastColumn(int x) const { return x > t_.ShownColumns(); }
 
   TerminalScreen t_;
   const Screen& model_;
@@ -118,6 +141,10 @@ void FrameMaker::ClearWhenCleared() {
   t_.offset = std::min(0, t_.rows - kRows);
   // Terminals erase in the background in force: ours, the PC's black.
   if (!t_.rendition) SetRendition({model_.Colour(), model_.Blink()});
+  if (!t_.cursorHidden) {
+    bytes_ += kCursorOff;
+    t_.cursorHidden = true;
+  }
   bytes_ += "\x1b[2J\x1b[H";
   t_.cursor = {1, 1};
   t_.cells.fill(BlankOfOurs());
@@ -152,9 +179,12 @@ void FrameMaker::Scroll() {
 
 void FrameMaker::Cells() {
   std::vector<int> changed;
+  // Nothing is written past the terminal's last column, where it would
+  // wrap onto the next row.
+  const int columns = t_.ShownColumns();
   for (int y = 1; y <= kRows; ++y) {
     if (!Visible(y)) continue;
-    for (int x = 1; x <= kColumns; ++x) {
+    for (int x = 1; x <= columns; ++x) {
       if (!LooksTheSame(t_.cells[Index(x, y)], model_.At(x, y))) {
         changed.push_back((y - 1) * kColumns + (x - 1));
       }
@@ -189,9 +219,9 @@ void FrameMaker::Show(int x, int y, const Cell& cell) {
   }
   bytes_ += glyphs_.Glyph(cell.ch);
   t_.cells[Index(x, y)] = Cell{cell.ch, cell.colour, cell.blink};
-  // After column 80 an xterm holds the cursor back until the next glyph;
-  // column 81 stands for that place, which every move leaves by a carriage
-  // return or a column named.
+  // After its last column an xterm holds the cursor back until the next
+  // glyph; the column after it stands for that place, which every move
+  // leaves by a carriage return or a column named.
   t_.cursor = {x + 1, row};
 }
 
@@ -200,7 +230,7 @@ void FrameMaker::Goto(TerminalPosition to) {
   if (from == to) return;
   if (from.y == to.y) {
     bytes_ += to.x == 1 ? "\r"
-              : from.x <= kColumns && to.x == from.x - 1
+              : !AfterLastColumn(from.x) && to.x == from.x - 1
                   ? "\b"
                   : ColumnMove(from.x, to.x);
   } else if (to.x == 1 && to.y == from.y + 1) {
@@ -216,10 +246,10 @@ void FrameMaker::Goto(TerminalPosition to) {
 }
 
 // The shorter of a column named and a step right or left; no step from
-// after column 80, where terminals differ on where a step starts.
+// after the last column, where terminals differ on where a step starts.
 std::string FrameMaker::ColumnMove(int from, int to) const {
   const std::string named = Csi(to, 'G');
-  if (from > kColumns) return named;
+  if (AfterLastColumn(from)) return named;
   const std::string step =
       to > from ? (to == from + 1 ? std::string("\x1b[C") : Csi(to - from, 'C'))
                 : Csi(from - to, 'D');
@@ -272,29 +302,43 @@ void FrameMaker::Leave() {
       t_.unknown = true;
     }
   }
-  // Off again before the colours are reset, the last thing sent.
-  if (t_.bracketedPaste) {
-    bytes_ += kPasteOff;
-    t_.bracketedPaste = false;
-  }
-  ResetRendition();
+  AppendRestore(bytes_, t_);
 }
 
 }  // namespace
 
-TerminalScreen TerminalScreen::AtStart(int height) {
+TerminalScreen TerminalScreen::AtStart(int height, int width) {
   TerminalScreen screen;
   screen.rows = std::max(height, 1);
+  screen.columns = std::max(width, 1);
   screen.cells.fill(Cell{.drawn = false});
   return screen;
 }
 
-TerminalScreen TerminalScreen::Unknown(int height) const {
+TerminalScreen TerminalScreen::Unknown(int height, int width) const {
   TerminalScreen screen = *this;
   screen.rows = std::max(height, 1);
+  screen.columns = std::max(width, 1);
   screen.unknown = true;
   screen.rendition.reset();
   screen.bracketedPaste = false;
+  screen.cursorHidden = false;
+  return screen;
+}
+
+TerminalScreen TerminalScreen::Resized(int height, int width) const {
+  if (!relative) return Unknown(height, width);
+  // Before the first clear the screen holds the shell's text too, which a
+  // clear would wipe: the rows stay, and what a narrower window cut off is
+  // drawn again once it shows.
+  TerminalScreen screen = *this;
+  screen.rows = std::max(height, 1);
+  screen.columns = std::max(width, 1);
+  for (int y = 1; y <= kRows; ++y) {
+    for (int x = screen.ShownColumns() + 1; x <= kColumns; ++x) {
+      screen.cells[Index(x, y)] = Cell{.drawn = false};
+    }
+  }
   return screen;
 }
 
@@ -312,4 +356,10 @@ Frame MakeLastFrame(const TerminalScreen& shown, const Screen& model,
   maker.Draw();
   maker.Leave();
   return maker.Done();
+}
+
+Frame MakeRestore(const TerminalScreen& shown) {
+  Frame frame{"", shown};
+  AppendRestore(frame.bytes, frame.shows);
+  return frame;
 }

@@ -24,10 +24,10 @@ class Both {
   // `eager`: a frame after every operation and every character, as frames
   // may go out between any two.
   Both(int rows, int startRow, bool eager = false,
-       LocaleGlyphs glyphs = LocaleGlyphs("UTF-8"))
+       LocaleGlyphs glyphs = LocaleGlyphs("UTF-8"), int columns = 80)
       : glyphs_(std::move(glyphs)),
-        shows_(TerminalScreen::AtStart(rows)),
-        terminal_(rows),
+        shows_(TerminalScreen::AtStart(rows, columns)),
+        terminal_(rows, columns),
         eager_(eager) {
     terminal_.Write("\x1b[" + std::to_string(startRow) + ";1H");
   }
@@ -60,7 +60,12 @@ class Both {
   std::string Leave() { return Take(MakeLastFrame(shows_, model_, glyphs_)); }
   // The terminal's screen is no longer known, as after a stop, on a
   // terminal of `rows` rows.
-  void Forget(int rows) { shows_ = shows_.Unknown(rows); }
+  void Forget(int rows) { shows_ = shows_.Unknown(rows, 80); }
+  // The terminal's window resized, as the program learns it.
+  void Resize(int rows, int columns) {
+    terminal_.Resize(rows, columns);
+    shows_ = shows_.Resized(rows, columns);
+  }
   // Every byte handed to the terminal so far.
   const std::string& sent() const { return sent_; }
 
@@ -86,10 +91,13 @@ class Both {
   std::string sent_;
 };
 
+// On a terminal narrower than the model its cells and cursor are the
+// model's, cut at its width.
 void ExpectSameScreen(Both& both, int rowOffset = 0) {
   both.Send();
   EXPECT_EQ(DifferencesFrom(both.terminal(), both.model(), rowOffset), "");
-  EXPECT_EQ(both.terminal().CursorX(), both.model().CursorX());
+  EXPECT_EQ(both.terminal().CursorX(),
+            std::min(both.model().CursorX(), both.terminal().Columns()));
   EXPECT_EQ(both.terminal().CursorY(), both.model().CursorY() + rowOffset);
   EXPECT_EQ(both.terminal().Bells(), both.model().Bells());
 }
@@ -233,6 +241,94 @@ TEST(FrameTest, TheTerminalAgreesWhenTheBytesLeaveAtAnyMoment) {
   }
 }
 
+TEST(FrameTest, ANarrowTerminalShowsTheModelsRowsCutAtItsWidth) {
+  // Nothing is written past the last column, so nothing wraps onto the
+  // next row, however the frames fall.
+  for (const int columns : {79, 40, 2}) {
+    for (const bool eager : {false, true}) {
+      for (const Case& c : Cases()) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(columns) +
+                     " columns" + (eager ? ", eager" : ""));
+        Both both(25, 1, eager, LocaleGlyphs("UTF-8"), columns);
+        c.run(both);
+        ExpectSameScreen(both);
+      }
+    }
+  }
+}
+
+TEST(FrameTest, TheLastColumnOfANarrowTerminalIsWrittenAgainWithoutAWrap) {
+  // The percentage from column 39 on a 40-column terminal, its frames
+  // leaving the cursor held after the last column: the next frame that
+  // changes that column must not wrap onto the row below.
+  Both both(25, 1, false, LocaleGlyphs("UTF-8"), 40);
+  both.SetColour(15);
+  both.Clear();
+  both.Move(1, 21);
+  both.Write("below");
+  for (const char* percent : {"9.8", "9.9", "10.0", "11.0", "12.0"}) {
+    SCOPED_TRACE(percent);
+    both.Move(39, 20);
+    both.SetColour(9);
+    both.Write(percent);
+    both.SetColour(14);
+    both.Write("%");
+    ExpectSameScreen(both);
+    EXPECT_EQ(both.terminal().RowText(21), "below");
+  }
+}
+
+// Rows 1 to 25 of a cleared screen, each full of glyphs in colours of its
+// own, the cursor in the middle of row 20.
+void FillTheScreen(Both& b) {
+  b.SetColour(15);
+  b.Clear();
+  for (int y = 1; y <= 25; ++y) {
+    b.Move(1, y);
+    for (int x = 1; x <= 80; ++x) {
+      b.SetColour((x + y) % 15 + 1 + (x % 7 == 0 ? 16 : 0));
+      b.Write(std::string(1, static_cast<char>('A' + (x + 2 * y) % 26)));
+    }
+  }
+  b.Move(40, 20);
+}
+
+TEST(FrameTest, AResizedTerminalIsDrawnWholeAtEachNewSize) {
+  struct Size {
+    int rows;
+    int columns;
+    int rowOffset;  // terminal row minus model row
+  };
+  const std::vector<std::vector<Size>> resizes = {
+      {{12, 40, -13}, {25, 80, 0}},
+      {{25, 40, 0}, {30, 100, 0}, {25, 80, 0}},
+      {{24, 80, -1}, {25, 2, 0}, {25, 80, 0}},
+  };
+  for (const std::vector<Size>& sizes : resizes) {
+    Both both(25, 1);
+    FillTheScreen(both);
+    both.Send();
+    for (const Size size : sizes) {
+      SCOPED_TRACE(std::to_string(size.rows) + "x" +
+                   std::to_string(size.columns));
+      both.Resize(size.rows, size.columns);
+      // Drawn on the page, the model changes meanwhile.
+      both.Move(1, 25);
+      both.SetColour(14);
+      both.Write(std::to_string(size.columns));
+      both.Move(40, 20);
+      ExpectSameScreen(both, size.rowOffset);
+    }
+    // Back at 80x25 every cell is as if the window had never changed.
+    for (int y = 1; y <= 25; ++y) {
+      for (int x = 1; x <= 80; ++x) {
+        ASSERT_EQ(both.terminal().At(x, y).background, 0)
+            << "(" << x << "," << y << ")";
+      }
+    }
+  }
+}
+
 // True when the bytes move the cursor to a row they name (CSI row;col H),
 // which output before the first clear must never do.
 bool NamesARow(const std::string& bytes) {
@@ -246,6 +342,24 @@ bool NamesARow(const std::string& bytes) {
       return true;
   }
   return false;
+}
+
+TEST(FrameTest, BeforeAClearAResizeKeepsTheShellsTextAndRedrawsWhatWasCut) {
+  Both both(25, 5);
+  both.terminal().Write("\x1b[4;1H$ vandrell bbs\r\n");
+  both.SetColour(15);
+  both.Write("Waiting for file access...");
+  both.Send();
+  both.Resize(25, 10);
+  both.Send();
+  EXPECT_EQ(both.terminal().RowText(5), "Waiting fo");
+  both.Resize(25, 80);
+  both.Send();
+  EXPECT_EQ(both.terminal().RowText(4), "$ vandrell");
+  EXPECT_EQ(both.terminal().RowText(5), "Waiting for file access...");
+  EXPECT_EQ(DifferencesFrom(both.terminal(), both.model(), 4), "");
+  EXPECT_EQ(both.sent().find("\x1b[2J"), std::string::npos);
+  EXPECT_FALSE(NamesARow(both.sent()));
 }
 
 TEST(FrameTest, StartsWhereTheShellLeftTheCursor) {

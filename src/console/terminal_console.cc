@@ -66,7 +66,9 @@ bool CannotMoveTheCursor() {
 TerminalConsole::TerminalConsole()
     : tty_(OpenTerminal()),
       dumb_(CannotMoveTheCursor()),
-      shows_(TerminalScreen::AtStart(tty_ ? tty_->Rows() : Screen::kRows)) {}
+      shows_(
+          TerminalScreen::AtStart(tty_ ? tty_->Rows() : Screen::kRows,
+                                  tty_ ? tty_->Columns() : Screen::kColumns)) {}
 
 TerminalConsole::~TerminalConsole() { Restore(); }
 
@@ -219,9 +221,14 @@ void TerminalConsole::PaceClockReads(Clock::time_point now) {
 
 void TerminalConsole::TakeTypedBytes() {
   std::string bytes;
-  tty_->Read(bytes);
+  const std::size_t typedAhead = tty_->Read(bytes);
   if (bytes.empty()) return;
-  keys_.Feed(bytes);
+  // Keys typed ahead waited together and count one each.  The rest came
+  // in one read, where a typist's keys come one by one: more than one key
+  // at once is text pasted by a terminal that does not mark it.
+  const std::string_view read = bytes;
+  if (typedAhead > 0) keys_.Feed(read.substr(0, typedAhead));
+  if (typedAhead < read.size()) keys_.FeedAtOnce(read.substr(typedAhead));
   if (!keys_.NeedsMore()) {
     sequenceSince_.reset();
   } else if (!sequenceSince_) {
@@ -252,14 +259,11 @@ void TerminalConsole::FollowSignals() {
 void TerminalConsole::FollowJobControl() {
   for (JobSignal signal; (signal = TakeJobSignal()) != JobSignal::None;) {
     if (signal == JobSignal::Resized) {
-      // Before the first clear nothing stands where a size would move it.
       if (!Drawing()) continue;
-      if (shows_.relative) {
-        shows_.rows = tty_->Rows();
-      } else {
-        shows_ = shows_.Unknown(tty_->Rows());
-        Send();
-      }
+      // A cleared screen is drawn again whole at once; before the first
+      // clear nothing stands where a size would move it.
+      shows_ = shows_.Resized(tty_->Rows(), tty_->Columns());
+      if (shows_.unknown) Send();
       continue;
     }
     if (signal == JobSignal::Stop) {
@@ -274,22 +278,28 @@ void TerminalConsole::FollowJobControl() {
 
 void TerminalConsole::LeaveTerminal() {
   if (!InFront()) return;
+  // A shell whose job was a script that stopped at once may have written
+  // its prompt by now: nothing of a frame goes out any more, not even the
+  // rest of one the terminal has not taken, and the cursor stays.  Back
+  // in front the screen is drawn again whole.
+  unsent_.clear();
   if (Drawing()) {
-    DrawWaiting();
-    WriteWhole(MakeLastFrame(shows_, screen_, Glyphs()));
+    Frame restore = MakeRestore(shows_);
+    shows_ = std::move(restore.shows);
+    tty_->Write(restore.bytes);
   }
   tty_->GiveBack();
 }
 
 void TerminalConsole::TakeUpWhenInFront() {
   if (!tty_ || !tty_->TakeOver() || dumb_) return;
-  shows_ = shows_.Unknown(tty_->Rows());
+  shows_ = shows_.Unknown(tty_->Rows(), tty_->Columns());
   unsent_.clear();
   Send();
 }
 
 void TerminalConsole::SendWhenDue(Clock::time_point now) {
-  if (!Drawing() || now < nextFrame_) return;
+  if (!Drawing() || now < nextFrame_ || JobStopWaiting()) return;
   // The terminal has not taken the last frame: the next one waits, and is
   // then made from the model as it is by then.
   if (!unsent_.empty()) tty_->WriteSome(unsent_);
@@ -308,7 +318,8 @@ void TerminalConsole::SendWhenDue(Clock::time_point now) {
 }
 
 void TerminalConsole::Send() {
-  if (!Drawing()) return;
+  // From a Ctrl-Z on no frame goes out; the next operation stops the job.
+  if (!Drawing() || JobStopWaiting()) return;
   DrawWaiting();
   WriteWhole(MakeFrame(shows_, screen_, Glyphs()));
   nextFrame_ = Clock::now() + kFrameInterval;
@@ -345,9 +356,10 @@ void TerminalConsole::Restore() {
     // final screen comes now, as plain lines, whatever the run's end.
     if (dumb_ && endedOnTerminal_) tty_->Write(ScreenText());
   } catch (const std::bad_alloc&) {
-    // No memory for the last frame: bracketed paste off, the terminal's
-    // own colours and a fresh row all the same, and its modes below.
-    if (endedOnTerminal_) tty_->Write("\x1b[?2004l\x1b[0m\r\n");
+    // No memory for the last frame: bracketed paste off, the cursor shown,
+    // the terminal's own colours and a fresh row all the same, and its
+    // modes below.
+    if (endedOnTerminal_) tty_->Write("\x1b[?2004l\x1b[?25h\x1b[0m\r\n");
   }
   restored_ = true;
   if (tty_) {

@@ -21,10 +21,11 @@
 /// plain lines at the end).  Its operations change only the model; frames
 /// bring the terminal to it at most every 100 ms during the walk, always
 /// before a wait and at Flush(), and never while the terminal has not
-/// taken the last one.  Follows Ctrl-Z, fg, bg and window resizes; after
-/// Ctrl-C, SIGTERM, SIGHUP or SIGQUIT the next operation shows "^C" and
-/// ends the run with exit code 255 (RunEnd), until HoldStops().  The owner
-/// calls Restore() on every way out; the destructor does too.
+/// taken the last one.  Follows Ctrl-Z, fg, bg and window resizes, at any
+/// size; after Ctrl-C, SIGTERM, SIGHUP or SIGQUIT, or the terminal hanging
+/// up, the next operation shows "^C" and ends the run with exit code 255
+/// (RunEnd), until HoldStops().  The owner calls Restore() on every way
+/// out; the destructor does too.
 class TerminalConsole : public Console {
  public:
   TerminalConsole();
@@ -70,14 +71,16 @@ class TerminalConsole : public Console {
   /// drawn: where every operation that writes writes.
   Screen& ModelToWriteOn();
   void FollowJobControl();
-  /// Before a stop: the last frame, and the terminal's modes given back.
+  /// Before a stop: the terminal's settings and modes given back, nothing
+  /// drawn.
   void LeaveTerminal();
   /// When this job is in the foreground: the terminal taken (again) and
   /// the whole model drawn on it.
   void TakeUpWhenInFront();
   /// True while the terminal is the program's: there, in the foreground,
-  /// its modes set.
-  bool InFront() const { return tty_ && tty_->Held(); }
+  /// its modes set.  A terminal that has hung up is nobody's: under nohup
+  /// the run goes on as without one.
+  bool InFront() const { return tty_ && tty_->Held() && !tty_->Gone(); }
   /// True while frames go to the terminal: in front, able to move its
   /// cursor, and not restored yet.
   bool Drawing() const { return InFront() && !dumb_ && !restored_; }

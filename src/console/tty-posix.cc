@@ -5,6 +5,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -36,11 +37,34 @@ extern "C" void NoteStopSignal(int) {
   gAnySignal = 1;
 }
 
+// The index of SIGHUP among the stop signals.
+constexpr int kHangUp = 3;
+static_assert(kStopSignals[kHangUp] == SIGHUP);
+
+// A terminal found gone without a SIGHUP (its session leader ignores the
+// signal, as a supervisor or a wrapper may) ends the run all the same,
+// unless this program ignores SIGHUP itself or holds its stops.
+void NoteHangUp() {
+  if (gCaught[kHangUp] && !gHeld) NoteStopSignal(SIGHUP);
+}
+
 sigset_t StopSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (const int sig : kStopSignals) sigaddset(&set, sig);
   return set;
+}
+
+// True when two sets of modes agree in every flag and control character.
+bool ModesAgree(const termios& a, const termios& b) {
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag ||
+      a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+    return false;
+  }
+  for (int i = 0; i < NCCS; ++i) {
+    if (a.c_cc[i] != b.c_cc[i]) return false;
+  }
+  return true;
 }
 
 int MillisecondsLeft(Clock::time_point end) {
@@ -55,7 +79,10 @@ struct Tty::Modes {
   termios modes{};
 };
 
-Tty::Tty(int fd) : fd_(fd), saved_(std::make_unique<Modes>()) {}
+Tty::Tty(int fd)
+    : fd_(fd),
+      saved_(std::make_unique<Modes>()),
+      raw_(std::make_unique<Modes>()) {}
 
 std::unique_ptr<Tty> Tty::Open() {
   std::unique_ptr<Tty> tty = OpenForJob();
@@ -89,6 +116,15 @@ bool Tty::TakeOver() {
   raw.c_cc[VTIME] = 0;
   // TCSANOW: the keys typed ahead stay waiting.
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return held_;
+  // Without line mode every byte typed is there to read: those waiting
+  // now came before the program had the terminal.
+  if (!held_) {
+    int waiting = 0;
+    typedAhead_ = ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0
+                      ? static_cast<std::size_t>(waiting)
+                      : 0;
+  }
+  tcgetattr(fd_, &raw_->modes);
   held_ = true;
   return true;
 }
@@ -102,7 +138,12 @@ void Tty::GiveBack() {
   sigemptyset(&block);
   sigaddset(&block, SIGTTOU);
   sigprocmask(SIG_BLOCK, &block, &earlier);
-  tcsetattr(fd_, TCSANOW, &saved_->modes);
+  // A shell that took the terminal back from a stopped job before this
+  // process got here has set its own modes, which stay.
+  termios now{};
+  if (tcgetattr(fd_, &now) != 0 || ModesAgree(now, raw_->modes)) {
+    tcsetattr(fd_, TCSANOW, &saved_->modes);
+  }
   sigprocmask(SIG_SETMASK, &earlier, nullptr);
   held_ = false;
 }
@@ -115,6 +156,20 @@ int Tty::Rows() const {
     return size.ws_row;
   }
   return 25;
+}
+
+int Tty::Columns() const {
+  winsize size{};
+  if (fd_ >= 0 && ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  return 80;
+}
+
+void Tty::MarkGone() {
+  if (gone_) return;
+  gone_ = true;
+  NoteHangUp();
 }
 
 void Tty::Write(std::string_view bytes) {
@@ -132,7 +187,7 @@ void Tty::Write(std::string_view bytes) {
     }
     pollfd p{fd_, POLLOUT, 0};
     if (poll(&p, 1, 100) > 0 && (p.revents & (POLLERR | POLLNVAL)) != 0) {
-      gone_ = true;
+      MarkGone();
     }
   }
 }
@@ -154,7 +209,7 @@ std::size_t Tty::WriteWithoutWaiting(std::string_view bytes) {
       break;
     } else if (n >= 0 || errno != EINTR) {
       // EIO after a hang-up; nothing written can be shown any more.
-      gone_ = true;
+      MarkGone();
     }
   }
   return written;
@@ -165,7 +220,8 @@ bool Tty::OutputWaiting() const {
   return fd_ >= 0 && !gone_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;
 }
 
-void Tty::Read(std::string& into) {
+std::size_t Tty::Read(std::string& into) {
+  const std::size_t before = into.size();
   char buffer[256];
   while (!gone_ && fd_ >= 0) {
     const ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -174,17 +230,20 @@ void Tty::Read(std::string& into) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      return;
+      break;
     } else if (n < 0 && errno == EIO && tcgetpgrp(fd_) >= 0 &&
                !InForeground()) {
       // A read from the background, with SIGTTIN ignored: the terminal is
       // there, but its keys are the foreground job's.
-      return;
+      break;
     } else {
       // End of file or EIO: the terminal has hung up.
-      gone_ = true;
+      MarkGone();
     }
   }
+  const std::size_t ahead = std::min(typedAhead_, into.size() - before);
+  typedAhead_ -= ahead;
+  return ahead;
 }
 
 bool Tty::WaitForInput(int ms) {
@@ -195,6 +254,7 @@ bool Tty::WaitForInput(int ms) {
 
 void Tty::DiscardInput() {
   if (fd_ >= 0 && !gone_) tcflush(fd_, TCIFLUSH);
+  typedAhead_ = 0;
 }
 
 void Tty::Restore() {
@@ -327,6 +387,8 @@ void ReleaseJobSignals() {
 }
 
 bool SignalArrived() { return gAnySignal != 0; }
+
+bool JobStopWaiting() { return gStopAsked != 0; }
 
 JobSignal TakeJobSignal() {
   // Cleared before the flags are read, so that a signal arriving meanwhile

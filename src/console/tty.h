@@ -9,8 +9,11 @@
 /// apart from the standard streams, in raw mode (no echo, no line editing,
 /// Enter as CR) with the interrupt keys still signalling, and keys typed
 /// ahead kept.  A terminal that hangs up is noticed and written to no more;
-/// nothing here ever fails the run.  Restore() puts the modes back; the
-/// destructor calls it too.
+/// nothing here ever fails the run.  A hang-up noticed so (a read or write
+/// failing with EIO, or end of file) counts as SIGHUP: it ends the run as
+/// the signal would, unless SIGHUP was ignored at the start (nohup), when
+/// the run goes on without the terminal.  Restore() puts the modes back;
+/// the destructor calls it too.
 ///
 /// A job in the background must leave the terminal to the job in front:
 /// it is taken over only while this process's group is the terminal's
@@ -29,6 +32,8 @@ class Tty {
 
   /// The terminal's height in rows (25 when it does not say).
   int Rows() const;
+  /// The terminal's width in columns (80 when it does not say).
+  int Columns() const;
   /// Writes every byte, waiting while the terminal holds output back
   /// (Ctrl-S) unless a stop signal is pending.  Bytes for a terminal that
   /// has gone away are dropped.
@@ -40,8 +45,11 @@ class Tty {
   /// sent down the line.  A serial line knows; a pseudo-terminal always
   /// says no.
   bool OutputWaiting() const;
-  /// Adds the bytes typed so far to `into`, without waiting.
-  void Read(std::string& into);
+  /// Adds the bytes typed so far to `into`, without waiting.  Returns how
+  /// many of them, at their front, were typed before the terminal was last
+  /// taken over (at the start, or back in the foreground): keys typed
+  /// ahead, which waited for the program.
+  std::size_t Read(std::string& into);
   /// Waits up to `ms` milliseconds for typed bytes; true when some wait
   /// (or the terminal has gone, which Read then finds out).  A signal ends
   /// the wait early.
@@ -56,7 +64,9 @@ class Tty {
   /// (unless it holds the terminal already) and sets raw mode, again if
   /// need be.  True when the terminal is held then.
   bool TakeOver();
-  /// Puts the modes back as TakeOver found them; the terminal stays open.
+  /// Puts the modes back as TakeOver found them, unless another program
+  /// has set modes of its own since (a shell that took the terminal back
+  /// from a stopped job first); the terminal stays open.
   void GiveBack();
   /// True between TakeOver and GiveBack: the modes are the program's.
   bool Held() const { return held_; }
@@ -70,10 +80,15 @@ class Tty {
   explicit Tty(int fd);
   // Writes what the terminal takes now; how many bytes that was.
   std::size_t WriteWithoutWaiting(std::string_view bytes);
+  // The terminal has hung up: told as a hang-up is.
+  void MarkGone();
 
   int fd_;
-  // As TakeOver found them.
+  // As TakeOver found them, and as it set them.
   std::unique_ptr<Modes> saved_;
+  std::unique_ptr<Modes> raw_;
+  // Bytes typed before the last TakeOver and not read yet.
+  std::size_t typedAhead_ = 0;
   bool held_ = false;
   bool gone_ = false;
 };
@@ -124,6 +139,9 @@ void ReleaseJobSignals();
 bool SignalArrived();
 /// The job-control signal that came since the last call, a stop first.
 JobSignal TakeJobSignal();
+/// True while a Ctrl-Z (SIGTSTP) waits to be taken by TakeJobSignal: from
+/// then on no frame is drawn.
+bool JobStopWaiting();
 /// Stops the process as Ctrl-Z stops a program that does not catch it,
 /// and returns once it is continued (at once in an orphaned process
 /// group, which no shell could continue).

@@ -833,18 +833,57 @@ TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
 
   session.HangUp();
   faults.Resume();
-  // SIGHUP ends the run as Ctrl-Break does; a program that missed it may
-  // instead finish its walk.  A failed write to the lost terminal is no
-  // runtime failure (which would end with EIO's 5).
-  const int exitCode = session.WaitForExit();
-  EXPECT_TRUE(exitCode == 255 || exitCode == 0) << exitCode;
+  // SIGHUP ends the run as Ctrl-Break does, and so does the terminal found
+  // gone, should the signal be missed.  A failed write to the lost
+  // terminal is no runtime failure (which would end with EIO's 5).
+  EXPECT_EQ(session.WaitForExit(), 255);
   EXPECT_EQ(session.standardError(), "");
-  if (exitCode == 255) {
-    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
-  } else {
-    EXPECT_TRUE(ReadFile(bbs_.BulletinPath()).ends_with("@MOREON@"));
-  }
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+}
+
+// A supervisor or a wrapper that ignores SIGHUP leads the terminal's
+// session: when the terminal is closed, no SIGHUP reaches the program,
+// whose reads and writes of it fail.  That is a hang-up all the same,
+// unless the program itself was started to outlive its terminal (nohup):
+// then it goes on without one and replaces the bulletin.
+TEST_F(FaultTest, ATerminalGoneWithoutASignalEndsTheRunUnlessUnderNohup) {
+  struct Case {
+    const char* what;
+    const char* disposition;  // of SIGHUP, for the program
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"SIGHUP at its default", "--default-signal=HUP", 255},
+      {"SIGHUP ignored, as under nohup", "--ignore-signal=HUP", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    FaultInjection faults(kStopInTheWalk);
+    std::string command = "trap '' HUP; env ";
+    command += c.disposition;
+    for (const std::string& word : faults.Environment()) {
+      command += " '" + word + "'";
+    }
+    command += " " + std::string(VANDRELL_BINARY) + " vandrell; exit $?";
+    PtySession session;
+    session.Start({"/bin/sh", {"-c", command}, bbs_.dir().path()});
+    ASSERT_TRUE(faults.WaitUntilPaused()) << session.terminal().Text();
+
+    session.HangUp();
+    faults.Resume();
+    EXPECT_EQ(session.WaitForExit(), c.exitCode);
+    EXPECT_EQ(session.standardError(), "");
+    if (c.exitCode == 255) {
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    } else {
+      EXPECT_TRUE(ReadFile(bbs_.BulletinPath()).ends_with("@MOREON@"));
+      EXPECT_NE(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    }
+    EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+  }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,22 +88,102 @@ class JobControlTest : public ::testing::Test {
                         .recordsPerSecond = 20000}};
 };
 
-TEST_F(JobControlTest, StoppedTheTerminalIsTheShellsBelowTheProgressScreen) {
+TEST_F(JobControlTest, StoppedTheScreenStandsAndTheShellWritesBelowTheCursor) {
   const int stopped = StartAndStopInTheWalk();
   const TerminalEmulator& t = terminal();
   EXPECT_GE(stopped, 1);
   EXPECT_LT(stopped, kCount);
   EXPECT_EQ(t.RowText(18), "Vandrell v2.0");
   EXPECT_TRUE(t.RowText(20).starts_with("Processing User Number "));
-  EXPECT_EQ(t.RowText(21), kKeyHelp);
-  // The shell's words come below the run's rows, in its own colours.
-  EXPECT_TRUE(t.RowText(22).find("Stopped") != std::string::npos ||
-              t.RowText(23).find("Stopped") != std::string::npos)
-      << t.Text();
+  // A stop draws nothing and moves nothing: the shell's words begin on the
+  // row below the progress line, where the cursor stood, and its prompt
+  // follows them in its own colours, the cursor shown.
+  ASSERT_TRUE(WaitUntil([](const TerminalEmulator& shown) {
+    return shown.RowText(22) == kPrompt;
+  })) << t.Text();
+  EXPECT_TRUE(t.RowText(21).starts_with("[1]+  Stopped")) << t.Text();
+  EXPECT_EQ(t.CursorY(), 22);
+  EXPECT_TRUE(t.CursorVisible());
   const TerminalCell pen = t.Pen();
   EXPECT_EQ(pen.palette, -1);
   EXPECT_EQ(pen.background, -1);
   EXPECT_FALSE(pen.blink);
+}
+
+// The program's own process, when `pid` is the script that runs it.
+pid_t ChildOf(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+// True once the process has stopped (Ctrl-Z's own action).
+bool HasStopped(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() &&
+         text[end + 2] == 'T';
+}
+
+// Under a wrapper script (the README's "In a script") Ctrl-Z stops the
+// script's shell at once, and the interactive shell writes its prompt
+// while the program is still on its way to its stop.  Made exact here:
+// the program is held until the prompt is up.  All it may send then is
+// the restore of the terminal's settings, with no frame and no move; the
+// modes the shell set for its prompt stay.
+TEST_F(JobControlTest,
+       UnderAWrapperScriptAStopSendsOnlyTheRestoreAfterThePrompt) {
+  std::string script = "#!/bin/bash\nenv";
+  for (const std::string& word : walk_.Environment()) {
+    script += " '" + word + "'";
+  }
+  WriteFile(bbs_.dir().Path("nightly"),
+            script + " " + VANDRELL_BINARY +
+                " \"$@\"\necho \"nightly: vandrell ended with $?\"\n",
+            0700);
+  Type("./nightly vandrell\r");
+  ASSERT_TRUE(walk_.WaitUntilPaused()) << terminal().Text();
+  const pid_t wrapper = ChildOfTheShell();
+  const pid_t program = ChildOf(wrapper);
+  ASSERT_GT(program, 0);
+  ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
+    return !t.CursorVisible() && t.Contains("Processing User Number");
+  })) << terminal().Text();
+  Type("\x1a");
+  ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
+    return t.Contains("Stopped") && t.RowText(t.CursorY()) == kPrompt;
+  })) << terminal().Text();
+  const std::string atThePrompt = terminal().Text();
+  const int promptRow = terminal().CursorY();
+  const int promptColumn = terminal().CursorX();
+  const termios shellModes = shell_.pty().Modes();
+  const std::size_t sentBefore = shell_.pty().terminalBytes().size();
+
+  walk_.Resume();
+  ASSERT_TRUE(WaitUntil([&](const TerminalEmulator& t) {
+    return HasStopped(program) && t.CursorVisible();
+  })) << terminal().Text();
+  EXPECT_EQ(shell_.pty().terminalBytes().substr(sentBefore),
+            "\x1b[?2004l\x1b[?25h\x1b[0m");
+  EXPECT_EQ(terminal().Text(), atThePrompt);
+  EXPECT_EQ(terminal().CursorY(), promptRow);
+  EXPECT_EQ(terminal().CursorX(), promptColumn);
+  EXPECT_TRUE(SameModes(shell_.pty().Modes(), shellModes));
+
+  // Brought back, it draws its screen again and goes on as ever.
+  Type("fg\r");
+  ASSERT_TRUE(WaitUntil([](const TerminalEmulator& t) {
+    return !t.Contains("Stopped") && t.RowText(21) == kKeyHelp;
+  })) << terminal().Text();
+  Type(" ");
+  ASSERT_TRUE(shell_.WaitForText("nightly: vandrell ended with 0"))
+      << terminal().Text();
+  const int last = ShownRecordNumber(terminal().RowText(20));
+  EXPECT_EQ(HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
+            "");
 }
 
 TEST_F(JobControlTest, BackInTheForegroundKeysActAtOnceOnARepaintedScreen) {

@@ -20,7 +20,7 @@ namespace {
 // the test says so.  No key is ever typed.
 class EmulatedConsole : public ModelConsole {
  public:
-  EmulatedConsole() : shows_(TerminalScreen::AtStart(25)) {
+  EmulatedConsole() : shows_(TerminalScreen::AtStart(25, 80)) {
     // The shell's own text, which the run's clear wipes.
     terminal_.Write("$ vandrell BBS.CFG\r\n");
   }

@@ -414,10 +414,12 @@ TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
               "");
     ExpectRow(session.terminal(), 20, ReadingDoneRow(c.last, 8));
     // Bracketed paste on before the screen is cleared (the keys' echo
-    // comes first), off on the way out, and the colours reset after it.
+    // comes first), and the cursor hidden with the clear; both back on the
+    // way out, and the colours reset after them.
     const std::string& sent = session.terminalBytes();
     EXPECT_LT(sent.find("\x1b[?2004h"), sent.find("\x1b[2J"));
-    EXPECT_TRUE(sent.ends_with("\x1b[?2004l\x1b[0m"));
+    EXPECT_LT(sent.find("\x1b[?25l"), sent.find("\x1b[2J"));
+    EXPECT_TRUE(sent.ends_with("\x1b[?2004l\x1b[?25h\x1b[0m"));
   }
 }
 
@@ -475,15 +477,24 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
   bbs_.WriteUsers(users);
   // Over a slow link a key's sequence comes in pieces: an ESC whose rest
   // follows 25 ms later is that key (Up, two codes ignored), not Escape.
+  // Keys that come all at once are text pasted by a terminal that marks no
+  // paste (GNU screen): no keys at all, unless they are one key repeated.
+  enum class Outcome { Abort, FinishNow, WholeWalk };
   struct Keys {
     const char* name;
     std::string typed;
     std::string later;  // typed 25 ms after the program has read `typed`
+    Outcome outcome;
   };
   const Keys cases[] = {
-      {"SPACE", " ", ""},
-      {"ESC", "\x1b", ""},
-      {"Up in two pieces, then SPACE", "\x1b", "[A "},
+      {"SPACE", " ", "", Outcome::FinishNow},
+      {"ESC", "\x1b", "", Outcome::Abort},
+      {"ESC twice", "\x1b\x1b", "", Outcome::Abort},
+      {"SPACE three times", "   ", "", Outcome::FinishNow},
+      {"Up in two pieces, then SPACE", "\x1b", "[A ", Outcome::FinishNow},
+      {"a command line pasted", "ls -l; echo hello world", "",
+       Outcome::WholeWalk},
+      {"a paste ending in ESC", "cd /bbs \x1b", "", Outcome::WholeWalk},
   };
   for (const Keys& keys : cases) {
     SCOPED_TRACE(keys.name);
@@ -502,7 +513,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
       session.Type(keys.later);
     }
     const TerminalEmulator& t = session.terminal();
-    if (keys.typed == "\x1b" && keys.later.empty()) {
+    if (keys.outcome == Outcome::Abort) {
       EXPECT_EQ(session.WaitForExit(), 255);
       EXPECT_TRUE(t.Contains("User Break Signaled...User Abort.")) << t.Text();
       EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
@@ -511,7 +522,11 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
     ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
     const int last = ShownRecordNumber(t.RowText(20));
     ASSERT_GE(last, walk.PausedAtRecord());
-    EXPECT_LT(last, kCount);
+    if (keys.outcome == Outcome::WholeWalk) {
+      EXPECT_EQ(last, kCount);
+    } else {
+      EXPECT_LT(last, kCount);
+    }
     ExpectRow(t, 20, ReadingDoneRow(last, kCount));
     EXPECT_EQ(
         HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
@@ -629,6 +644,61 @@ TEST_F(RunProcessTest, AResizedTerminalIsDrawnAgainAtItsNewSize) {
   EXPECT_TRUE(t.RowText(21).starts_with("User Break Signaled...User Abort."))
       << t.Text();
   EXPECT_EQ(t.CursorY(), 22);
+  EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
+}
+
+TEST_F(RunProcessTest, ANarrowWindowShowsTheRowsCutAndGrownBackEveryCellAgain) {
+  // 40 columns by 12 rows in the middle of the walk: model rows 14 to 25,
+  // each cut at column 40, never wrapped onto the row below, the cursor
+  // hidden; then 80 by 25 again, and the final screen exact in every cell.
+  bbs_.WriteUsers(FewCallUsers(32767));
+  FaultInjection walk({.pause = PausePoint::RecordRead,
+                       .pauseAtRecord = 1000,
+                       .recordsPerSecond = 5000});
+  PtySession session;
+  session.Start(bbs_.Run(), StandardOutput::Terminal, walk.Restriction());
+  ASSERT_TRUE(walk.WaitUntilPaused());
+  session.Resize(12, 40);
+  walk.Resume();
+  const std::string keyHelpCut(kKeyHelp.substr(0, 40));
+  ASSERT_TRUE(session.WaitUntil([&](const TerminalEmulator& t) {
+    return t.RowText(5) == "Vandrell v2.0" && t.RowText(8) == keyHelpCut &&
+           t.RowText(7).size() >= 28 &&
+           ShownRecordNumber(t.RowText(7)) > walk.PausedAtRecord();
+  })) << session.terminal().Text();
+  {
+    const TerminalEmulator& t = session.terminal();
+    const int shown = ShownRecordNumber(t.RowText(7));
+    char line[64];
+    std::snprintf(line, sizeof line, "Processing User Number %5d of 32767 ",
+                  shown);
+    EXPECT_TRUE(t.RowText(7).starts_with(line)) << t.RowText(7);
+    EXPECT_EQ(t.RowText(7).size(), 40u) << t.RowText(7);
+    for (const int y : {1, 2, 3, 4, 6, 9, 10, 11, 12}) {
+      EXPECT_EQ(t.RowText(y), "") << "row " << y << "\n" << t.Text();
+    }
+    ExpectRow(t, 5, kBanner);
+    EXPECT_FALSE(t.CursorVisible());
+  }
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitUntil([](const TerminalEmulator& t) {
+    return t.RowText(21) == kKeyHelp && t.RowText(18) == "Vandrell v2.0";
+  })) << session.terminal().Text();
+  session.Type(" ");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalEmulator& t = session.terminal();
+  const int last = ShownRecordNumber(t.RowText(20));
+  ExpectScreen(
+      t, 18,
+      {kBanner,
+       {},
+       ReadingDoneRow(last, 32767),
+       kStatisticsDone,
+       {{"Creating ", 15}, {"TEXT\\TOP15.BBS", 11}, {"...", 15}, {"Done.", 13}},
+       {}});
+  EXPECT_TRUE(AllBlack(t)) << t.Text();
+  EXPECT_EQ(t.CursorX(), 1);
+  EXPECT_EQ(t.CursorY(), 23);
   EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
 }
 

@@ -166,12 +166,15 @@ bool PtySession::TakeTerminalOutput(std::string& into) {
   return n < 0 && (errno == EAGAIN || errno == EINTR);
 }
 
-void PtySession::Resize(int rows) {
-  const winsize size{static_cast<unsigned short>(rows), 80, 0, 0};
+void PtySession::Resize(int rows, int columns) {
+  // The emulator first: the program's frames at the new size must find it
+  // there.
+  terminal_.Resize(rows, columns);
+  const winsize size{static_cast<unsigned short>(rows),
+                     static_cast<unsigned short>(columns), 0, 0};
   if (ioctl(master_, TIOCSWINSZ, &size) != 0) {
     ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
   }
-  terminal_.Resize(rows);
 }
 
 void PtySession::Signal(int sig) {

@@ -15,7 +15,8 @@
 /// Where the program's standard output goes under a pseudo-terminal.
 enum class StandardOutput { Terminal, Pipe };
 
-/// A pseudo-terminal (80x25) whose output feeds a TerminalEmulator, with
+/// A pseudo-terminal (80x25 to begin with) whose output feeds a
+/// TerminalEmulator, with
 /// the program under test as the session leader on its slave side.  The
 /// session keeps the slave open too, so the terminal's modes can be read
 /// before and after the run.  Standard error goes to a pipe, unless the
@@ -50,9 +51,9 @@ class PtySession {
   /// From now on the terminal takes the program's output no faster than
   /// `bytesPerSecond`, as a slow serial line or a congested link would.
   void DrainAt(int bytesPerSecond);
-  /// Makes the terminal `rows` rows high (80 columns), as a sysop resizes
-  /// the window: the program is told by SIGWINCH.
-  void Resize(int rows);
+  /// Makes the terminal `rows` rows high and `columns` wide, as a sysop
+  /// resizes the window: the program is told by SIGWINCH.
+  void Resize(int rows, int columns = 80);
   /// Sends signal sig to the program.
   void Signal(int sig);
   /// Closes the terminal's master side, as when a terminal window is shut

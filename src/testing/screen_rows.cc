@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 const Row kProgramName = {{"V", 1}, {"a", 9}, {"ndrell ", 8}};
@@ -44,9 +45,11 @@ void ExpectRow(const Screen& screen, int y, const Row& row) {
 
 void ExpectRow(const TerminalEmulator& terminal, int y, const Row& row) {
   SCOPED_TRACE("row " + std::to_string(y));
+  const int columns = std::min(terminal.Columns(), Screen::kColumns);
   int x = 1;
   for (const Piece& piece : row) {
     for (char c : piece.text) {
+      if (x > columns) break;
       const TerminalCell cell = terminal.At(x, y);
       EXPECT_EQ(cell.ch, static_cast<char32_t>(c))
           << "column " << x << " of \"" << piece.text << "\"";
@@ -61,7 +64,9 @@ void ExpectRow(const TerminalEmulator& terminal, int y, const Row& row) {
       ++x;
     }
   }
-  for (; x <= 80; ++x) EXPECT_EQ(terminal.At(x, y).ch, U' ') << "column " << x;
+  for (; x <= terminal.Columns(); ++x) {
+    EXPECT_EQ(terminal.At(x, y).ch, U' ') << "column " << x;
+  }
 }
 
 void ExpectScreen(const TerminalEmulator& terminal, int first,

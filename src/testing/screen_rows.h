@@ -46,8 +46,9 @@ void ExpectPieces(const Screen& screen, int x, int y, const Row& pieces);
 void ExpectRow(const Screen& screen, int y, const Row& row);
 
 /// Expects row y of the terminal to read `row` from column 1, every cell
-/// after it blank.  A blank's colour never shows and is not compared;
-/// light grey may also be the terminal's own default colour.
+/// after it blank; a terminal narrower than the row shows it cut at its
+/// width.  A blank's colour never shows and is not compared; light grey
+/// may also be the terminal's own default colour.
 void ExpectRow(const TerminalEmulator& terminal, int y, const Row& row);
 
 /// Expects the whole terminal: `rows` from row `first` on, and every other

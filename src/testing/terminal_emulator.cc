@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "console/cp437.h"
@@ -11,7 +12,9 @@ struct TerminalEmulator::State {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   int rows = 25;
+  int columns = 80;
   int bells = 0;
+  bool cursorVisible = true;
   // Bracketed paste as the bytes written last set it, and the last bytes
   // seen, for a setting split across writes.
   bool bracketedPaste = false;
@@ -22,10 +25,16 @@ struct TerminalEmulator::State {
 
 namespace {
 
-constexpr int kColumns = 80;
-
 int CountBell(void* user) {
   ++static_cast<TerminalEmulator::State*>(user)->bells;
+  return 1;
+}
+
+int NoteProperty(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<TerminalEmulator::State*>(user)->cursorVisible =
+        value->boolean != 0;
+  }
   return 1;
 }
 
@@ -50,13 +59,15 @@ int PaletteOf(const VTermColor& colour) {
 
 }  // namespace
 
-TerminalEmulator::TerminalEmulator(int rows)
+TerminalEmulator::TerminalEmulator(int rows, int columns)
     : state_(std::make_unique<State>()) {
   state_->rows = rows;
-  state_->vt = vterm_new(rows, kColumns);
+  state_->columns = columns;
+  state_->vt = vterm_new(rows, columns);
   vterm_set_utf8(state_->vt, 1);
   state_->screen = vterm_obtain_screen(state_->vt);
   state_->callbacks.bell = CountBell;
+  state_->callbacks.settermprop = NoteProperty;
   vterm_screen_set_callbacks(state_->screen, &state_->callbacks, state_.get());
   vterm_output_set_callback(state_->vt, PassAnswer, state_.get());
   vterm_screen_reset(state_->screen, 1);
@@ -78,9 +89,10 @@ void TerminalEmulator::Write(std::string_view bytes) {
   vterm_screen_flush_damage(state_->screen);
 }
 
-void TerminalEmulator::Resize(int rows) {
+void TerminalEmulator::Resize(int rows, int columns) {
   state_->rows = rows;
-  vterm_set_size(state_->vt, rows, kColumns);
+  state_->columns = columns;
+  vterm_set_size(state_->vt, rows, columns);
   vterm_screen_flush_damage(state_->screen);
 }
 
@@ -131,11 +143,15 @@ int TerminalEmulator::Bells() const { return state_->bells; }
 
 bool TerminalEmulator::BracketedPaste() const { return state_->bracketedPaste; }
 
+bool TerminalEmulator::CursorVisible() const { return state_->cursorVisible; }
+
 int TerminalEmulator::Rows() const { return state_->rows; }
+
+int TerminalEmulator::Columns() const { return state_->columns; }
 
 std::string TerminalEmulator::RowText(int y) const {
   std::u32string row;
-  for (int x = 1; x <= kColumns; ++x) row += At(x, y).ch;
+  for (int x = 1; x <= Columns(); ++x) row += At(x, y).ch;
   row.erase(row.find_last_not_of(U' ') == std::u32string::npos
                 ? 0
                 : row.find_last_not_of(U' ') + 1);
@@ -174,6 +190,7 @@ std::string NotReadyForTheShell(const TerminalEmulator& terminal) {
     out << "row " << y << " holds \"" << terminal.RowText(y) << "\"; ";
   }
   if (terminal.BracketedPaste()) out << "bracketed paste is still on; ";
+  if (!terminal.CursorVisible()) out << "the cursor is hidden; ";
   const TerminalCell pen = terminal.Pen();
   if (pen.palette != -1 || pen.background != -1 || pen.blink) {
     out << "the rendition left is colour " << pen.palette << " on "
@@ -199,7 +216,8 @@ std::string DifferencesFrom(const TerminalEmulator& terminal,
   for (int y = 1; y <= Screen::kRows; ++y) {
     const int ty = y + rowOffset;
     if (ty < 1 || ty > terminal.Rows()) continue;
-    for (int x = 1; x <= Screen::kColumns && found < 8; ++x) {
+    const int columns = std::min(Screen::kColumns, terminal.Columns());
+    for (int x = 1; x <= columns && found < 8; ++x) {
       const Cell& want = screen.At(x, y);
       const TerminalCell got = terminal.At(x, ty);
       const char32_t glyph = Cp437ToUnicode(want.ch);

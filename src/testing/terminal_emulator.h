@@ -20,19 +20,20 @@ struct TerminalCell {
   bool operator==(const TerminalCell&) const = default;
 };
 
-/// An 80-column xterm-like terminal (libvterm) in memory, 25 rows unless
-/// told otherwise, fed with the bytes a program writes.  Columns and rows
-/// count from 1, as on the console.
+/// An xterm-like terminal (libvterm) in memory, 80 columns by 25 rows
+/// unless told otherwise, fed with the bytes a program writes.  Columns
+/// and rows count from 1, as on the console.
 class TerminalEmulator {
  public:
-  explicit TerminalEmulator(int rows = 25);
+  explicit TerminalEmulator(int rows = 25, int columns = 80);
   ~TerminalEmulator();
   TerminalEmulator(const TerminalEmulator&) = delete;
   TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
   void Write(std::string_view bytes);
-  /// The window made `rows` rows high, as a terminal window is resized.
-  void Resize(int rows);
+  /// The window made `rows` rows high and `columns` wide, as a terminal
+  /// window is resized.  What no longer fits is lost, as in an xterm.
+  void Resize(int rows, int columns = 80);
   /// Called with the bytes the terminal answers with (status reports).
   void SetAnswerHandler(std::function<void(std::string_view)> handler);
 
@@ -46,7 +47,10 @@ class TerminalEmulator {
   int Bells() const;
   /// True while bracketed paste is on (ESC [ ? 2004 h).
   bool BracketedPaste() const;
+  /// False while the cursor is hidden (ESC [ ? 25 l).
+  bool CursorVisible() const;
   int Rows() const;
+  int Columns() const;
   /// Row y as UTF-8, without trailing blanks.
   std::string RowText(int y) const;
   /// The rows from the first non-blank one to the last, each ended by LF.
@@ -64,14 +68,15 @@ class TerminalEmulator {
 /// below text already on the terminal), for the rows both have.  Glyphs
 /// must match; colour and blink must match for every non-blank glyph (a
 /// blank's foreground never shows); every cell the program drew must be on
-/// black.  Returns "" when they agree, else a description of the first few
-/// differences.
+/// black.  A terminal narrower than the model is compared over the columns
+/// it has.  Returns "" when they agree, else a description of the first
+/// few differences.
 std::string DifferencesFrom(const TerminalEmulator& terminal,
                             const Screen& screen, int rowOffset = 0);
 
 /// How a terminal the program has ended on is not ready for the shell's
-/// prompt, or "" when it is: the cursor in column 1 of a blank row, the
-/// terminal's own rendition in force (default colours, no blink) and
+/// prompt, or "" when it is: the cursor shown, in column 1 of a blank row,
+/// the terminal's own rendition in force (default colours, no blink) and
 /// bracketed paste off.
 std::string NotReadyForTheShell(const TerminalEmulator& terminal);
 
