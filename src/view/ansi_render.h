@@ -24,6 +24,15 @@ using ByteSink = std::function<bool(std::string_view bytes)>;
 std::string AnsiPage(const Display& display, const DisplayPage& page,
                      const LocaleGlyphs& glyphs);
 
+/// The display's rows `from` to `to` (not included, counted over all its
+/// pages) as AnsiPage writes them, for a terminal `columns` wide: a row is
+/// cut at its edge, never wrapped, and a shorter one erased on black to
+/// it.  Cells that `highlight` (CP437) matches, ASCII letters in either
+/// case, are drawn black on light grey.
+std::string AnsiRows(const Display& display, std::size_t from, std::size_t to,
+                     const LocaleGlyphs& glyphs, std::size_t columns,
+                     std::string_view highlight = {});
+
 /// Every page one after the other, as a display goes on where nobody
 /// presses a key, and the rendition reset at the end.
 std::string AnsiDisplay(const Display& display, const LocaleGlyphs& glyphs);

@@ -56,7 +56,10 @@ struct Display {
   /// The cells of the row `r` (counted from 0) of `page`.
   std::span<const DisplayCell> Row(const DisplayPage& page,
                                    std::size_t r) const {
-    const std::size_t row = page.firstRow + r;
+    return Row(page.firstRow + r);
+  }
+  /// The cells of the display's row `row`, counted over all its pages.
+  std::span<const DisplayCell> Row(std::size_t row) const {
     const std::size_t from = rowStarts[row];
     const std::size_t to =
         row + 1 < rowStarts.size() ? rowStarts[row + 1] : cells.size();

@@ -93,12 +93,12 @@ int Deliver(const ViewOptions& options, const std::string& bytes) {
   return Fail(kFileFailed, failed);
 }
 
-// Pages the display on this terminal, with its pauses, when both standard
-// input and standard output are the terminal, and says whether it did.
+// Pages the display on this terminal when both standard input and
+// standard output are the terminal, and says whether it did.
 bool TryPagingOnTerminal(const ViewOptions& options, const Display& display,
                          const LocaleGlyphs& glyphs, int& exitCode) {
-  if (!options.output.empty() || display.pages.size() < 2 ||
-      !StandardInputIsATerminal() || !StandardOutputIsATerminal()) {
+  if (!options.output.empty() || !StandardInputIsATerminal() ||
+      !StandardOutputIsATerminal()) {
     return false;
   }
   // Not there for a job in the background, which must not read keys.

@@ -8,25 +8,31 @@
 /// How a display shown on a terminal ended.
 enum class PagerEnd {
   Shown,        // to its end
-  Stopped,      // the caller pressed Q or ESC at a pause
+  Stopped,      // the caller pressed Q or ESC
   Interrupted,  // a stop signal (Ctrl-C, SIGTERM ...), or the terminal hung up
 };
 
-/// The prompt a pause shows, on its own row, until a key is pressed.
-inline constexpr char kPausePrompt[] =
-    "Press any key to continue (Q or ESC stops)";
-
-/// Shows the display on `tty` as a caller sees it: page after page, and
-/// between them what the page's end asks for.  At a pause the prompt
-/// waits for a key and is then removed, and the next page goes on in its
-/// row; Q or ESC ends the display there.  A clear screen clears it (to
-/// black) and goes on at the top.  The rendition is reset at the end, with
-/// the cursor at the start of a row of its own.  The caller has taken
-/// the stop signals (CatchStopSignals); a stop signal ends the wait for a
-/// key at once.  With the job signals taken too (CatchJobSignals), Ctrl-Z
-/// at a pause gives the terminal back and stops; brought back to the front
-/// the page and its prompt are drawn again and keys act at once, and sent
-/// to the background it waits, reading no key, until it is in front again.
+/// Shows the display on `tty` a screen at a time, as a caller whose screen
+/// is the terminal's height sees it (PagerWalk): the screens stop at every
+/// pause and within a taller page every screen, and a clear screen clears
+/// the terminal.  Rows are cut at the terminal's width, never wrapped.  At
+/// each stop a prompt on black in the last row waits for a key:
+///   SPACE, Enter, PgDn, Down   the next screen (the rows scroll in below)
+///   B, PgUp, Up                the screen before
+///   Home or g, End or G        the first, the last screen
+///   /TEXT Enter                the next screen holding TEXT (either case),
+///                              its matches highlighted; N finds the next
+///   Q, ESC                     the end
+/// and any other key goes on as SPACE does.  Going on from the last
+/// screen ends the display.  A display of one screen is drawn without a
+/// prompt.  A resize draws the screen again at once at the new size, as
+/// does `fg` after Ctrl-Z (the caller has taken the job signals,
+/// CatchJobSignals); sent to the background it waits, reading no key,
+/// until it is in front again.  The caller has taken the stop signals
+/// (CatchStopSignals), which end the wait for a key at once.  Everything
+/// is drawn on the normal screen; at the end the prompt is removed, the
+/// rendition reset and the cursor left at the start of a row of its own,
+/// the last screen standing above it.
 PagerEnd PageOnTerminal(const Display& display, const LocaleGlyphs& glyphs,
                         Tty& tty);
 

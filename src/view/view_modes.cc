@@ -34,8 +34,8 @@ Rendered Png(const Display& display, const RenderRequest&) {
 constexpr std::array<ViewModeEntry, 4> kModes = {{
     {
         .flag = "--ansi",
-        .help = "on the terminal, in colour (the default); at @PAUSE@\n"
-                "a key goes on, Q or ESC stops",
+        .help = "on the terminal, in colour (the default), a screen at\n"
+                "a time: SPACE next, B back, / search, Q quits",
         .manual =
             R"(Show the display on the terminal (the default): colours and blinking as
 ANSI escape sequences, always on the PC's black, so that the display
@@ -48,23 +48,64 @@ blocks as
 .BR # ,
 .B ?
 where there is none), one byte a column.
-When standard input and standard output are both the terminal,
+.IP
+When standard input and standard output are both the terminal, the
+display is paged there, as a caller whose screen is the window's height
+sees it: it stops at every
 .B @PAUSE@
-shows
-.B Press any key to continue (Q or ESC stops)
-and waits: any key goes on, and the prompt is removed;
+and, in a page taller than the window, after every screenful, with a
+prompt on black in the last row.
+.B @CLS@
+clears the window once what it clears has been shown.
+Rows wider than the window are cut at its edge, never wrapped.
+At the prompt,
+.BR SPACE ,
+.BR Enter ,
+.B PgDn
+or
+.B Down
+shows the next screen (any other key does too),
+.BR B ,
+.B PgUp
+or
+.B Up
+the one before,
+.BR Home " or " g
+the first and
+.BR End " or " G
+the last;
+.BI / text
+and
+.B Enter
+goes to the next screen holding
+.I text
+(upper and lower case alike, its matches highlighted), going on from the
+top after the last;
+.B /
+and
+.B Enter
+alone, or
+.BR N ,
+to the next match of the same text;
 .BR Q " or " ESC
-ends the display there.
-Ctrl\-Z at a pause gives the terminal back to the shell;
+ends the display.
+Going on from the last screen, marked
+.BR END ,
+ends it too, and a display that fits on one screen is shown without a
+prompt.
+A resize of the window draws the screen again at once at the new size.
+Ctrl\-Z at the prompt gives the terminal back to the shell;
 .B fg
-draws the page and its prompt again, and
+draws the screen and its prompt again, and
 .B bg
 leaves it waiting, reading no key, until it is brought to the front.
-.B @CLS@
-then clears the screen.
+Everything is drawn on the terminal's normal screen, and the last screen
+stays there at the end.
+.IP
 Anywhere else (a pipe, a file,
 .BR \-o )
-the pages follow one another.
+the pages follow one another whole, as for
+.BR "vandrell-view TOP15.BBS | less \-R" .
 The terminal's colours are reset at the end.
 )",
         .terminal = TerminalUse::Paged,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/colour.h"
 #include "testing/fault_injection.h"
 #include "testing/headless_run.h"
 #include "testing/planted_link.h"
@@ -31,18 +32,24 @@ ProgramRun Viewer(const std::vector<std::string>& arguments,
   return {"/usr/bin/env", argv, ""};
 }
 
-// Where terminal row y differs from `row`: its text, the colour of every
-// character that shows, and the background (black unless told) in all 80
-// columns.
+// Where terminal row y differs from `row` as a window of the terminal's
+// width shows it, cut at its edge: its text, the colour of every character
+// that shows, and the background (black unless told) in every column.
 std::string RowDifferences(const TerminalEmulator& terminal, int y,
                            const Row& row, int background = 0) {
   std::string differences;
-  if (terminal.RowText(y) != RowText(row)) {
-    differences += "text \"" + terminal.RowText(y) + "\", expected \"" +
-                   RowText(row) + "\"; ";
-  }
   const std::vector<Piece> cells = CellsOf(row);
-  for (int x = 1; x <= 80; ++x) {
+  const int columns = terminal.Columns();
+  std::string text;
+  for (int x = 0; x < columns && x < static_cast<int>(cells.size()); ++x) {
+    text += cells[static_cast<std::size_t>(x)].text;
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (terminal.RowText(y) != text) {
+    differences +=
+        "text \"" + terminal.RowText(y) + "\", expected \"" + text + "\"; ";
+  }
+  for (int x = 1; x <= columns; ++x) {
     const TerminalCell got = terminal.At(x, y);
     if (ConsoleBackgroundOf(got) != background) {
       differences += "column " + std::to_string(x) + " on background " +
@@ -263,6 +270,24 @@ TEST(ViewTextTest, TheBulletinAsPlainTextPageByPage) {
             TextOfPages(ExpectedBulletinRows(), kBulletinPageOneRows));
 }
 
+// The pager's prompt at a stop, and at the last one, showing lines `top`
+// to `end` of `total`.
+std::string PagerPrompt(int top, int end, int total) {
+  return "SPACE next, B back, / search, Q quit  (lines " + std::to_string(top) +
+         "-" + std::to_string(end) + " of " + std::to_string(total) + ")";
+}
+std::string LastPrompt(int top, int end, int total) {
+  return "END: B back, / search, Q quit  (lines " + std::to_string(top) + "-" +
+         std::to_string(end) + " of " + std::to_string(total) + ")";
+}
+
+// Waits until terminal row y reads `text`, cut at the terminal's width.
+bool WaitForRow(PtySession& session, int y, const std::string& text) {
+  return session.WaitUntil([&](const TerminalEmulator& t) {
+    return RowDifferences(t, y, {{text, -1}}) == "";
+  });
+}
+
 // At a pause on a terminal: what each key does.
 struct PauseCase {
   const char* what;
@@ -281,23 +306,38 @@ const PauseCase kPauseCases[] = {
 
 TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
   const std::vector<Row> rows = ExpectedBulletinRows();
+  const int total = static_cast<int>(rows.size());
   const GeneratedBulletin bulletin;
   for (const PauseCase& c : kPauseCases) {
     SCOPED_TRACE(c.what);
     PtySession session;
     const termios before = session.Modes();
     session.Start(Viewer({bulletin.path()}));
-    ASSERT_TRUE(session.WaitForText("Press any key to continue"));
-    // Page 1 stands from the top, the prompt in the row below it.
+    // Page 1 stands from the top, the prompt in white on black in the row
+    // below it.
+    const std::string prompt = PagerPrompt(1, kBulletinPageOneRows, total);
+    ASSERT_TRUE(WaitForRow(session, kBulletinPageOneRows + 1, prompt))
+        << session.terminal().Text();
     ExpectRows(session.terminal(), 1, rows, 0, kBulletinPageOneRows);
+    EXPECT_EQ(RowDifferences(session.terminal(), kBulletinPageOneRows + 1,
+                             {{prompt, colour::kWhite}}),
+              "");
     session.Type(c.keys);
-    EXPECT_EQ(session.WaitForExit(), 0);
-    const TerminalEmulator& screen = session.terminal();
-    EXPECT_FALSE(screen.Contains("Press any key"));
-    EXPECT_EQ(screen.CursorX(), 1);
     if (c.goesOn) {
       // Page 2 went on in the prompt's row and scrolled page 1 up: the
-      // last 24 rows of the display stand in rows 1 to 24.
+      // last 24 rows of the display stand in rows 1 to 24, the prompt of
+      // the end below them.
+      ASSERT_TRUE(WaitForRow(session, 25, LastPrompt(total - 23, total, total)))
+          << session.terminal().Text();
+      ExpectRows(session.terminal(), 1, rows, rows.size() - 24, rows.size());
+      session.Type(" ");
+    }
+    EXPECT_EQ(session.WaitForExit(), 0);
+    const TerminalEmulator& screen = session.terminal();
+    EXPECT_FALSE(screen.Contains("SPACE next")) << screen.Text();
+    EXPECT_FALSE(screen.Contains("END:")) << screen.Text();
+    EXPECT_EQ(screen.CursorX(), 1);
+    if (c.goesOn) {
       ExpectRows(screen, 1, rows, rows.size() - 24, rows.size());
       EXPECT_EQ(screen.CursorY(), 25);
     } else {
@@ -310,6 +350,230 @@ TEST(ViewPagerTest, APauseAsksForAKeyOnATerminal) {
   }
 }
 
+// A display of `lines` lines of its own, "Line 001" and so on, without a
+// pause, the words in `words` added to the lines they are keyed by.
+std::string NumberedLines(
+    int lines, const std::vector<std::pair<int, std::string>>& words) {
+  std::string file;
+  for (int n = 1; n <= lines; ++n) {
+    std::string line = "Line " +
+                       std::string(n < 10    ? "00"
+                                   : n < 100 ? "0"
+                                             : "") +
+                       std::to_string(n);
+    for (const auto& [at, word] : words) {
+      if (at == n) line += " " + word;
+    }
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+// The rows of NumberedLines as a caller sees them.
+std::vector<Row> NumberedRows(
+    int lines, const std::vector<std::pair<int, std::string>>& words) {
+  std::vector<Row> rows;
+  const std::string text = NumberedLines(lines, words);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find("\r\n", at);
+    rows.push_back({{text.substr(at, end - at), colour::kLightGrey}});
+    at = end + 2;
+  }
+  return rows;
+}
+
+// Expects the terminal to show lines `top` to `end` of `rows` (counted
+// from 1) from its first row, and `prompt` in the row below them.
+void ExpectLines(const TerminalEmulator& terminal, const std::vector<Row>& rows,
+                 int top, int end, const std::string& prompt) {
+  ExpectRows(terminal, 1, rows, static_cast<std::size_t>(top - 1),
+             static_cast<std::size_t>(end));
+  EXPECT_EQ(RowDifferences(terminal, end - top + 2, {{prompt, colour::kWhite}}),
+            "");
+}
+
+// A page taller than the window is shown a screen at a time, each the
+// window's height but the prompt's row; every key that moves comes back
+// to the same screens.
+TEST(ViewPagerTest, ALongPageGoesForwardAndBackAScreenAtATime) {
+  ScratchDir dir{"view-long"};
+  const std::string file = dir.Write("LONG.BBS", NumberedLines(300, {}));
+  const std::vector<Row> rows = NumberedRows(300, {});
+  struct Step {
+    const char* keys;
+    int top;
+    int end;
+  };
+  const Step steps[] = {
+      {"", 1, 24},          {" ", 25, 48},       {"\x1b[6~", 49, 72},
+      {"\r", 73, 96},       {"\x1b[B", 97, 120}, {"b", 73, 96},
+      {"\x1b[5~", 49, 72},  {"\x1b[A", 25, 48},  {"g", 1, 24},
+      {"\x1b[F", 277, 300}, {"B", 265, 288},     {" ", 277, 300},
+      {"\x1b[H", 1, 24},    {"G", 277, 300},
+  };
+  PtySession session;
+  const termios before = session.Modes();
+  session.Start(Viewer({file}));
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string("after \"") + step.keys + "\"");
+    session.Type(step.keys);
+    const std::string prompt = step.end == 300
+                                   ? LastPrompt(step.top, step.end, 300)
+                                   : PagerPrompt(step.top, step.end, 300);
+    ASSERT_TRUE(WaitForRow(session, step.end - step.top + 2, prompt))
+        << session.terminal().Text();
+    ExpectLines(session.terminal(), rows, step.top, step.end, prompt);
+  }
+  // Going on from the last screen ends the display, which stays.
+  session.Type(" ");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  ExpectRows(session.terminal(), 1, rows, 276, 300);
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
+}
+
+TEST(ViewPagerTest, ASearchGoesToTheScreenOfTheNextMatch) {
+  ScratchDir dir{"view-search"};
+  const std::vector<std::pair<int, std::string>> words = {{40, "needle"},
+                                                          {200, "Needles"}};
+  const std::string file = dir.Write("LONG.BBS", NumberedLines(300, words));
+  const std::vector<Row> rows = NumberedRows(300, words);
+  PtySession session;
+  const termios before = session.Modes();
+  session.Start(Viewer({file}));
+  ASSERT_TRUE(WaitForRow(session, 25, PagerPrompt(1, 24, 300)));
+
+  // What is typed shows in the prompt's row.
+  session.Type("/NEEDX\x7f");
+  ASSERT_TRUE(WaitForRow(session, 25, "/NEED")) << session.terminal().Text();
+  session.Type("LE\r");
+  // The screen holding line 40, whose match is drawn black on light grey,
+  // found in either case.
+  const auto expectScreen = [&](int top, int end, const std::string& prompt) {
+    for (int y = 1; y <= end - top + 1; ++y) {
+      EXPECT_EQ(session.terminal().RowText(y),
+                RowText(rows[static_cast<std::size_t>(top + y - 2)]))
+          << "row " << y;
+    }
+    EXPECT_EQ(session.terminal().RowText(end - top + 2), prompt);
+  };
+  ASSERT_TRUE(WaitForRow(session, 25, PagerPrompt(25, 48, 300)))
+      << session.terminal().Text();
+  expectScreen(25, 48, PagerPrompt(25, 48, 300));
+  for (int x = 1; x <= 80; ++x) {
+    const TerminalCell cell = session.terminal().At(x, 16);
+    const bool matched = x >= 10 && x <= 15;
+    EXPECT_EQ(ConsoleColourOf(cell),
+              matched ? colour::kBlack : colour::kLightGrey)
+        << "column " << x;
+    EXPECT_EQ(ConsoleBackgroundOf(cell),
+              matched ? colour::kLightGrey : colour::kBlack)
+        << "column " << x;
+  }
+
+  struct Step {
+    const char* keys;
+    std::string prompt;
+    int top;
+    int end;
+  };
+  const Step steps[] = {
+      {"n", PagerPrompt(193, 216, 300), 193, 216},
+      // After the last match, the first one again.
+      {"n", PagerPrompt(25, 48, 300), 25, 48},
+      // Enter alone looks for the text before.
+      {"/\r", PagerPrompt(193, 216, 300), 193, 216},
+      // A prompt too long for the window is cut in its last column.
+      {"/haystack\r",
+       ("Not found: haystack  " + PagerPrompt(193, 216, 300)).substr(0, 79),
+       193, 216},
+      // ESC gives up the search and leaves the screen as it was.
+      {"/hay\x1b", PagerPrompt(193, 216, 300), 193, 216},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string("after \"") + step.keys + "\"");
+    session.Type(step.keys);
+    ASSERT_TRUE(WaitForRow(session, 25, step.prompt))
+        << session.terminal().Text();
+    expectScreen(step.top, step.end, step.prompt);
+  }
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
+}
+
+// A window narrower than the display cuts its rows, never wraps them; a
+// resize at the prompt draws the screen again at once at the new size,
+// and back at 80x25 every cell is as if the window had never shrunk.
+TEST(ViewPagerTest, ANarrowWindowCutsTheRowsAndAResizeRedrawsAtOnce) {
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  const int total = static_cast<int>(rows.size());
+  const GeneratedBulletin bulletin;
+  PtySession session;
+  const termios before = session.Modes();
+  session.Resize(12, 40);
+  session.Start(Viewer({bulletin.path()}));
+  // 11 rows of page 1, each cut at 40 columns, and the prompt cut where
+  // the cursor waits, in the last column.
+  const auto narrow = [](const std::string& prompt) {
+    return prompt.substr(0, 39);
+  };
+  ASSERT_TRUE(WaitForRow(session, 12, narrow(PagerPrompt(1, 11, total))))
+      << session.terminal().Text();
+  ExpectLines(session.terminal(), rows, 1, 11,
+              narrow(PagerPrompt(1, 11, total)));
+
+  session.Resize(25, 80);
+  ASSERT_TRUE(WaitForRow(session, 12, PagerPrompt(1, 11, total)))
+      << session.terminal().Text();
+  ExpectLines(session.terminal(), rows, 1, 11, PagerPrompt(1, 11, total));
+  for (int y = 13; y <= 25; ++y) {
+    EXPECT_EQ(RowDifferences(session.terminal(), y, {}), "") << "row " << y;
+  }
+
+  session.Type(" ");
+  const std::string pageOne = PagerPrompt(1, kBulletinPageOneRows, total);
+  ASSERT_TRUE(WaitForRow(session, kBulletinPageOneRows + 1, pageOne))
+      << session.terminal().Text();
+  session.Resize(12, 40);
+  ASSERT_TRUE(WaitForRow(session, 12, narrow(PagerPrompt(12, 22, total))))
+      << session.terminal().Text();
+  ExpectLines(session.terminal(), rows, 12, 22,
+              narrow(PagerPrompt(12, 22, total)));
+
+  session.Resize(25, 80);
+  ASSERT_TRUE(WaitForRow(session, kBulletinPageOneRows + 1, pageOne))
+      << session.terminal().Text();
+  ExpectLines(session.terminal(), rows, 1, kBulletinPageOneRows, pageOne);
+  for (int y = kBulletinPageOneRows + 2; y <= 25; ++y) {
+    EXPECT_EQ(RowDifferences(session.terminal(), y, {}), "") << "row " << y;
+  }
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_TRUE(SameModes(session.Modes(), before));
+  EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
+}
+
+TEST(ViewPagerTest, ADisplayOfOneScreenIsDrawnWithoutAPrompt) {
+  ScratchDir dir{"view-one"};
+  // The long line takes two of the display's 80-column rows, and each is
+  // cut at the window's 40.
+  const std::string line(100, 'x');
+  const std::string file = dir.Write("ONE.BBS", "@X0EHello\r\n" + line);
+  PtySession session;
+  session.Resize(12, 40);
+  session.Start(Viewer({file}));
+  EXPECT_EQ(session.WaitForExit(), 0) << session.standardError();
+  const TerminalEmulator& screen = session.terminal();
+  EXPECT_EQ(RowDifferences(screen, 1, {{"Hello", colour::kYellow}}), "");
+  EXPECT_EQ(RowDifferences(screen, 2, {{line, colour::kYellow}}), "");
+  EXPECT_EQ(RowDifferences(screen, 3, {{line.substr(80), colour::kYellow}}),
+            "");
+  EXPECT_EQ(screen.CursorY(), 4);
+  EXPECT_EQ(NotReadyForTheShell(screen), "");
+}
+
 TEST(ViewPagerTest, AClearScreenClearsTheTerminalToBlackAndGoesOnAtTheTop) {
   ScratchDir dir{"view-cls"};
   // The old screen's last row is full, so the page leaves its blue behind.
@@ -318,11 +582,21 @@ TEST(ViewPagerTest, AClearScreenClearsTheTerminalToBlackAndGoesOnAtTheTop) {
                                "\r\n@CLS@\r\n@X0Fnew screen\r\n");
   PtySession session;
   session.Start(Viewer({file}));
+  // The screen is not cleared before it has been seen.
+  ASSERT_TRUE(WaitForRow(session, 2, PagerPrompt(1, 1, 2)))
+      << session.terminal().Text();
+  EXPECT_TRUE(session.terminal().Contains("old screen"));
+  session.Type(" ");
+  ASSERT_TRUE(WaitForRow(session, 2, LastPrompt(2, 2, 2)))
+      << session.terminal().Text();
+  session.Type("q");
   EXPECT_EQ(session.WaitForExit(), 0) << session.standardError();
   const TerminalEmulator& screen = session.terminal();
   EXPECT_FALSE(screen.Contains("old screen")) << screen.Text();
   EXPECT_EQ(RowDifferences(screen, 1, {{"new screen", 15}}), "");
-  for (int y = 2; y <= screen.Rows(); ++y) {
+  // The prompt's row is the shell's, in the terminal's own colours.
+  EXPECT_EQ(RowDifferences(screen, 2, {}, -1), "");
+  for (int y = 3; y <= screen.Rows(); ++y) {
     EXPECT_EQ(RowDifferences(screen, y, {}), "") << "terminal row " << y;
   }
   EXPECT_EQ(screen.CursorY(), 2);
@@ -334,16 +608,17 @@ TEST(ViewPagerTest, CtrlCAtAPausePutsTheTerminalBack) {
   PtySession session;
   const termios before = session.Modes();
   session.Start(Viewer({bulletin.path()}));
-  ASSERT_TRUE(session.WaitForText("Press any key to continue"));
+  ASSERT_TRUE(session.WaitForText("SPACE next"));
   session.Signal(SIGINT);
   EXPECT_EQ(session.WaitForExit(), 130);
-  EXPECT_FALSE(session.terminal().Contains("Press any key"));
+  EXPECT_FALSE(session.terminal().Contains("SPACE next"));
   EXPECT_TRUE(SameModes(session.Modes(), before));
   EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
 }
 
 TEST(ViewPagerTest, CtrlZAtAPauseGivesTheShellItsTerminalUntilFg) {
   const GeneratedBulletin bulletin;
+  const int total = static_cast<int>(ExpectedBulletinRows().size());
   ScratchDir dir{"view-jobs"};
   // Brought back at once with fg, or sent on with bg first: in the
   // background it reads no key, so the shell takes the line typed then.
@@ -352,7 +627,7 @@ TEST(ViewPagerTest, CtrlZAtAPauseGivesTheShellItsTerminalUntilFg) {
     ShellSession shell(dir.path());
     shell.Type(std::string("LC_ALL=C.UTF-8 ") + VANDRELL_VIEW_BINARY + " " +
                bulletin.path() + "\r");
-    ASSERT_TRUE(shell.WaitForText("Press any key to continue"));
+    ASSERT_TRUE(shell.WaitForText("SPACE next"));
     shell.Type("\x1a");
     ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.terminal().Text();
     const TerminalCell pen = shell.terminal().Pen();
@@ -368,14 +643,19 @@ TEST(ViewPagerTest, CtrlZAtAPauseGivesTheShellItsTerminalUntilFg) {
     // Back in front, the page and its prompt are drawn again on a cleared
     // screen, and a key acts without Enter.
     shell.Type("fg\r");
-    ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+    const std::string prompt = PagerPrompt(1, kBulletinPageOneRows, total);
+    ASSERT_TRUE(shell.WaitUntil([&](const TerminalEmulator& t) {
       return !t.Contains("Stopped") && !t.Contains("fg") &&
-             t.RowText(kBulletinPageOneRows + 1) ==
-                 "Press any key to continue (Q or ESC stops)";
+             t.RowText(kBulletinPageOneRows + 1) == prompt;
     })) << shell.terminal().Text();
     shell.Type("x");
-    ASSERT_TRUE(shell.WaitForText("Megs Downloaded"))
-        << shell.terminal().Text();
+    ASSERT_TRUE(shell.WaitForText("END:")) << shell.terminal().Text();
+    EXPECT_TRUE(shell.terminal().Contains("Megs Downloaded"));
+    // Once the prompt has gone, the viewer reads no more keys.
+    shell.Type("q");
+    ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+      return !t.Contains("END:");
+    })) << shell.terminal().Text();
     shell.ExpectStatus("", 0);
   }
 }
