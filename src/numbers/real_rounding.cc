@@ -13,24 +13,48 @@ constexpr std::uint64_t kLargestSignificand =
 
 // The number of significant bits of n (0 for n = 0).
 int WideBitWidth(WideUnsigned n) {
-  const auto high = static_cast<std::uint64_t>(n >> 64);
-  const std::uint64_t word = high != 0 ? high : static_cast<std::uint64_t>(n);
-  return (high != 0 ? 64 : 0) + static_cast<int>(std::bit_width(word));
+  if (n.high != 0) return 64 + static_cast<int>(std::bit_width(n.high));
+  return static_cast<int>(std::bit_width(n.low));
+}
+
+// The low 64 bits of n / 2^places, 0 <= places < 128.
+std::uint64_t LowWordShiftedRight(WideUnsigned n, int places) {
+  if (places == 0) return n.low;
+  if (places >= 64) return n.high >> (places - 64);
+  return (n.low >> places) | (n.high << (64 - places));
 }
 
 }  // namespace
+
+WideUnsigned WideProduct(std::uint64_t a, std::uint64_t b) {
+  // Four products of 32-bit halves, as long multiplication in base 2^32.
+  constexpr std::uint64_t kHalf = 0xFFFFFFFF;
+  const std::uint64_t lowLow = (a & kHalf) * (b & kHalf);
+  const std::uint64_t lowHigh = (a & kHalf) * (b >> 32);
+  const std::uint64_t highLow = (a >> 32) * (b & kHalf);
+  const std::uint64_t highHigh = (a >> 32) * (b >> 32);
+  const std::uint64_t middle =
+      (lowLow >> 32) + (lowHigh & kHalf) + (highLow & kHalf);
+  return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+          (middle << 32) | (lowLow & kHalf)};
+}
+
+WideUnsigned WideProduct(WideUnsigned n, std::uint64_t m) {
+  const WideUnsigned low = WideProduct(n.low, m);
+  return {low.high + n.high * m, low.low};
+}
 
 Unpacked RoundToSignificand(WideUnsigned magnitude, int scale) {
   const int width = WideBitWidth(magnitude);
   if (width <= kSignificandBits) {
     const int shift = kSignificandBits - width;
-    return {static_cast<std::uint64_t>(magnitude << shift), scale - shift};
+    return {magnitude.low << shift, scale - shift};
   }
   // Keep the 40 bits that stay and the first bit dropped.  With half-way
   // going away from zero, that bit alone decides: the bits below it can
   // only make the dropped part larger, so no sticky bit is needed.
   const int drop = width - (kSignificandBits + 1);
-  const auto kept = static_cast<std::uint64_t>(magnitude >> drop);
+  const std::uint64_t kept = LowWordShiftedRight(magnitude, drop);
   std::uint64_t significand = (kept >> 1) + (kept & 1);
   int result_scale = scale + drop + 1;
   if (significand >> kSignificandBits != 0) {

@@ -9,9 +9,19 @@
 // exact result as a wide integer times a power of two and hands it to
 // RoundToReal, the one place where a result is rounded.
 
-/// An unsigned 128-bit integer, wide enough for the exact product of two
-/// significands and for a quotient with its rounding bit.
-__extension__ typedef unsigned __int128 WideUnsigned;
+/// An unsigned 128-bit integer in two 64-bit words, wide enough for the
+/// exact product of two significands and for 5^55.  Spelt out in words,
+/// as 32-bit compilers have no 128-bit integer type.
+struct WideUnsigned {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+};
+
+/// The exact product a x b.
+WideUnsigned WideProduct(std::uint64_t a, std::uint64_t b);
+
+/// The exact product n x m; n x m must be below 2^128.
+WideUnsigned WideProduct(WideUnsigned n, std::uint64_t m);
 
 /// Bits in a Real's significand, the leading 1 included.
 inline constexpr int kSignificandBits = 40;

@@ -18,7 +18,7 @@ MatchTextSet::Padded MatchTextSet::Pad(std::string_view text) {
 MatchTextSet::Place MatchTextSet::Find(std::uint64_t hash, const Padded& padded,
                                        std::size_t length) const {
   const std::size_t mask = groups_.size() - 1;
-  for (std::size_t g = hash >> shift_;; g = (g + 1) & mask) {
+  for (std::size_t g = GroupOf(hash);; g = (g + 1) & mask) {
     const std::uint64_t group = groups_[g];
     for (std::uint64_t same = ZeroTags(group ^ Tags(hash)); same != 0;
          same &= same - 1) {
@@ -76,7 +76,7 @@ void MatchTextSet::Grow() {
   const std::size_t mask = groups_.size() - 1;
   for (std::size_t k = 0; k < texts_.size(); ++k) {
     const std::uint64_t hash = texts_[k].hash;
-    std::size_t g = hash >> shift_;
+    std::size_t g = GroupOf(hash);
     while (ZeroTags(groups_[g]) == 0) g = (g + 1) & mask;
     Put(hash, SlotOf(g, ZeroTags(groups_[g])), k);
   }

@@ -41,7 +41,7 @@ class MatchTextSet {
   /// `padded`, the rest of it zeros.
   bool Contains(const Padded& padded, std::size_t length) const {
     const std::uint64_t hash = Hash(padded, length);
-    const std::uint64_t group = groups_[hash >> shift_];
+    const std::uint64_t group = groups_[GroupOf(hash)];
     if (ZeroTags(group ^ Tags(hash)) == 0 && ZeroTags(group) != 0) {
       return false;
     }
@@ -97,6 +97,11 @@ class MatchTextSet {
              std::size_t length) const;
   void Put(std::uint64_t hash, std::size_t slot, std::size_t index);
   void Grow();
+  // The group of a hash: its top bits, fewer than a size_t holds even
+  // where that is 32 bits wide, as they count the groups.
+  std::size_t GroupOf(std::uint64_t hash) const {
+    return static_cast<std::size_t>(hash >> shift_);
+  }
 
   // Each group's four tags, the first slot's lowest, and the shift that
   // takes a hash to its group; each slot's text, by its index in texts_,

@@ -41,8 +41,13 @@
 // of the run (send a signal, kill the program, run a second one) and then
 // let it go on.  Built without the sanitizers; it only forwards calls.
 // The C library's checking wrappers would stand in for the calls defined
-// here.
+// here.  The file interface is the C library's default one, so that each
+// function below is the symbol of its name: the build asks for 64-bit file
+// offsets, which would turn open into open64 and pread into pread64; the
+// 64-bit names stand beside the plain ones instead.
 #undef _FORTIFY_SOURCE
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -87,6 +92,7 @@ using FsyncFn = int (*)(int);
 using LinkAtFn = int (*)(int, const char*, int, const char*, int);
 using FsetxattrFn = int (*)(int, const char*, const void*, size_t, int);
 using PreadFn = ssize_t (*)(int, void*, size_t, off_t);
+using Pread64Fn = ssize_t (*)(int, void*, size_t, off64_t);
 
 bool Asked(const char* variable, const char* value) {
   const char* set = ::getenv(variable);
@@ -145,11 +151,11 @@ long long NumberIn(const char* variable) {
 }
 
 // Waits before the read that would take byte FAULT_SHIM_PAUSE_AT.
-void BeforeRead(off_t offset, size_t size) {
+void BeforeRead(long long offset, size_t size) {
   static bool paused = false;
   if (paused || !Asked("FAULT_SHIM_PAUSE", "pread")) return;
   static const long long at = NumberIn("FAULT_SHIM_PAUSE_AT");
-  if (at >= offset && at < offset + static_cast<off_t>(size)) {
+  if (at >= offset && at < offset + static_cast<long long>(size)) {
     paused = true;
     Pause(offset);
   }
@@ -178,7 +184,7 @@ void AfterRead(ssize_t n) {
 // A read of the 256 bytes from FAULT_SHIM_READ_FAIL_AT on fails with errno
 // FAULT_SHIM_READ_FAIL, as over a bad sector: a read that begins before
 // them hands out the bytes up to them, one that begins among them fails.
-bool FailedRead(off_t offset, size_t& size) {
+bool FailedRead(long long offset, size_t& size) {
   static const long long error = NumberIn("FAULT_SHIM_READ_FAIL");
   static const long long at = NumberIn("FAULT_SHIM_READ_FAIL_AT");
   if (error <= 0 || at < 0) return false;
@@ -187,16 +193,17 @@ bool FailedRead(off_t offset, size_t& size) {
     errno = static_cast<int>(error);
     return true;
   }
-  if (offset < at && at < offset + static_cast<off_t>(size)) {
+  if (offset < at && at < offset + static_cast<long long>(size)) {
     size = static_cast<size_t>(at - offset);
   }
   return false;
 }
 
-ssize_t Read(int fd, void* buffer, size_t size, off_t offset) {
+// pread or pread64, whichever `real` is, between the faults asked for.
+template <typename Offset, typename Fn>
+ssize_t Read(Fn real, int fd, void* buffer, size_t size, Offset offset) {
   BeforeRead(offset, size);
   if (FailedRead(offset, size)) return -1;
-  static const PreadFn real = Real<PreadFn>("pread");
   const ssize_t n = real(fd, buffer, size, offset);
   const int error = errno;
   AfterRead(n);
@@ -229,8 +236,9 @@ int open64(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
-  // Every file is large on a 64-bit system: open serves.
-  return open(path, flags, mode);
+  if (RefusedUnnamed(flags)) return -1;
+  static const OpenFn real = Real<OpenFn>("open64");
+  return real(path, flags, mode);
 }
 
 int openat(int dir, const char* path, int flags, ...) {
@@ -240,6 +248,16 @@ int openat(int dir, const char* path, int flags, ...) {
   va_end(args);
   if (RefusedUnnamed(flags)) return -1;
   static const OpenAtFn real = Real<OpenAtFn>("openat");
+  return real(dir, path, flags, mode);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = ModeOf(flags, args);
+  va_end(args);
+  if (RefusedUnnamed(flags)) return -1;
+  static const OpenAtFn real = Real<OpenAtFn>("openat64");
   return real(dir, path, flags, mode);
 }
 
@@ -332,11 +350,13 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size,
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
-  return Read(fd, buffer, size, offset);
+  static const PreadFn real = Real<PreadFn>("pread");
+  return Read(real, fd, buffer, size, offset);
 }
 
-ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
-  return Read(fd, buffer, size, offset);
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  static const Pread64Fn real = Real<Pread64Fn>("pread64");
+  return Read(real, fd, buffer, size, offset);
 }
 
 }  // extern "C"
