@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,12 @@ pid_t SpawnProgram(const ProgramRun& run, const std::function<void()>& setUp) {
   // Everything the child needs is built before the fork.
   std::vector<std::string> words{run.program};
   words.insert(words.end(), run.arguments.begin(), run.arguments.end());
+#ifdef VANDRELL_EMULATOR
+  // The program of a build for another architecture runs under the
+  // emulator, as the test itself does, also when env starts it.
+  const auto program = std::find(words.begin(), words.end(), VANDRELL_BINARY);
+  if (program != words.end()) words.insert(program, {VANDRELL_EMULATOR});
+#endif
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 
 const Row kProgramName = {{"V", 1}, {"a", 9}, {"ndrell ", 8}};
@@ -40,43 +39,6 @@ void ExpectRow(const Screen& screen, int y, const Row& row) {
   for (const Piece& piece : row) x += static_cast<int>(piece.text.size());
   for (; x <= Screen::kColumns; ++x) {
     EXPECT_EQ(screen.At(x, y).ch, ' ') << "row " << y << ", column " << x;
-  }
-}
-
-void ExpectRow(const TerminalEmulator& terminal, int y, const Row& row) {
-  SCOPED_TRACE("row " + std::to_string(y));
-  const int columns = std::min(terminal.Columns(), Screen::kColumns);
-  int x = 1;
-  for (const Piece& piece : row) {
-    for (char c : piece.text) {
-      if (x > columns) break;
-      const TerminalCell cell = terminal.At(x, y);
-      EXPECT_EQ(cell.ch, static_cast<char32_t>(c))
-          << "column " << x << " of \"" << piece.text << "\"";
-      if (c != ' ') {
-        const int colour = ConsoleColourOf(cell);
-        EXPECT_TRUE(colour == piece.colour ||
-                    (piece.colour == 7 && cell.palette == -1))
-            << "column " << x << ": colour " << colour << ", not "
-            << piece.colour;
-        EXPECT_EQ(cell.blink, piece.blink) << "column " << x;
-      }
-      ++x;
-    }
-  }
-  for (; x <= terminal.Columns(); ++x) {
-    EXPECT_EQ(terminal.At(x, y).ch, U' ') << "column " << x;
-  }
-}
-
-void ExpectScreen(const TerminalEmulator& terminal, int first,
-                  const std::vector<Row>& rows) {
-  for (int y = 1; y <= terminal.Rows(); ++y) {
-    const int i = y - first;
-    ExpectRow(terminal, y,
-              i >= 0 && i < static_cast<int>(rows.size())
-                  ? rows[static_cast<std::size_t>(i)]
-                  : Row{});
   }
 }
 
