@@ -17,9 +17,8 @@
 #include "numbers/number_text.h"
 #include "platform/ascii_case.h"
 #include "platform/dos_path.h"
-#include "platform/path_reason.h"
+#include "platform/path_walk.h"
 #include "platform/replace_file.h"
-#include "platform/replace_target.h"
 #include "platform/same_entry.h"
 
 namespace {
@@ -133,15 +132,14 @@ void AppendPage(std::string& out, const Settings& s,
 }  // namespace
 
 std::string FailureWords(const ReplaceResult& result) {
-  return result.step + " " + AbsolutePath(result.file) + ": " +
-         FailureAnswer(result);
+  return FailureWords(result, AbsolutePath(result.file));
 }
 
 std::string BulletinFailureWords(const Settings& settings,
                                  const ReplaceResult& result) {
   // Such a name is never looked up, so no system call has an answer.
   if (!SplitDosPath(settings.bulletinPath)) {
-    return settings.bulletinPath + ": " + WhyNotFound(settings.bulletinPath);
+    return settings.bulletinPath + ": " + result.answer;
   }
   return FailureWords(result);
 }
@@ -187,6 +185,11 @@ namespace {
     ReportFatalError(console, FatalError::BulletinNotCreated, settings,
                      NotCreatedReason(settings, result));
   }
+  if (result.refused) {
+    ReportRuntimeFailure(console, FailedIo::Writing, result.error,
+                         FailureWords(result, result.file),
+                         FailureWords(result));
+  }
   ReportFileFailure(
       console, FailedIo::Writing,
       result.diskFull || result.attributeLost ? kDiskFullFailure : result.error,
@@ -197,14 +200,18 @@ namespace {
 // bulletin, whose rename would then replace the boards' file, or the files
 // the run only reads (a slip of the command line).  Null when none.
 const char* ProtectedFileAt(const Settings& settings,
-                            const ReplaceTarget& bulletin,
-                            const ReplaceTarget& boards) {
-  if (!boards.found()) return nullptr;
-  if (bulletin.found() && SameEntry(bulletin, boards)) return "the bulletin";
-  if (IsFileAt(boards, settings.configFile)) return "the configuration file";
-  const std::optional<std::string> userFile =
-      ResolveExisting(settings.userFilePath);
-  if (userFile && IsFileAt(boards, *userFile)) return "the user file";
+                            const WalkedPath& bulletin,
+                            const WalkedPath& boards) {
+  if (!boards.ended()) return nullptr;
+  if (bulletin.ended() && SameEntry(bulletin, boards)) return "the bulletin";
+  if (IsFileAt(boards, WalkPath(settings.configFile, PathSyntax::Linux,
+                                PathUse::Look))) {
+    return "the configuration file";
+  }
+  if (IsFileAt(boards, WalkPath(settings.userFilePath, PathSyntax::Dos,
+                                PathUse::Look))) {
+    return "the user file";
+  }
   return nullptr;
 }
 
@@ -222,10 +229,12 @@ void ReplaceAndReport(Console& console, const Settings& settings,
                       const WriteCall& write, bool& committed) {
   // Both files written and flushed, neither in place yet.
   const std::string bulletinBytes = BuildBulletin(settings, boards);
-  ReplaceTarget bulletinTarget = FindDosReplaceTarget(settings.bulletinPath);
-  std::optional<ReplaceTarget> boardsTarget;
+  WalkedPath bulletinTarget =
+      WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace);
+  std::optional<WalkedPath> boardsTarget;
   if (boardsFile) {
-    boardsTarget = FindReplaceTarget(boardsFile->path);
+    boardsTarget =
+        WalkPath(boardsFile->path, PathSyntax::Linux, PathUse::Replace);
     if (const char* file =
             ProtectedFileAt(settings, bulletinTarget, *boardsTarget)) {
       ReportFileFailure(

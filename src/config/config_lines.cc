@@ -1,6 +1,7 @@
 #include "config/config_lines.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -15,17 +16,19 @@ bool IsSeparator(int b) { return b <= ' '; }
 
 }  // namespace
 
-WholeFile ReadConfigFile(const std::string& file) {
+WholeFile ReadConfigFile(WalkedPath walked) {
   // A configuration file is a few kilobytes of text, but its exclusion list
   // may be as long as the sysop likes: a regular file is read whole.  What
   // has no size (a device, say) is read no further than the limit, well
   // before a file without end could fill the memory; the rest then reads
   // as a failed read.
-  return ReadWholeFile(file, kMaxConfigFileBytes, FileLimit::NotRegularFiles);
+  return ReadWholeFile(std::move(walked), kMaxConfigFileBytes,
+                       FileLimit::NotRegularFiles);
 }
 
 ConfigLines ConfigLines::Open(const std::string& file) {
-  return FromWholeFile(ReadConfigFile(file));
+  return FromWholeFile(
+      ReadConfigFile(WalkPath(file, PathSyntax::Linux, PathUse::Read)));
 }
 
 ConfigLines ConfigLines::FromWholeFile(WholeFile whole) {
@@ -33,9 +36,15 @@ ConfigLines ConfigLines::FromWholeFile(WholeFile whole) {
   lines.closeError_ = whole.closeError;
   if (whole.openError != 0) {
     lines.error_ = whole.openError;
+    lines.openAnswer_ = std::move(whole.openAnswer);
     lines.ended_ = true;
   }
   return lines;
+}
+
+std::string ConfigLines::ErrorAnswer() const {
+  if (!openAnswer_.empty()) return openAnswer_;
+  return std::strerror(error_);
 }
 
 ConfigLines ConfigLines::FromBytes(std::string content, int failure) {

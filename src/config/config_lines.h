@@ -18,9 +18,9 @@ inline constexpr std::size_t kMaxConfigFileBytes = 16 * 1024 * 1024;
 /// The UTF-8 byte-order mark, which a file may begin with.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-/// The bytes of the configuration file at the Linux path `file`, as
-/// ConfigLines::Open reads them.
-WholeFile ReadConfigFile(const std::string& file);
+/// The bytes of the configuration file that `walked` (WalkPath with
+/// PathUse::Read) opened, as ConfigLines::Open reads them.
+WholeFile ReadConfigFile(WalkedPath walked);
 
 /// Reads the configuration file by its line rules, written once for the
 /// settings lines and the exclusion list alike:
@@ -49,9 +49,10 @@ WholeFile ReadConfigFile(const std::string& file);
 class ConfigLines {
  public:
   /// Reads `file`, a Linux path (already resolved through the DOS name
-  /// layer).  A directory counts as a failed open (EISDIR).  A regular file
-  /// is read whole, however large; anything else (a device, a pipe) fails
-  /// past its first 16 MiB (EFBIG).
+  /// layer), walked to as WalkPath walks: a step it refuses is a failed
+  /// open (EINVAL).  A directory counts as a failed open (EISDIR).  A
+  /// regular file is read whole, however large; anything else (a device,
+  /// a pipe) fails past its first 16 MiB (EFBIG).
   static ConfigLines Open(const std::string& file);
   /// Reads the bytes `whole` holds, failing where it failed.
   static ConfigLines FromWholeFile(WholeFile whole);
@@ -97,6 +98,9 @@ class ConfigLines {
 
   /// The errno of the first failed open or read, else 0.
   int error() const { return error_; }
+  /// The words for error(): the system's (strerror), or for a failed open
+  /// why it failed (WholeFile::openAnswer).
+  std::string ErrorAnswer() const;
   /// Ends the content; returns the errno of the file's failed close, else
   /// 0.
   int Close();
@@ -112,6 +116,7 @@ class ConfigLines {
   int failure_ = 0;  // the failure met past the end of content_
   int closeError_ = 0;
   int error_ = 0;
+  std::string openAnswer_;
   bool ended_ = false;
   int lineEnd_ = 0x0D;  // CR, or LF in a content without any CR
   int lineNumber_ = 1;

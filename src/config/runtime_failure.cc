@@ -8,7 +8,7 @@
 #include "console/colour.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"
-#include "platform/path_reason.h"
+#include "platform/path_walk.h"
 
 namespace {
 

@@ -8,8 +8,7 @@
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "platform/ascii_case.h"
-#include "platform/dos_path.h"
-#include "platform/path_reason.h"
+#include "platform/path_walk.h"
 
 namespace {
 
@@ -76,27 +75,27 @@ ConfigLines LocateConfigFile(Console& console, const std::string& argument,
   // The name is looked up as typed: the case-blind match finds the
   // upper-cased name's file all the same, and where several names differ
   // only in case the one typed wins.
-  std::optional<std::string> file = ResolveExisting(argument);
-  if (!file) {
+  WalkedPath walked = WalkPath(argument, PathSyntax::Dos, PathUse::Read);
+  if (walked.missing()) {
     const std::string extension =
         argument.ends_with('.') ? std::string("CFG") : std::string(".CFG");
     settings.configPath += extension;
-    file = ResolveExisting(argument + extension);
+    walked = WalkPath(argument + extension, PathSyntax::Dos, PathUse::Read);
   }
-  if (!file) {
+  if (walked.missing()) {
     const std::string extended =
         argument + settings.configPath.substr(argument.size());
     ReportFatalError(console, FatalError::ConfigNotFound, settings,
                      "cannot find the configuration file " + argument + " or " +
-                         extended + ": " + WhyNotFound(extended));
+                         extended + ": " + StopWords(*walked.stop));
   }
-  settings.configFile = *file;
-  ConfigLines lines = ConfigLines::Open(settings.configFile);
+  settings.configFile = walked.spelled;
+  ConfigLines lines = ConfigLines::FromWholeFile(ReadConfigFile(std::move(walked)));
   if (lines.error() != 0) {
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot open the configuration file " +
                          AbsolutePath(settings.configFile) + ": " +
-                         std::strerror(lines.error()));
+                         lines.ErrorAnswer());
   }
   return lines;
 }

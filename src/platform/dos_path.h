@@ -7,9 +7,8 @@
 #include <vector>
 
 // The configuration file names its paths the DOS way: backslashes, any
-// letter case.  Every file the program touches goes through these
-// functions (or, for the bulletin, FindDosReplaceTarget in
-// replace_target.h), which turn such a name into the entry meant.
+// letter case.  WalkPath (path_walk.h) follows such a name to the entry
+// meant, by these rules.
 //
 // Rules: "\" and "/" both separate components, and empty components (a
 // doubled separator) are passed over.  A path that starts with a separator
@@ -18,12 +17,6 @@
 // ignoring the case of a-z only; an exact match wins, and among several
 // matches the first in byte order is taken.  "*" and "?" are ordinary
 // characters.  A drive letter ("C:...") and a NUL byte never resolve.
-
-/// The Linux path of the existing directory entry `dosPath` names, of any
-/// kind (file, directory, device, even a dangling symbolic link), or nullopt
-/// when there is none.  The caller opens the result and handles the open's
-/// own failures.
-std::optional<std::string> ResolveExisting(std::string_view dosPath);
 
 /// A DOS-style name cut into its components, none of them empty.
 struct DosComponents {

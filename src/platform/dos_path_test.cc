@@ -10,16 +10,25 @@
 #include <string>
 #include <vector>
 
-#include "platform/replace_target.h"
+#include "platform/path_walk.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
+// The Linux path of the existing entry of any kind that `dosPath` names,
+// as WalkPath spells it, or nullopt when nothing has that name.
+std::optional<std::string> ResolveExisting(const std::string& dosPath) {
+  const WalkedPath walked = WalkPath(dosPath, PathSyntax::Dos, PathUse::Look);
+  if (walked.missing()) return std::nullopt;
+  return walked.spelled;
+}
+
 // The path of the file that the bulletin's name `dosPath` replaces, or
 // nullopt when there is none to be had.
 std::optional<std::string> TargetPath(const std::string& dosPath) {
-  const ReplaceTarget target = FindDosReplaceTarget(dosPath);
-  if (!target.found()) return std::nullopt;
+  const WalkedPath target =
+      WalkPath(dosPath, PathSyntax::Dos, PathUse::Replace);
+  if (!target.ended()) return std::nullopt;
   return target.path;
 }
 

@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,13 +32,19 @@ ReplaceResult Failure(ReplaceOutcome outcome, int error, std::string step,
 }
 
 // Hands all of `bytes` to the file, going on after interrupted and partial
-// writes.  A write that takes nothing at all means the disk is full.
+// writes, and waiting where a descriptor that does not block (a pipe a
+// parent made so) is full.  A write that takes nothing at all means the
+// disk is full.
 ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
                        const std::string& file) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (n < 0) {
       return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
     }
@@ -67,21 +74,37 @@ ReplaceResult WriteFlushClose(FileHandle& handle, std::string_view bytes,
   return {};
 }
 
+// Where the file system cannot reserve room without making the file
+// longer (FALLOC_FL_KEEP_SIZE).
+constexpr int kCannotKeepSize = -1;
+
+// Reserves the blocks for `size` bytes from `offset` on without changing
+// the file's length, so that readers see nothing of it: 0, the errno of
+// the failure, or kCannotKeepSize.
+int ReserveKeepingSize(int fd, off_t offset, off_t size) {
+  if (size <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, size) == 0) {
+    return 0;
+  }
+  return errno == EOPNOTSUPP || errno == ENOSYS ? kCannotKeepSize : errno;
+}
+
 // Writing over the file itself, where it has to be done: the room for the
-// new bytes is reserved first, so that a full disk stops the run before
-// anything has changed; the new bytes then go over the old ones from the
-// start, and only then is the file cut to their length.  The file is never
-// empty or shorter than both on the way, but until the last write a reader
-// may see the new bytes followed by the rest of the old ones.
+// new bytes is reserved first (by Reserve(), `roomKept`, or here where the
+// file system can only reserve it by making the file longer), so that a
+// full disk stops the run before anything has changed; the new bytes then
+// go over the old ones from the start, and only then is the file cut to
+// their length.  The file is never empty or shorter than both on the way,
+// but until the last write a reader may see the new bytes followed by the
+// rest of the old ones.
 ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
-                               const WriteCall& write,
-                               const std::string& path) {
+                               const WriteCall& write, const std::string& path,
+                               bool roomKept) {
   struct stat before {};
   if (::fstat(handle.fd(), &before) != 0) {
     return Failure(ReplaceOutcome::WriteFailed, errno, "writing", path);
   }
   const off_t size = static_cast<off_t>(bytes.size());
-  if (size > 0) {
+  if (size > 0 && !roomKept) {
     if (const int error = ::posix_fallocate(handle.fd(), 0, size); error != 0) {
       // A reservation cut short may have lengthened the file.
       struct stat after {};
@@ -166,8 +189,25 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
 }  // namespace
 
 std::string FailureAnswer(const ReplaceResult& result) {
+  if (!result.answer.empty()) return result.answer;
   if (result.error == 0) return "the disk took only part of the bytes";
   return std::strerror(result.error);
+}
+
+std::string FailureWords(const ReplaceResult& result, const std::string& file) {
+  if (result.refused) return file + " " + result.answer;
+  return result.step + " " + file + ": " + FailureAnswer(result);
+}
+
+ReplaceResult CannotCreate(const PathStop& stop) {
+  ReplaceResult result;
+  result.outcome = ReplaceOutcome::CannotCreate;
+  result.error = stop.error;
+  result.step = stop.step;
+  result.file = stop.place;
+  result.answer = stop.answer;
+  result.refused = stop.refused;
+  return result;
 }
 
 WriteCall SystemWrite() {
@@ -176,16 +216,27 @@ WriteCall SystemWrite() {
   };
 }
 
-FileReplacement::FileReplacement(ReplaceTarget target, std::string_view bytes,
+FileReplacement::FileReplacement(WalkedPath target, std::string_view bytes,
                                  const WriteCall& write)
     : target_(std::move(target)), bytes_(bytes), write_(write) {
   result_ = Prepare();
-  if (result_.file.empty()) result_.file = target_.path;
+  if (result_.file.empty() && !target_.path.empty()) {
+    result_.file = target_.path;
+  }
 }
 
 ReplaceResult FileReplacement::Prepare() {
-  if (!target_.found()) return target_.failure;
+  if (!target_.ended()) return CannotCreate(*target_.stop);
   const std::string& path = target_.path;
+  if (target_.descriptor >= 0) {
+    const int flags = ::fcntl(target_.descriptor, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+      return Failure(ReplaceOutcome::CannotCreate, flags < 0 ? errno : EBADF,
+                     "writing", path);
+    }
+    inPlace_ = true;
+    return {};
+  }
   if (target_.exists) {
     const struct stat& info = *target_.entry;
     if (S_ISDIR(info.st_mode)) {
@@ -202,8 +253,7 @@ ReplaceResult FileReplacement::Prepare() {
     }
     if (!S_ISREG(info.st_mode) || info.st_nlink > 1 ||
         target_.stickyKeepsEntry) {
-      inPlace_ = true;
-      return {};
+      return GoInPlace();
     }
   }
   RemoveLeftovers(target_.directory.fd(), target_.name);
@@ -212,6 +262,14 @@ ReplaceResult FileReplacement::Prepare() {
   // Unnamed files that cannot be given a name here: once more, named.
   if (cannotName) result = PrepareRename(false, cannotName);
   return result;
+}
+
+// The bytes are to go over the file where it stands, unless the walk to it
+// said they must not.
+ReplaceResult FileReplacement::GoInPlace() {
+  if (target_.notInPlace) return CannotCreate(*target_.notInPlace);
+  inPlace_ = true;
+  return {};
 }
 
 // Writes and flushes the temporary file and gives it its hidden name.
@@ -227,10 +285,7 @@ ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
     // too many open files) leaves the old file alone.
     const int error = made.error;
     const bool refused = error == EACCES || error == EPERM || error == EROFS;
-    if (refused && target_.exists) {
-      inPlace_ = true;
-      return {};
-    }
+    if (refused && target_.exists) return GoInPlace();
     if (refused || error == ENOENT || error == ENOTDIR) {
       return Failure(ReplaceOutcome::CannotCreate, error, "creating", path);
     }
@@ -258,10 +313,67 @@ ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
   return {};
 }
 
+ReplaceResult FileReplacement::Reserve() {
+  if (result_.outcome != ReplaceOutcome::Replaced) return result_;
+  if (!inPlace_ || reserved_) return {};
+  reserved_ = true;
+  const std::string& path = target_.path;
+  const off_t size = static_cast<off_t>(bytes_.size());
+  if (target_.descriptor >= 0) {
+    // Room where the bytes will go: at the offset, or at the end of a
+    // file that appends.
+    const int fd = target_.descriptor;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    const off_t offset = (::fcntl(fd, F_GETFL) & O_APPEND) != 0
+                             ? info.st_size
+                             : ::lseek(fd, 0, SEEK_CUR);
+    const int error = offset < 0 ? 0 : ReserveKeepingSize(fd, offset, size);
+    if (error > 0) {
+      return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
+                     path);
+    }
+    return {};
+  }
+  // The file opened must be the one looked at: the name is never followed
+  // (but for /proc's link to a file without a path, which only the kernel
+  // can follow), and a file swapped in since is not written.  A device or
+  // pipe is opened without waiting for a reader.
+  const bool regular = S_ISREG(target_.entry->st_mode);
+  const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
+                    O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
+  handle_ = FileHandle(
+      ::openat(target_.directory.fd(), target_.name.c_str(), flags));
+  if (!handle_.is_open()) {
+    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  }
+  struct stat opened {};
+  if (::fstat(handle_.fd(), &opened) != 0) {
+    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  }
+  if (opened.st_dev != target_.entry->st_dev ||
+      opened.st_ino != target_.entry->st_ino) {
+    handle_.Close();
+    return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
+  }
+  if (!regular) return {};
+  const int error = ReserveKeepingSize(handle_.fd(), 0, size);
+  if (error == 0) roomKept_ = true;
+  if (error > 0) {
+    handle_.Close();
+    return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
+                   path);
+  }
+  return {};
+}
+
 ReplaceResult FileReplacement::Commit() {
   if (result_.outcome != ReplaceOutcome::Replaced) return result_;
   if (inPlace_) {
-    ReplaceResult result = WriteInPlace();
+    ReplaceResult result = Reserve();
+    if (result.outcome == ReplaceOutcome::Replaced) {
+      result = target_.descriptor >= 0 ? WriteToDescriptor() : WriteInPlace();
+    }
     result.file = target_.path;
     return result;
   }
@@ -282,35 +394,33 @@ ReplaceResult FileReplacement::Commit() {
   return result_;
 }
 
-// Writes the file where it stands.  A device or pipe is opened without
-// waiting for a reader and is simply written.  The file opened must be the
-// one looked at: the name is never followed (but for /proc's link to a
-// file without a path, which only the kernel can follow), and a file
-// swapped in since is not written.
+// Writes the file where it stands, through the handle Reserve() opened.
+// A device or pipe is simply written.
 ReplaceResult FileReplacement::WriteInPlace() {
   const std::string& path = target_.path;
-  const bool regular = S_ISREG(target_.entry->st_mode);
-  const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
-                    O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
-  FileHandle handle(
-      ::openat(target_.directory.fd(), target_.name.c_str(), flags));
-  if (!handle.is_open()) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  if (S_ISREG(target_.entry->st_mode)) {
+    return OverwriteRegular(handle_, bytes_, write_, path, roomKept_);
   }
-  struct stat opened {};
-  if (::fstat(handle.fd(), &opened) != 0) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
-  }
-  if (opened.st_dev != target_.entry->st_dev ||
-      opened.st_ino != target_.entry->st_ino) {
-    return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
-  }
-  if (regular) return OverwriteRegular(handle, bytes_, write_, path);
-  ::fcntl(handle.fd(), F_SETFL, 0);
-  return WriteFlushClose(handle, bytes_, write_, path);
+  ::fcntl(handle_.fd(), F_SETFL, 0);
+  return WriteFlushClose(handle_, bytes_, write_, path);
 }
 
-ReplaceResult ReplaceFile(ReplaceTarget target, std::string_view bytes,
+// Writes the bytes to this process's descriptor as it stands: a pipe, a
+// socket or the journal take them as a stream, a file where its offset is
+// (at its end when it appends), which is neither cut nor closed.  A file
+// is flushed; a pipe cannot be (EINVAL).
+ReplaceResult FileReplacement::WriteToDescriptor() {
+  const std::string& path = target_.path;
+  const int fd = target_.descriptor;
+  ReplaceResult result = WriteAll(fd, bytes_, write_, path);
+  if (result.outcome != ReplaceOutcome::Replaced) return result;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+  }
+  return {};
+}
+
+ReplaceResult ReplaceFile(WalkedPath target, std::string_view bytes,
                           const WriteCall& write,
                           const CommitCheck& mayCommit) {
   FileReplacement replacement(std::move(target), bytes, write);
@@ -318,11 +428,7 @@ ReplaceResult ReplaceFile(ReplaceTarget target, std::string_view bytes,
     return replacement.ready();
   }
   if (!Committed(mayCommit)) return Abandoned();
+  const ReplaceResult reserved = replacement.Reserve();
+  if (reserved.outcome != ReplaceOutcome::Replaced) return reserved;
   return replacement.Commit();
-}
-
-ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
-                          const WriteCall& write,
-                          const CommitCheck& mayCommit) {
-  return ReplaceFile(FindReplaceTarget(path), bytes, write, mayCommit);
 }

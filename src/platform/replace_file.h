@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/path_walk.h"
 #include "platform/replace_result.h"
-#include "platform/replace_target.h"
 #include "platform/temporary_file.h"
 
 /// The write call the replacement goes through, as write(2): the number of
@@ -24,12 +24,14 @@ WriteCall SystemWrite();
 /// True lets the replacement go on; false abandons it with nothing changed.
 using CommitCheck = std::function<bool()>;
 
-/// One file's replacement in two steps, so that several files can be made
+/// One file's replacement in steps, so that several files can be made
 /// ready before any of them is put in place:
 ///
-///   FileReplacement page(FindReplaceTarget(path), bytes);
+///   FileReplacement page(WalkPath(path, PathSyntax::Linux,
+///                                 PathUse::Replace), bytes);
 ///   if (page.ready().outcome != ReplaceOutcome::Replaced) ... page.ready()
-///   const ReplaceResult result = page.Commit();
+///   ReplaceResult result = page.Reserve();
+///   if (result.outcome == ReplaceOutcome::Replaced) result = page.Commit();
 ///
 /// The constructor does everything that leaves the old file as it was: it
 /// removes the leftovers of runs that died, writes the new bytes to a new
@@ -43,15 +45,21 @@ using CommitCheck = std::function<bool()>;
 /// can be made beside it by design: the directory refuses us new names, or
 /// its sticky bit the renaming over another user's file, the file is not a
 /// regular file (a device, a pipe), or it has more than one name (hard
-/// links), so that every name sees the new content.  All of that
-/// happens in Commit(): room for the new bytes is reserved first, and a
-/// failure to get it leaves the file as it was; a write that fails after
-/// that leaves the new bytes written so far over the start of the old ones.
+/// links), so that every name sees the new content; and never where the
+/// walk to it says it must not be (WalkedPath::notInPlace), which is then
+/// the failure.  A path that names a descriptor of this process
+/// (/dev/stdout) is written to that descriptor as it stands: at its offset,
+/// or at the end where it appends, and never cut or closed.  Reserve()
+/// opens such a file and reserves the room for the new bytes without
+/// changing what readers see, where the file system can (a failure to get
+/// it leaves the file as it was); Commit() then writes the new bytes over
+/// the start of the old ones and cuts the file to their length.  A write
+/// that fails there leaves the new bytes written so far over the old ones.
 ///
 /// `bytes` must stay alive and unchanged until Commit() has returned.
 class FileReplacement {
  public:
-  FileReplacement(ReplaceTarget target, std::string_view bytes,
+  FileReplacement(WalkedPath target, std::string_view bytes,
                   const WriteCall& write = SystemWrite());
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -60,21 +68,35 @@ class FileReplacement {
   /// for Commit(); any other outcome is the replacement's end, and the old
   /// file is as it was.
   const ReplaceResult& ready() const { return result_; }
+  /// Past the point of no return, before any file is committed: opens a
+  /// file written in place and makes room for its new bytes.  Nothing for
+  /// a file renamed into place.  Outcome Replaced, or the failure, which
+  /// leaves the file as it was.  Commit() calls it when it has not been.
+  ReplaceResult Reserve();
   /// Puts the new bytes in place, once, after ready() said Replaced.
   ReplaceResult Commit();
   /// Whether Commit() writes over the old file where it stands rather than
   /// renaming a new one over it (known once ready() says Replaced).
   bool writesInPlace() const { return inPlace_; }
+  /// The file, as the walk found it.
+  const WalkedPath& target() const { return target_; }
 
  private:
   ReplaceResult Prepare();
   ReplaceResult PrepareRename(bool unnamed, bool& cannotName);
+  ReplaceResult GoInPlace();
   ReplaceResult WriteInPlace();
+  ReplaceResult WriteToDescriptor();
 
-  ReplaceTarget target_;
+  WalkedPath target_;
   std::string_view bytes_;
   WriteCall write_;
   bool inPlace_ = false;
+  // The file written in place, open once Reserve() has run, and whether
+  // its room is reserved already.
+  FileHandle handle_;
+  bool reserved_ = false;
+  bool roomKept_ = false;
   // Declared after target_, whose directory it names its file in.
   TemporaryFile temporary_;
   ReplaceResult result_;
@@ -82,17 +104,16 @@ class FileReplacement {
 
 /// Replaces the file `target` names with `bytes` in one go (see
 /// FileReplacement), so that readers see the old file or the complete new
-/// one and a failure leaves the old one as it was.  A target that was not
-/// found gives its failure.  `mayCommit`, when given, is asked at the point
-/// of no return (see CommitCheck); everything before it leaves the old file
+/// one and a failure leaves the old one as it was.  A walk that stopped
+/// gives its failure.  `mayCommit`, when given, is asked at the point of
+/// no return (see CommitCheck); everything before it leaves the old file
 /// as it was.
-ReplaceResult ReplaceFile(ReplaceTarget target, std::string_view bytes,
+ReplaceResult ReplaceFile(WalkedPath target, std::string_view bytes,
                           const WriteCall& write = SystemWrite(),
                           const CommitCheck& mayCommit = {});
 
-/// ReplaceFile for the file at the Linux path `path` (FindReplaceTarget).
-ReplaceResult ReplaceFile(const std::string& path, std::string_view bytes,
-                          const WriteCall& write = SystemWrite(),
-                          const CommitCheck& mayCommit = {});
+/// The failure of a walk that stopped, as a replacement's: outcome
+/// CannotCreate, with the stop's error number, step, place and words.
+ReplaceResult CannotCreate(const PathStop& stop);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_FILE_H_

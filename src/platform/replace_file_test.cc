@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replace_target.h"
+#include "platform/path_walk.h"
 #include "testing/failing_write.h"
 #include "testing/lock_holder.h"
 #include "testing/scratch_dir.h"
@@ -24,6 +24,17 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Replaces the file at the Linux path, or the DOS-style name, `path`.
+ReplaceResult ReplaceAt(const std::string& path, std::string_view bytes,
+                        const WriteCall& write = SystemWrite(),
+                        const CommitCheck& mayCommit = {}) {
+  return ReplaceFile(WalkPath(path, PathSyntax::Linux, PathUse::Replace),
+                     bytes, write, mayCommit);
+}
+ReplaceResult ReplaceAtDos(const std::string& path, std::string_view bytes) {
+  return ReplaceFile(WalkPath(path, PathSyntax::Dos, PathUse::Replace), bytes);
+}
 
 struct stat StatOf(const std::string& path) {
   struct stat info {};
@@ -53,7 +64,7 @@ TEST_F(ReplaceFileTest, NewFileGetsTheUsualModeLessTheUmask) {
   for (const Case c : {Case{022, 0644}, Case{027, 0640}, Case{077, 0600}}) {
     const std::string path = Path("TOP15.BBS");
     ::umask(c.umask);
-    const ReplaceResult result = ReplaceFile(path, kNew);
+    const ReplaceResult result = ReplaceAt(path, kNew);
     EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
     EXPECT_EQ(ReadFile(path), kNew);
     EXPECT_EQ(StatOf(path).st_mode & 07777, c.mode) << "umask " << c.umask;
@@ -71,7 +82,7 @@ TEST_F(ReplaceFileTest, ExistingFileIsReplacedWholeAndKeepsItsModeAndOwner) {
   }
   const ino_t oldInode = StatOf(path).st_ino;
 
-  ASSERT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(path, kOld).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(path), kOld);
   const struct stat info = StatOf(path);
   EXPECT_EQ(info.st_mode & 07777, 0664u);
@@ -101,7 +112,7 @@ TEST_F(ReplaceFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
   for (const Case& c : cases) {
     const std::string path = Path("TOP15.BBS");
     WriteFile(path, kOld, 0640);
-    const ReplaceResult result = ReplaceFile(path, kNew, c.write);
+    const ReplaceResult result = ReplaceAt(path, kNew, c.write);
     EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed) << c.what;
     EXPECT_EQ(result.error, c.error) << c.what;
     EXPECT_EQ(result.diskFull, c.diskFull) << c.what;
@@ -140,7 +151,7 @@ TEST_F(ReplaceFileTest, TheOldFilesAclAndExtendedAttributesCarryOver) {
     GTEST_SKIP() << "no user attributes on " << dir_.path();
   }
 
-  ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(path, kNew).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(path), kNew);
   EXPECT_EQ(AclOf(path), acl);
   EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
@@ -163,7 +174,7 @@ TEST_F(ReplaceFileTest, PartialAndInterruptedWritesAreCarriedOn) {
     }
     return ::write(fd, data, std::min<std::size_t>(size, 7));
   };
-  ASSERT_EQ(ReplaceFile(path, kNew, slow).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(path, kNew, slow).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(path), kNew);
 }
 
@@ -171,13 +182,13 @@ TEST_F(ReplaceFileTest, WhatCannotBeCreatedIsLeftAlone) {
   // No write permission at all stops root too, who could open it anyway.
   const std::string readOnly = Path("TOP15.BBS");
   WriteFile(readOnly, kOld, 0444);
-  const ReplaceResult result = ReplaceFile(readOnly, kNew);
+  const ReplaceResult result = ReplaceAt(readOnly, kNew);
   EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
   EXPECT_EQ(ReadFile(readOnly), kOld);
   EXPECT_EQ(StatOf(readOnly).st_mode & 07777, 0444u);
 
   ASSERT_EQ(::mkdir(Path("TEXT").c_str(), 0755), 0);
-  EXPECT_EQ(ReplaceFile(Path("TEXT"), kNew).outcome,
+  EXPECT_EQ(ReplaceAt(Path("TEXT"), kNew).outcome,
             ReplaceOutcome::CannotCreate);
   EXPECT_TRUE(fs::is_empty(Path("TEXT")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"TEXT", "TOP15.BBS"}));
@@ -194,7 +205,7 @@ TEST_F(ReplaceFileTest, ALongNameIsStillReplacedByRename) {
         "." + name.substr(0, 234) + ".vandrell-new-Xy12Zq";
     WriteFile(Path(leftover), "left by a run that died");
     const ino_t inode = StatOf(path).st_ino;
-    ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+    ASSERT_EQ(ReplaceAt(path, kNew).outcome, ReplaceOutcome::Replaced);
     EXPECT_EQ(ReadFile(path), kNew);
     EXPECT_NE(StatOf(path).st_ino, inode) << "written in place";
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
@@ -202,7 +213,7 @@ TEST_F(ReplaceFileTest, ALongNameIsStillReplacedByRename) {
     ::unlink(path.c_str());
   }
   const std::string fresh(251, 'C');
-  ASSERT_EQ(ReplaceFile(Path(fresh), kOld).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(Path(fresh), kOld).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(Path(fresh)), kOld);
 }
 
@@ -248,7 +259,7 @@ TEST_F(ReplaceFileTest, OnlyOurOwnLeftoversOfDeadRunsGo) {
     ASSERT_EQ(::chown(Path(others.back()).c_str(), 65534, 65534), 0);
   }
 
-  ASSERT_EQ(ReplaceFile(path, kNew).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(path, kNew).outcome, ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(path), kNew);
   std::vector<std::string> expected = others;
   expected.push_back(live);
@@ -270,7 +281,7 @@ TEST_F(ReplaceFileTest, WhileItIsWrittenTheNewFileHasNoName) {
     seen.push_back(Entries());
     return ::write(fd, data, std::min<std::size_t>(size, 1000));
   };
-  ASSERT_EQ(ReplaceFile(path, kNew, looking).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(path, kNew, looking).outcome, ReplaceOutcome::Replaced);
   ASSERT_FALSE(seen.empty());
   for (const std::vector<std::string>& entries : seen) {
     EXPECT_EQ(entries, std::vector<std::string>{"TOP15.BBS"});
@@ -305,7 +316,7 @@ TEST_F(ReplaceFileTest, NoFreeInodesLeavesTheOldFileByteForByte) {
       ASSERT_GT(small.UseUpInodes("F"), 0);
       const std::vector<std::string> before = EntriesOf(disk);
 
-      const ReplaceResult result = ReplaceFile(path, kNew);
+      const ReplaceResult result = ReplaceAt(path, kNew);
       EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
       EXPECT_EQ(result.error, ENOSPC);
       EXPECT_TRUE(result.diskFull);
@@ -345,7 +356,7 @@ TEST_F(ReplaceFileTest, InPlaceOnAFullDiskChangesNothingUnlessTheNewFileFits) {
       ASSERT_EQ(::link(path.c_str(), (disk + "/COPY.BBS").c_str()), 0);
       small.Fill("FILLER");
 
-      const ReplaceResult result = ReplaceFile(path, kNew);
+      const ReplaceResult result = ReplaceAt(path, kNew);
       const std::string expected = c.fits ? kNew : c.old;
       EXPECT_EQ(result.outcome, c.fits ? ReplaceOutcome::Replaced
                                        : ReplaceOutcome::WriteFailed);
@@ -361,8 +372,10 @@ TEST_F(ReplaceFileTest, InPlaceOnAFullDiskChangesNothingUnlessTheNewFileFits) {
 
 TEST_F(ReplaceFileTest, InPlaceTheFileIsNeverCutBeforeItIsWritten) {
   // A write failing half-way leaves the new bytes over the old ones, the
-  // file as long as the longer of the two (zeros where neither reached);
-  // up to then it never got shorter than that.
+  // file as long as the old one or the bytes written, whichever is the
+  // longer: the room for the new bytes is reserved without making the
+  // file longer, so a reader sees no zeros at its end.  It never got
+  // shorter than the old file.
   struct Case {
     const char* what;
     std::string old;
@@ -373,28 +386,27 @@ TEST_F(ReplaceFileTest, InPlaceTheFileIsNeverCutBeforeItIsWritten) {
   const Case cases[] = {
       {"old file longer", longOld, kNew.substr(0, 2000) + longOld.substr(2000)},
       {"old file shorter", shortOld,
-       kNew.substr(0, 2000) + shortOld.substr(2000) +
-           std::string(kNew.size() - shortOld.size(), '\0')},
+       kNew.substr(0, 2000) + shortOld.substr(2000)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string path = Path("TOP15.BBS");
     WriteFile(path, c.old);
     ASSERT_EQ(::link(path.c_str(), Path("COPY.BBS").c_str()), 0);
-    const off_t floor = static_cast<off_t>(std::max(c.old.size(), kNew.size()));
+    const off_t floor = static_cast<off_t>(c.old.size());
     const WriteCall failing = FailingWrite(2000, EIO);
     const WriteCall watching = [&](int fd, const void* data, std::size_t size) {
       EXPECT_GE(StatOf(path).st_size, floor);
       return failing(fd, data, size);
     };
-    const ReplaceResult result = ReplaceFile(path, kNew, watching);
+    const ReplaceResult result = ReplaceAt(path, kNew, watching);
     EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
     EXPECT_EQ(result.error, EIO);
     EXPECT_EQ(ReadFile(path), c.left);
     EXPECT_EQ(ReadFile(Path("COPY.BBS")), c.left);
 
     // And once the writes go through, it is cut to the new length.
-    ASSERT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::Replaced);
+    ASSERT_EQ(ReplaceAt(path, kOld).outcome, ReplaceOutcome::Replaced);
     EXPECT_EQ(ReadFile(Path("COPY.BBS")), kOld);
     dir_.Clear();
   }
@@ -430,7 +442,7 @@ TEST_F(ReplaceFileTest, CommitCheckComesAtThePointOfNoReturn) {
         return n;
       };
       int asked = 0;
-      const ReplaceResult result = ReplaceFile(path, kNew, counting, [&] {
+      const ReplaceResult result = ReplaceAt(path, kNew, counting, [&] {
         ++asked;
         EXPECT_EQ(written, c.writtenByThen);
         EXPECT_EQ(ReadFile(path), kOld);
@@ -449,19 +461,19 @@ TEST_F(ReplaceFileTest, CommitCheckComesAtThePointOfNoReturn) {
 TEST_F(ReplaceFileTest, LinksKeepPointingAtTheNewContent) {
   WriteFile(Path("REAL.BBS"), kOld);
   ASSERT_EQ(::symlink("REAL.BBS", Path("TOP15.BBS").c_str()), 0);
-  ASSERT_EQ(ReplaceFile(Path("TOP15.BBS"), kNew).outcome,
+  ASSERT_EQ(ReplaceAt(Path("TOP15.BBS"), kNew).outcome,
             ReplaceOutcome::Replaced);
   EXPECT_TRUE(S_ISLNK(StatOf(Path("TOP15.BBS")).st_mode));
   EXPECT_EQ(ReadFile(Path("REAL.BBS")), kNew);
 
   ASSERT_EQ(::link(Path("REAL.BBS").c_str(), Path("COPY.BBS").c_str()), 0);
-  ASSERT_EQ(ReplaceFile(Path("COPY.BBS"), kOld).outcome,
+  ASSERT_EQ(ReplaceAt(Path("COPY.BBS"), kOld).outcome,
             ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(Path("REAL.BBS")), kOld);
   EXPECT_EQ(ReadFile(Path("COPY.BBS")), kOld);
 
   ASSERT_EQ(::symlink("GONE.BBS", Path("DANGLING.BBS").c_str()), 0);
-  ASSERT_EQ(ReplaceFile(Path("DANGLING.BBS"), kNew).outcome,
+  ASSERT_EQ(ReplaceAt(Path("DANGLING.BBS"), kNew).outcome,
             ReplaceOutcome::Replaced);
   EXPECT_EQ(ReadFile(Path("GONE.BBS")), kNew);
   EXPECT_EQ(Entries(),
@@ -475,14 +487,18 @@ constexpr uid_t kDirectoryOwner = 1234;
 constexpr uid_t kVictim = 4321;
 constexpr uid_t kAttacker = 65534;
 
-// In a sticky directory that everyone may write, links and names are taken
-// only as the kernel takes links under fs.protected_symlinks=1: another
-// user could otherwise have the run overwrite any file it may write.
+// Another user's link or directory on the way is followed only where it
+// cannot lead the run astray: a link another user controls only to what
+// that user owns; in a sticky directory that everyone may write, links and
+// names are taken only as the kernel takes them under
+// fs.protected_symlinks=1 and fs.protected_regular=1.
 class SharedDirectoryTest : public ReplaceFileTest {
  protected:
   void SetUp() override {
     ReplaceFileTest::SetUp();
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as others";
+    // The other users may reach their own files below it.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   }
   // A fresh directory `name`, shared (01777) or ordinary (0755), owned by
   // kDirectoryOwner.
@@ -503,31 +519,50 @@ class SharedDirectoryTest : public ReplaceFileTest {
     }
     ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
   }
-  // The file an attacker is after: another user's, elsewhere.
-  std::string Victim() {
+  // The file an attacker is after, elsewhere: another user's, or (as a
+  // link may lead to its own owner's file) the directory owner's.
+  std::string Victim(uid_t owner = kVictim) {
     const std::string victim = Directory("victim", false) + "/victim";
     WriteFile(victim, kOld, 0600);
-    EXPECT_EQ(::chown(victim.c_str(), kVictim, kVictim), 0);
+    EXPECT_EQ(::chown(victim.c_str(), owner, owner), 0);
     return victim;
   }
 };
 
-TEST_F(SharedDirectoryTest, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt) {
+TEST_F(SharedDirectoryTest, ALinkIsFollowedOnlyToWhatItsControllersOwn) {
   struct Case {
     const char* what;
     bool shared;
     uid_t linkOwner;
-    bool followed;
+    uid_t victimOwner;
+    std::string refusal;  // empty: followed
   };
   const Case cases[] = {
-      {"another user's link in a shared directory", true, kAttacker, false},
-      {"the runner's own link there", true, 0, true},
-      {"the directory owner's link there", true, kDirectoryOwner, true},
-      {"another user's link in an ordinary directory", false, kAttacker, true},
+      {"another user's link in a shared directory", true, kAttacker, kVictim,
+       "is a link of user nobody in " + Path("text") +
+           ", a sticky directory every user may write: make the link yours "
+           "(chown -h) or name the file itself"},
+      {"the runner's own link there", true, 0, kVictim, ""},
+      {"the directory owner's link there, to another user's file", true,
+       kDirectoryOwner, kVictim,
+       "is a link of user 1234 to a file of user 4321: make the link yours "
+       "(chown -h) or name the file itself"},
+      {"the directory owner's link there, to its own file", true,
+       kDirectoryOwner, kDirectoryOwner, ""},
+      {"another user's link in an ordinary directory", false, kAttacker,
+       kVictim,
+       "is a link of user nobody to a file of user 4321: make the link yours "
+       "(chown -h) or name the file itself"},
+      {"another user's link in the directory owner's, to the owner's file",
+       false, kAttacker, kDirectoryOwner,
+       "is a link of user nobody to a file of user 1234: make the link yours "
+       "(chown -h) or name the file itself"},
+      {"the directory owner's link to its own file", false, kDirectoryOwner,
+       kDirectoryOwner, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string victim = Victim();
+    const std::string victim = Victim(c.victimOwner);
     const std::string dir = Directory("text", c.shared);
     Plant(dir + "/TOP15.BBS", c.linkOwner, victim);
 
@@ -536,22 +571,23 @@ TEST_F(SharedDirectoryTest, ALinkIsFollowedOnlyWhereTheKernelWouldFollowIt) {
     for (const bool dos : {false, true}) {
       SCOPED_TRACE(dos ? "DOS name" : "Linux name");
       const ReplaceResult result =
-          dos ? ReplaceFile(FindDosReplaceTarget(dir + "\\TOP15.BBS"), kNew)
-              : ReplaceFile(dir + "/TOP15.BBS", kNew);
-      if (c.followed) {
+          dos ? ReplaceAtDos(dir + "\\TOP15.BBS", kNew)
+              : ReplaceAt(dir + "/TOP15.BBS", kNew);
+      if (c.refusal.empty()) {
         EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
         EXPECT_EQ(ReadFile(victim), kNew);
         EXPECT_EQ(result.file, victim);
         WriteFile(victim, kOld, 0600);
       } else {
         EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
-        EXPECT_EQ(result.error, EACCES);
-        EXPECT_EQ(result.step, "following another user's link");
+        EXPECT_TRUE(result.refused);
+        EXPECT_EQ(result.error, EINVAL);
         EXPECT_EQ(result.file, dir + "/TOP15.BBS");
+        EXPECT_EQ(result.answer, c.refusal);
         EXPECT_EQ(ReadFile(victim), kOld);
       }
       EXPECT_TRUE(S_ISLNK(StatOf(dir + "/TOP15.BBS").st_mode));
-      EXPECT_EQ(StatOf(victim).st_uid, kVictim);
+      EXPECT_EQ(StatOf(victim).st_uid, c.victimOwner);
       EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{"TOP15.BBS"});
       EXPECT_EQ(EntriesOf(Path("victim")), std::vector<std::string>{"victim"});
     }
@@ -565,17 +601,17 @@ TEST_F(SharedDirectoryTest, LinksOnTheWayToTheFileFollowTheSameRule) {
   const std::string victim = Victim();
   const std::string shared = Directory("shared", true);
   Plant(shared + "/text", kAttacker, Path("victim"));
-  EXPECT_EQ(ReplaceFile(shared + "/text/victim", kNew).step,
-            "following another user's link");
+  EXPECT_TRUE(ReplaceAt(shared + "/text/victim", kNew).refused);
   Plant(shared + "/mine", 0, "text/victim");
-  const ReplaceResult result = ReplaceFile(shared + "/mine", kNew);
+  const ReplaceResult result = ReplaceAt(shared + "/mine", kNew);
   EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
+  EXPECT_TRUE(result.refused);
   EXPECT_EQ(result.file, shared + "/text");
   EXPECT_EQ(ReadFile(victim), kOld);
 
   // Links that lead round in a circle end as the kernel ends them.
   ASSERT_EQ(::symlink("loop", Path("loop").c_str()), 0);
-  EXPECT_EQ(ReplaceFile(Path("loop"), kNew).error, ELOOP);
+  EXPECT_EQ(ReplaceAt(Path("loop"), kNew).error, ELOOP);
 }
 
 TEST_F(SharedDirectoryTest, TheNameIsMatchedOnlyToOurOwnEntriesThere) {
@@ -612,12 +648,16 @@ TEST_F(SharedDirectoryTest, TheNameIsMatchedOnlyToOurOwnEntriesThere) {
     const std::string before = ReadFile(planted);
 
     const ReplaceResult result =
-        ReplaceFile(FindDosReplaceTarget(dir + "\\TOP15.BBS"), kNew);
+        ReplaceAtDos(dir + "\\TOP15.BBS", kNew);
     EXPECT_EQ(ReadFile(victim), kOld);
     if (c.refused) {
       EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
-      EXPECT_EQ(result.error, EACCES);
-      EXPECT_EQ(result.step, "replacing another user's file");
+      EXPECT_TRUE(result.refused);
+      EXPECT_EQ(result.answer,
+                "is a file of user nobody in " + dir +
+                    ", a sticky directory every user may write, where only "
+                    "its owner may replace it: remove it or name another "
+                    "file");
       EXPECT_EQ(ReadFile(planted), before);
       EXPECT_EQ(EntriesOf(dir), std::vector<std::string>{c.name});
     } else if (c.taken) {
@@ -639,11 +679,11 @@ TEST_F(ReplaceFileTest, PipeIsWrittenInPlaceAndNeverWaitedOn) {
   const std::string path = Path("TOP15.BBS");
   ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
   // Nobody reads: refused at once rather than waiting for a reader.
-  EXPECT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::CannotCreate);
+  EXPECT_EQ(ReplaceAt(path, kOld).outcome, ReplaceOutcome::CannotCreate);
 
   const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  ASSERT_EQ(ReplaceFile(path, kOld).outcome, ReplaceOutcome::Replaced);
+  ASSERT_EQ(ReplaceAt(path, kOld).outcome, ReplaceOutcome::Replaced);
   std::string got(kOld.size() + 10, '\0');
   const ssize_t n = ::read(reader, got.data(), got.size());
   ::close(reader);
@@ -659,7 +699,7 @@ TEST_F(ReplaceFileTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
   const std::string path = disk + "/TOP15.BBS";
   WriteFile(path, kOld);
   small.Fill("FILLER");
-  const ReplaceResult result = ReplaceFile(path, kNew);
+  const ReplaceResult result = ReplaceAt(path, kNew);
   EXPECT_EQ(result.outcome, ReplaceOutcome::WriteFailed);
   EXPECT_TRUE(result.diskFull);
   EXPECT_EQ(ReadFile(path), kOld);

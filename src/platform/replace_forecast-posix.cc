@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/replace_file.h"
 #include "platform/replace_forecast.h"
 
 namespace {
@@ -29,10 +30,14 @@ ReplaceResult NoRoom(const char* step, const std::string& path) {
 
 }  // namespace
 
-ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
+ReplaceForecast ForecastReplace(const WalkedPath& target) {
   ReplaceForecast forecast;
-  if (!target.found()) {
-    forecast.failure = target.failure;
+  if (!target.ended()) {
+    forecast.failure = CannotCreate(*target.stop);
+    return forecast;
+  }
+  if (target.descriptor >= 0) {
+    forecast.inPlace = true;
     return forecast;
   }
   const std::string& path = target.path;
@@ -56,11 +61,19 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
     forecast.inPlace =
         !S_ISREG(info.st_mode) || info.st_nlink > 1 || target.stickyKeepsEntry;
   }
+  if (forecast.inPlace && target.notInPlace) {
+    forecast.failure = CannotCreate(*target.notInPlace);
+    return forecast;
+  }
   // A new file beside it needs a directory that may be written.
   if (::faccessat(target.directory.fd(), ".", W_OK, AT_EACCESS) != 0) {
     forecast.directoryError = errno;
     const bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
     if (refused && target.exists) {
+      if (target.notInPlace) {
+        forecast.failure = CannotCreate(*target.notInPlace);
+        return forecast;
+      }
       forecast.inPlace = true;
     } else if (!forecast.inPlace) {
       forecast.failure = CannotCreate(forecast.directoryError, path);
@@ -69,10 +82,11 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target) {
   return forecast;
 }
 
-std::optional<ReplaceResult> ForecastNoRoom(const ReplaceTarget& target,
+std::optional<ReplaceResult> ForecastNoRoom(const WalkedPath& target,
                                             std::size_t bytes) {
   struct statvfs disk {};
-  if (!target.found() || ::fstatvfs(target.directory.fd(), &disk) != 0 ||
+  if (!target.ended() || target.descriptor >= 0 ||
+      ::fstatvfs(target.directory.fd(), &disk) != 0 ||
       disk.f_frsize == 0) {
     return std::nullopt;
   }

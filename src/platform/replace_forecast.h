@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <optional>
 
+#include "platform/path_walk.h"
 #include "platform/replace_result.h"
-#include "platform/replace_target.h"
 
 /// What replacing the file `target` names would do, found by looking
 /// only: nothing is made, written or removed.  It asks what a
 /// FileReplacement's preparation asks before it makes its new file, and
-/// whether that file could be made in the directory.
+/// whether that file could be made in the directory.  A descriptor
+/// (WalkedPath::descriptor) is written in place.
 struct ReplaceForecast {
   /// Outcome CannotCreate, with the error number, step and file a run
   /// would report, when the file cannot be replaced; else Replaced.
@@ -24,7 +25,7 @@ struct ReplaceForecast {
   /// else 0.
   int directoryError = 0;
   /// The file is another user's in a sticky directory, which keeps it from
-  /// being renamed over (ReplaceTarget::stickyKeepsEntry).
+  /// being renamed over (WalkedPath::stickyKeepsEntry).
   bool stickyKeepsEntry = false;
 
   bool replaceable() const {
@@ -32,7 +33,7 @@ struct ReplaceForecast {
   }
 };
 
-ReplaceForecast ForecastReplace(const ReplaceTarget& target);
+ReplaceForecast ForecastReplace(const WalkedPath& target);
 
 /// Whether the new file of `bytes` bytes that replacing `target` makes
 /// beside it (not one written in place) would find no room, by looking
@@ -44,7 +45,7 @@ ReplaceForecast ForecastReplace(const ReplaceTarget& target);
 /// root too: statvfs does not tell the blocks a file system keeps back for
 /// root from those it keeps for itself, so a run as root may still find
 /// room where this says there is none.
-std::optional<ReplaceResult> ForecastNoRoom(const ReplaceTarget& target,
+std::optional<ReplaceResult> ForecastNoRoom(const WalkedPath& target,
                                             std::size_t bytes);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_FORECAST_H_

@@ -14,8 +14,8 @@ enum class ReplaceOutcome {
   ReplacedNotFlushed,
   /// The file could not be created: its directory is missing or refuses
   /// it, the name is a directory, an existing file has no write permission
-  /// at all, or the name is another user's link or file in a shared
-  /// directory (ReplaceTarget).  Nothing on the disk has changed.
+  /// at all, or the walk to it refused a step (WalkPath).  Nothing on the
+  /// disk has changed.
   CannotCreate,
   /// Making the temporary file, writing, flushing or putting the new file
   /// in place failed.  When the new bytes went to a temporary file the old
@@ -48,10 +48,22 @@ struct ReplaceResult {
   /// symbolic link's target where the link was followed), or of the entry on
   /// its way that stopped it; never a temporary file's name.
   std::string file;
+  /// Words that tell the failure better than the system's for `error`:
+  /// where a walk stopped and why (PathStop::answer).
+  std::string answer;
+  /// The walk refused a step (PathStop::refused): `answer` follows the
+  /// file's name, and says how to mend it.
+  bool refused = false;
 };
 
 /// What the system answered to the failure of `result`, in its words
-/// (strerror), or, for error 0, that the disk took only part of the bytes.
+/// (strerror), or, for error 0, that the disk took only part of the bytes;
+/// `answer` when it is set.
 std::string FailureAnswer(const ReplaceResult& result);
+
+/// What failed and why, with the file's name as `file` (the result's own,
+/// or made whole for standard error): "<step> <file>: <answer>", or for a
+/// refused step "<file> <answer>".
+std::string FailureWords(const ReplaceResult& result, const std::string& file);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_RESULT_H_

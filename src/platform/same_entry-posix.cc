@@ -10,7 +10,7 @@ bool SameInode(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-bool SameEntry(const ReplaceTarget& a, const ReplaceTarget& b) {
+bool SameEntry(const WalkedPath& a, const WalkedPath& b) {
   if (a.exists || b.exists) {
     return a.exists && b.exists && SameInode(*a.entry, *b.entry);
   }
@@ -20,8 +20,6 @@ bool SameEntry(const ReplaceTarget& a, const ReplaceTarget& b) {
          ::fstat(b.directory.fd(), &dirB) == 0 && SameInode(dirA, dirB);
 }
 
-bool IsFileAt(const ReplaceTarget& target, const std::string& path) {
-  struct stat file {};
-  return target.exists && ::stat(path.c_str(), &file) == 0 &&
-         SameInode(*target.entry, file);
+bool IsFileAt(const WalkedPath& target, const WalkedPath& file) {
+  return target.exists && file.exists && SameInode(*target.entry, *file.entry);
 }

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "platform/replace_target.h"
+#include "platform/path_walk.h"
 
-/// Whether two found targets are one file: the same existing file (under
-/// any name), or the same new name in the same directory.
-bool SameEntry(const ReplaceTarget& a, const ReplaceTarget& b);
+/// Whether two walks ended at one file: the same existing file (under any
+/// name, a descriptor's too), or the same new name in the same directory.
+bool SameEntry(const WalkedPath& a, const WalkedPath& b);
 
-/// Whether `target` is there and is the file at the Linux path `path`
-/// (the same file under any name).
-bool IsFileAt(const ReplaceTarget& target, const std::string& path);
+/// Whether `target` is there and is the file `file` walked to (the same
+/// file under any name).
+bool IsFileAt(const WalkedPath& target, const WalkedPath& file);
 
 #endif  // VANDRELL_PLATFORM_SAME_ENTRY_H_

@@ -47,30 +47,37 @@ SharedOpenResult Failed(SharedOpenOutcome outcome, int error) {
 
 }  // namespace
 
-SharedOpenResult OpenSharedRead(const std::string& path) {
-  int fd;
-  do {
-    // O_NONBLOCK keeps a FIFO of that name from holding the open up; the
-    // file is read with pread only, where the flag changes nothing.
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Failed(SharedOpenOutcome::Failed, errno);
-  FileHandle file(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return Failed(SharedOpenOutcome::Failed, errno);
+SharedOpenResult OpenSharedRead(WalkedPath walked) {
+  if (!walked.ended()) {
+    SharedOpenResult result = Failed(SharedOpenOutcome::Failed,
+                                     walked.stop->error);
+    result.answer = StopAnswer(walked);
+    return result;
+  }
+  FileHandle file = std::move(walked.file);
+  const struct stat& info = *walked.entry;
   if (!S_ISREG(info.st_mode)) {
     return Failed(SharedOpenOutcome::Failed,
                   S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   }
   // The probe's flock is held on a second open of the file, never on the
-  // descriptor the run keeps, and ends with it.
-  bool locked = WriteLockHeldElsewhere(fd);
+  // descriptor the run keeps, and ends with it.  Opened again through
+  // /proc, it is the very file; without /proc, by its name in the
+  // directory walked to, if that is still the file.
+  bool locked = WriteLockHeldElsewhere(file.fd());
   if (!locked) {
-    const int probe =
-        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (probe >= 0) {
-      FileHandle probeFile(probe);
-      locked = ExclusiveFlockHeldElsewhere(probe);
+    const std::string self = "/proc/self/fd/" + std::to_string(file.fd());
+    FileHandle probe(
+        ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!probe.is_open()) {
+      probe = FileHandle(::openat(
+          walked.directory.fd(), walked.name.c_str(),
+          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    }
+    struct stat probed {};
+    if (probe.is_open() && ::fstat(probe.fd(), &probed) == 0 &&
+        probed.st_dev == info.st_dev && probed.st_ino == info.st_ino) {
+      locked = ExclusiveFlockHeldElsewhere(probe.fd());
     }
   }
   if (locked) return Failed(SharedOpenOutcome::Locked, 0);

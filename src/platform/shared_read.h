@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_handle.h"
+#include "platform/path_walk.h"
 
 /// How an attempt to open a file for shared reading came out.
 enum class SharedOpenOutcome {
@@ -22,19 +23,23 @@ enum class SharedOpenOutcome {
 
 /// The result of OpenSharedRead: the handle is open only with Opened;
 /// `error` is the errno behind Failed (0 for Locked): EISDIR for a
-/// directory and EINVAL for any other entry that is not a regular file.
+/// directory, EINVAL for any other entry that is not a regular file or for
+/// a step of the path the walk refused.  `answer` is why it failed, in
+/// words that follow the file's name (StopAnswer), when the walk stopped.
 struct SharedOpenResult {
   SharedOpenOutcome outcome = SharedOpenOutcome::Failed;
   FileHandle file;
   int error = 0;
+  std::string answer;
 };
 
-/// Opens the regular file at the Linux path `path` read-only the way a BBS
-/// node expects of a reader: no lock is taken or left behind, and other
-/// processes may go on reading and writing.  Never blocks, not even on a
-/// FIFO.  A file another process has write-locked is refused (and closed
-/// again) so that the caller can wait and retry.
-SharedOpenResult OpenSharedRead(const std::string& path);
+/// Takes the file that `walked` (WalkPath with PathUse::Read) opened,
+/// when it is a regular file, the way a BBS node expects of a reader: no
+/// lock is taken or left behind, and other processes may go on reading and
+/// writing.  Never blocks, not even on a FIFO.  A file another process has
+/// write-locked is refused (and closed again) so that the caller can walk
+/// to it again a little later.
+SharedOpenResult OpenSharedRead(WalkedPath walked);
 
 /// The length in bytes of the open file, into `length`.  Returns the errno
 /// of a failure, else 0.

@@ -13,6 +13,11 @@
 
 namespace {
 
+// The file at the Linux path `path`, opened for shared reading.
+SharedOpenResult OpenAt(const std::string& path) {
+  return OpenSharedRead(WalkPath(path, PathSyntax::Linux, PathUse::Read));
+}
+
 class SharedReadTest : public ::testing::Test {
  protected:
   ScratchDir dir_{"shared-read"};
@@ -31,12 +36,12 @@ class SharedReadLockTest : public SharedReadTest,
 TEST_P(SharedReadLockTest, RefusedOnlyWhileAnotherProcessHoldsAWriteLock) {
   const std::string path = dir_.Write("USERS.DAT", std::string(1024, 'u'));
   LockHolder holder(path, GetParam().kind);
-  SharedOpenResult held = OpenSharedRead(path);
+  SharedOpenResult held = OpenAt(path);
   EXPECT_EQ(held.outcome, GetParam().whileHeld);
   EXPECT_EQ(held.file.is_open(),
             GetParam().whileHeld == SharedOpenOutcome::Opened);
   holder.Release();
-  SharedOpenResult freed = OpenSharedRead(path);
+  SharedOpenResult freed = OpenAt(path);
   EXPECT_EQ(freed.outcome, SharedOpenOutcome::Opened);
   EXPECT_TRUE(freed.file.is_open());
 }
@@ -54,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The BBS must be able to lock and update the file while it is open here.
 TEST_F(SharedReadTest, OpenFileLeavesNoLockBehind) {
   const std::string path = dir_.Write("USERS.DAT", std::string(512, 'u'));
-  SharedOpenResult opened = OpenSharedRead(path);
+  SharedOpenResult opened = OpenAt(path);
   ASSERT_EQ(opened.outcome, SharedOpenOutcome::Opened);
   EXPECT_TRUE(OthersCanLockExclusively(path));
 }
@@ -73,7 +78,7 @@ TEST_F(SharedReadTest, WhatIsNoRegularFileFailsWithoutWaiting) {
       {dir_.Write("PLAIN", "x") + "/BELOW", ENOTDIR},
   };
   for (const Case& c : cases) {
-    SharedOpenResult result = OpenSharedRead(c.path);
+    SharedOpenResult result = OpenAt(c.path);
     EXPECT_EQ(result.outcome, SharedOpenOutcome::Failed) << c.path;
     EXPECT_EQ(result.error, c.error) << c.path;
     EXPECT_FALSE(result.file.is_open()) << c.path;
@@ -83,7 +88,7 @@ TEST_F(SharedReadTest, WhatIsNoRegularFileFailsWithoutWaiting) {
 TEST_F(SharedReadTest, LengthAndPositionedReads) {
   std::string bytes;
   for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i % 251);
-  SharedOpenResult opened = OpenSharedRead(dir_.Write("DATA", bytes));
+  SharedOpenResult opened = OpenAt(dir_.Write("DATA", bytes));
   ASSERT_EQ(opened.outcome, SharedOpenOutcome::Opened);
   std::int64_t length = -1;
   EXPECT_EQ(FileLength(opened.file, length), 0);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/file_handle.h"
 #include "platform/whole_file.h"
@@ -11,16 +12,6 @@
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
-
-int OpenForReading(const std::string& path) {
-  int fd;
-  // Not blocking while opening: a named pipe without a writer would
-  // otherwise hold the open for ever.
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
 
 // Linux opens a directory for reading; a text file must not be one.  Once
 // open, reads wait for a pipe's writer like those of any file.
@@ -62,25 +53,28 @@ int ReadToEnd(int fd, std::size_t maxBytes, std::size_t sizeHint,
 
 }  // namespace
 
-WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
+WholeFile ReadWholeFile(WalkedPath walked, std::size_t maxBytes,
                         FileLimit limit) {
   WholeFile whole;
-  const int fd = OpenForReading(path);
-  if (fd < 0) {
-    whole.openError = errno;
+  if (!walked.ended()) {
+    whole.openError = walked.stop->error;
+    whole.openAnswer = StopAnswer(walked);
     return whole;
   }
-  FileHandle file(fd);
+  FileHandle file = std::move(walked.file);
   struct stat info {};
-  whole.openError = CheckOpened(fd, info);
-  if (whole.openError != 0) return whole;
+  whole.openError = CheckOpened(file.fd(), info);
+  if (whole.openError != 0) {
+    whole.openAnswer = std::strerror(whole.openError);
+    return whole;
+  }
   // A regular file is read as long as it was when opened; one that grows
   // while it is read fails past that, as a device would.
   if (limit == FileLimit::NotRegularFiles && S_ISREG(info.st_mode)) {
     maxBytes = std::max(maxBytes, static_cast<std::size_t>(info.st_size));
   }
   whole.readError = ReadToEnd(
-      fd, maxBytes,
+      file.fd(), maxBytes,
       S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0,
       whole.bytes);
   whole.closeError = file.Close();

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/path_walk.h"
+
 /// A small text file read from its first byte to its end in one go, and
 /// closed again, with every failure kept as its errno.  The three failures
 /// are apart because they mean different things to the reader: a failed
@@ -13,6 +15,10 @@ struct WholeFile {
   /// The open failed (or the name is a directory, EISDIR): `bytes` is
   /// empty and nothing else was tried.
   int openError = 0;
+  /// Why, in words that follow the file's name and a colon: the system's
+  /// (strerror), or where and why the walk to the file stopped
+  /// (StopAnswer).  Empty when the open did not fail.
+  std::string openAnswer;
   /// Everything read before the end of the file or before a failed read.
   std::string bytes;
   /// A read failed after `bytes`, or the file holds more than the caller's
@@ -30,12 +36,12 @@ enum class FileLimit {
   NotRegularFiles,
 };
 
-/// Reads the file at the Linux path `path` (already resolved through the
-/// DOS name layer), at most `maxBytes` of it (see FileLimit): a file with
-/// more, such as a device that never ends, gives its first `maxBytes` and
-/// EFBIG.  Never blocks on opening: a named pipe without a writer reads as
-/// empty.  The file is open only during the call.
-WholeFile ReadWholeFile(const std::string& path, std::size_t maxBytes,
+/// Reads the file that `walked` (WalkPath with PathUse::Read) opened, at
+/// most `maxBytes` of it (see FileLimit): a file with more, such as a
+/// device that never ends, gives its first `maxBytes` and EFBIG.  A walk
+/// that stopped is a failed open.  A named pipe without a writer reads as
+/// empty.  The file is closed before the call returns.
+WholeFile ReadWholeFile(WalkedPath walked, std::size_t maxBytes,
                         FileLimit limit = FileLimit::EveryFile);
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

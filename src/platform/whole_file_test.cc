@@ -14,6 +14,11 @@ namespace {
 
 constexpr std::size_t kLimit = 1024 * 1024;
 
+// The file at the Linux path `path`, read whole.
+WholeFile ReadAt(const std::string& path, std::size_t limit) {
+  return ReadWholeFile(WalkPath(path, PathSyntax::Linux, PathUse::Read), limit);
+}
+
 class WholeFileTest : public ::testing::Test {
  protected:
   static std::size_t OpenDescriptors() {
@@ -38,7 +43,7 @@ TEST_F(WholeFileTest, ReadsEveryByteAndClosesTheFile) {
        {std::string(), std::string("\x1A"), std::string("ONE\r\n"), content}) {
     const std::string path = dir_.Write("file.cfg", bytes);
     const std::size_t before = OpenDescriptors();
-    const WholeFile whole = ReadWholeFile(path, kLimit);
+    const WholeFile whole = ReadAt(path, kLimit);
     EXPECT_EQ(whole.openError, 0);
     EXPECT_EQ(whole.readError, 0);
     EXPECT_EQ(whole.closeError, 0);
@@ -62,13 +67,12 @@ TEST_F(WholeFileTest, AFileBeyondTheLimitGivesItsFirstBytesAndFails) {
     for (std::size_t i = 0; i < c.bytes; ++i) {
       content += static_cast<char>('a' + i % 26);
     }
-    const WholeFile whole =
-        ReadWholeFile(dir_.Write("big.cfg", content), c.limit);
+    const WholeFile whole = ReadAt(dir_.Write("big.cfg", content), c.limit);
     EXPECT_EQ(whole.readError, c.error);
     EXPECT_TRUE(whole.bytes == content.substr(0, c.limit));
   }
   // A device without end.
-  const WholeFile zeros = ReadWholeFile("/dev/zero", 300000);
+  const WholeFile zeros = ReadAt("/dev/zero", 300000);
   EXPECT_EQ(zeros.openError, 0);
   EXPECT_EQ(zeros.readError, EFBIG);
   EXPECT_EQ(zeros.bytes, std::string(300000, '\0'));
@@ -84,7 +88,7 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
        {Case{dir_.Path("missing.cfg"), ENOENT}, Case{dir_.Path("sub"), EISDIR},
         Case{dir_.Path("missing/x.cfg"), ENOENT}}) {
     const std::size_t before = OpenDescriptors();
-    const WholeFile whole = ReadWholeFile(c.path, kLimit);
+    const WholeFile whole = ReadAt(c.path, kLimit);
     EXPECT_EQ(whole.openError, c.error) << c.path;
     EXPECT_EQ(whole.bytes, "");
     EXPECT_EQ(whole.readError, 0);
@@ -95,7 +99,7 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
 TEST_F(WholeFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
   const std::string fifo = dir_.Path("fifo.cfg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const WholeFile whole = ReadWholeFile(fifo, kLimit);
+  const WholeFile whole = ReadAt(fifo, kLimit);
   EXPECT_EQ(whole.openError, 0);
   EXPECT_EQ(whole.readError, 0);
   EXPECT_EQ(whole.bytes, "");
@@ -107,7 +111,7 @@ TEST_F(WholeFileTest, AFailedReadKeepsItsNumber) {
   if (::access("/proc/self/mem", R_OK) != 0) {
     GTEST_SKIP() << "no /proc/self/mem to read";
   }
-  const WholeFile whole = ReadWholeFile("/proc/self/mem", kLimit);
+  const WholeFile whole = ReadAt("/proc/self/mem", kLimit);
   EXPECT_EQ(whole.openError, 0);
   EXPECT_EQ(whole.readError, EIO);
   EXPECT_EQ(whole.bytes, "");

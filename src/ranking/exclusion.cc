@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -21,9 +22,10 @@ constexpr int kSettingsLines = 10;
 constexpr std::size_t kLinesMadeRoomFor = 1 << 16;
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
-                             int number) {
+                             int number, std::string_view answer) {
   ReportFileFailure(console, FailedIo::Reading, number,
-                    "reading the exclusion list from", settings.configFile);
+                    "reading the exclusion list from", settings.configFile,
+                    answer);
 }
 
 // A match text is made eight bytes at a time, from the text's 32 bytes
@@ -84,9 +86,13 @@ MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
       texts.Insert(padded, MatchTextWords(RecordText(text), padded));
     });
   }
-  if (lines.error() != 0) FailOnList(console, settings, lines.error());
+  if (lines.error() != 0) {
+    FailOnList(console, settings, lines.error(), lines.ErrorAnswer());
+  }
   const int closeError = lines.Close();
-  if (closeError != 0) FailOnList(console, settings, closeError);
+  if (closeError != 0) {
+    FailOnList(console, settings, closeError, std::strerror(closeError));
+  }
   return texts;
 }
 

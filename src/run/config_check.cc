@@ -17,10 +17,8 @@
 #include "console/model_console.h"
 #include "console/run_end.h"
 #include "console/tty.h"
-#include "platform/dos_path.h"
-#include "platform/path_reason.h"
+#include "platform/path_walk.h"
 #include "platform/replace_forecast.h"
-#include "platform/replace_target.h"
 #include "platform/shown_text.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
@@ -146,7 +144,8 @@ struct BulletinView {
 };
 
 BulletinView ViewBulletin(const Settings& settings) {
-  const ReplaceTarget target = FindDosReplaceTarget(settings.bulletinPath);
+  const WalkedPath target =
+      WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace);
   const ReplaceForecast forecast = ForecastReplace(target);
   BulletinView view;
   if (!forecast.replaceable()) {
@@ -192,13 +191,18 @@ std::string Meaning(int number, const Settings& settings,
                     const Threshold& threshold) {
   switch (number) {
     case 1: {
-      const std::optional<std::string> file =
-          ResolveExisting(settings.userFilePath);
-      return file ? "the node-1 directory; the user file is " +
-                        AbsolutePath(*file)
-                  : "the node-1 directory; no user file " +
-                        settings.userFilePath + ": " +
-                        WhyNotFound(settings.userFilePath);
+      const WalkedPath file =
+          WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Look);
+      if (file.missing()) {
+        return "the node-1 directory; no user file " + settings.userFilePath +
+               ": " + StopWords(*file.stop);
+      }
+      if (file.stop && file.stop->refused) {
+        return "the node-1 directory; the user file cannot be read: " +
+               StopWords(*file.stop);
+      }
+      return "the node-1 directory; the user file is " +
+             AbsolutePath(file.spelled);
     }
     case 2:
     case 3:
@@ -388,7 +392,10 @@ int CheckConfiguration(const std::vector<std::string>& operands,
     ValidateColourCodes(console, settings);
   });
   DerivePaths(settings);
-  const std::string content = ReadConfigFile(settings.configFile).bytes;
+  const std::string content =
+      ReadConfigFile(WalkPath(settings.configFile, PathSyntax::Linux,
+                              PathUse::Read))
+          .bytes;
 
   const std::vector<RawLine> lines = FirstLines(content);
   account.Line("Configuration file " +
@@ -460,7 +467,8 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   } else if (walked && !bulletin.inPlace) {
     const std::size_t bytes = BuildBulletin(settings, users.boards).size();
     if (const std::optional<ReplaceResult> full = ForecastNoRoom(
-            FindDosReplaceTarget(settings.bulletinPath), bytes)) {
+            WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace),
+            bytes)) {
       Try(console, failure, glyphs, [&] {
         ReportFileFailure(console, FailedIo::Writing, kDiskFullFailure,
                           full->step, full->file, FailureAnswer(*full));

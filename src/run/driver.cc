@@ -10,9 +10,8 @@
 #include "config/config_lines.h"
 #include "config/fatal_error.h"
 #include "config/settings.h"
-#include "platform/path_reason.h"
+#include "platform/path_walk.h"
 #include "platform/replace_forecast.h"
-#include "platform/replace_target.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
@@ -104,7 +103,8 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
         warnings = ConfigWarnings(found, content);
       });
   if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(
-          ForecastReplace(FindDosReplaceTarget(settings.bulletinPath)))) {
+          ForecastReplace(WalkPath(settings.bulletinPath, PathSyntax::Dos,
+                                   PathUse::Replace)))) {
     warnings.push_back(WarningLine(settings, *trap));
   }
   UserFile userFile = OpenUserFile(console, settings);

@@ -96,9 +96,11 @@ TEST_F(SharedDirectoryRunTest, AnotherUsersLinkNeverLeadsTheRunAstray) {
     EXPECT_EQ(result.standardError,
               c.exitCode == 0
                   ? ""
-                  : "vandrell: cannot create the bulletin: following another "
-                    "user's link " +
-                        link + ": Permission denied\n");
+                  : "vandrell: cannot create the bulletin: " + link +
+                        " is a link of user nobody in " + bbs_.TextDir() +
+                        ", a sticky directory every user may write: make "
+                        "the link yours (chown -h) or name the file "
+                        "itself\n");
     ExpectVictimUntouched();
     EXPECT_TRUE(S_ISLNK(StatOf(link).st_mode));
     if (c.exitCode == 2) {

@@ -13,8 +13,7 @@
 #include "config/runtime_failure.h"
 #include "console/colour.h"
 #include "console/run_end.h"
-#include "platform/dos_path.h"
-#include "platform/path_reason.h"
+#include "platform/path_walk.h"
 #include "platform/shared_read.h"
 
 namespace {
@@ -38,26 +37,43 @@ constexpr int kRetryMilliseconds = 500;
                    " seconds"};
 }
 
-// The system's answer to a failed open; OpenSharedRead answers EINVAL for
-// an entry that is neither a file nor a directory.
-std::string OpenFailureAnswer(int error) {
-  if (error == EINVAL) return "not a regular file";
-  return std::strerror(error);
+// The system's answer to a failed open, or where the walk to the file
+// stopped and why; OpenSharedRead answers EINVAL for an entry that is
+// neither a file nor a directory.
+std::string OpenFailureAnswer(const SharedOpenResult& result) {
+  if (!result.answer.empty()) return result.answer;
+  if (result.error == EINVAL) return "not a regular file";
+  return std::strerror(result.error);
+}
+
+// The user file found as the name says: fatal error 2 when nothing has
+// that name.
+WalkedPath FindUserFile(Console& console, const Settings& settings) {
+  WalkedPath walked =
+      WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Read);
+  if (walked.missing()) {
+    ReportFatalError(console, FatalError::UserFileError, settings,
+                     "cannot find the user file " + settings.userFilePath +
+                         ": " + StopWords(*walked.stop));
+  }
+  return walked;
 }
 
 // Up to kOpenAttempts tries while the file is refused; the wait follows
-// every refusal, the last one included.
+// every refusal, the last one included.  Each try walks to the file
+// again: a node may have saved a new one meanwhile.
 FileHandle OpenWithRetry(Console& console, const Settings& settings,
-                         const std::string& path) {
+                         WalkedPath walked, std::string& path) {
   for (int attempt = 1;; ++attempt) {
-    SharedOpenResult result = OpenSharedRead(path);
+    path = walked.spelled;
+    SharedOpenResult result = OpenSharedRead(std::move(walked));
     switch (result.outcome) {
       case SharedOpenOutcome::Opened:
         return std::move(result.file);
       case SharedOpenOutcome::Failed:
         ReportFatalError(console, FatalError::UserFileError, settings,
                          "cannot open the user file " + AbsolutePath(path) +
-                             ": " + OpenFailureAnswer(result.error));
+                             ": " + OpenFailureAnswer(result));
       case SharedOpenOutcome::Locked:
         break;
     }
@@ -67,6 +83,7 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
     }
     console.WaitMilliseconds(kRetryMilliseconds);
     if (attempt == kOpenAttempts) TimedOut(console, path);
+    walked = FindUserFile(console, settings);
   }
 }
 
@@ -108,15 +125,10 @@ UserFile OpenUserFile(Console& console, const Settings& settings) {
   console.Flush();
   // Any kind of entry of that name counts as there; what it is shows at
   // the open.
-  std::optional<std::string> path = ResolveExisting(settings.userFilePath);
-  if (!path) {
-    ReportFatalError(console, FatalError::UserFileError, settings,
-                     "cannot find the user file " + settings.userFilePath +
-                         ": " + WhyNotFound(settings.userFilePath));
-  }
+  WalkedPath walked = FindUserFile(console, settings);
   UserFile userFile;
-  userFile.path = *path;
-  userFile.file = OpenWithRetry(console, settings, userFile.path);
+  userFile.file =
+      OpenWithRetry(console, settings, std::move(walked), userFile.path);
   console.SetColour(colour::kLightMagenta);
   console.WriteText("Done.");
   console.EndLine();

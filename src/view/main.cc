@@ -12,6 +12,7 @@
 #include "console/locale_glyphs.h"
 #include "console/program_name.h"
 #include "console/tty.h"
+#include "platform/path_walk.h"
 #include "platform/replace_file.h"
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
@@ -76,10 +77,10 @@ int Deliver(const ViewOptions& options, const std::string& bytes) {
     const int error = WriteStandardOutput(bytes);
     return error == 0 ? 0 : FailedStandardOutput(error);
   }
-  const ReplaceResult result = ReplaceFile(options.output, bytes);
+  const ReplaceResult result = ReplaceFile(
+      WalkPath(options.output, PathSyntax::Linux, PathUse::Replace), bytes);
   if (result.outcome == ReplaceOutcome::Replaced) return 0;
-  const std::string failed =
-      result.step + " " + result.file + ": " + FailureAnswer(result);
+  const std::string failed = FailureWords(result, result.file);
   if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
     // The new file is what every reader sees: the run did its work, and
     // says what may still undo it.
@@ -116,9 +117,10 @@ bool TryPagingOnTerminal(const ViewOptions& options, const Display& display,
 
 int View(const ViewOptions& options) {
   const std::string& path = options.displayFile;
-  const WholeFile file = ReadWholeFile(path, kMaxDisplayBytes);
+  const WholeFile file = ReadWholeFile(
+      WalkPath(path, PathSyntax::Linux, PathUse::Read), kMaxDisplayBytes);
   if (file.openError != 0) {
-    return Fail(kFileFailed, path + ": " + strerror(file.openError));
+    return Fail(kFileFailed, path + ": " + file.openAnswer);
   }
   if (file.readError == EFBIG) {
     return Fail(kFileFailed,

@@ -819,8 +819,11 @@ TEST(ViewFilesTest, AnotherUsersLinkInASharedDirectoryIsNotWrittenThrough) {
   const ProcessResult run =
       RunHeadless(Viewer({"--html", "-o", page, bulletin.path()}));
   EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.standardError, "vandrell-view: following another user's link " +
-                                   page + ": Permission denied\n");
+  EXPECT_EQ(run.standardError,
+            "vandrell-view: " + page + " is a link of user nobody in " +
+                shared.path() +
+                ", a sticky directory every user may write: make the link "
+                "yours (chown -h) or name the file itself\n");
   EXPECT_EQ(ReadFile(victim), "not a web page");
   EXPECT_EQ(EntriesOf(shared.path()), std::vector<std::string>{"top15.html"});
   EXPECT_EQ(EntriesOf(elsewhere.path()), std::vector<std::string>{"victim"});
