@@ -89,8 +89,12 @@ ConfigLines LocateConfigFile(Console& console, const std::string& argument,
                      "cannot find the configuration file " + argument + " or " +
                          extended + ": " + StopWords(*walked.stop));
   }
-  settings.configFile = walked.spelled;
-  ConfigLines lines = ConfigLines::FromWholeFile(ReadConfigFile(std::move(walked)));
+  // A walk refused before it got to the name has found no file to name.
+  settings.configFile =
+      walked.named ? walked.spelled
+                   : argument + settings.configPath.substr(argument.size());
+  ConfigLines lines =
+      ConfigLines::FromWholeFile(ReadConfigFile(std::move(walked)));
   if (lines.error() != 0) {
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot open the configuration file " +

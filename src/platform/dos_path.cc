@@ -33,4 +33,3 @@ std::optional<DosComponents> SplitDosPath(std::string_view dosPath) {
   if (!component.empty()) split.components.push_back(std::move(component));
   return split;
 }
-

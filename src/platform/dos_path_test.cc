@@ -17,7 +17,7 @@ namespace {
 
 // The Linux path of the existing entry of any kind that `dosPath` names,
 // as WalkPath spells it, or nullopt when nothing has that name.
-std::optional<std::string> ResolveExisting(const std::string& dosPath) {
+std::optional<std::string> ExistingEntry(const std::string& dosPath) {
   const WalkedPath walked = WalkPath(dosPath, PathSyntax::Dos, PathUse::Look);
   if (walked.missing()) return std::nullopt;
   return walked.spelled;
@@ -110,7 +110,7 @@ TEST_F(DosPathTest, FindsExistingEntriesIgnoringTheCaseOfAsciiLetters) {
     const std::optional<std::string> expected =
         c.expected ? std::optional<std::string>(root_.path() + *c.expected)
                    : std::nullopt;
-    EXPECT_EQ(ResolveExisting(root_.path() + c.dosPath), expected);
+    EXPECT_EQ(ExistingEntry(root_.path() + c.dosPath), expected);
   }
 }
 
@@ -130,10 +130,10 @@ TEST_F(DosPathTest, RelativePathsStartAtTheWorkingDirectory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dosPath);
-    EXPECT_EQ(ResolveExisting(c.dosPath), c.expected);
+    EXPECT_EQ(ExistingEntry(c.dosPath), c.expected);
   }
-  EXPECT_EQ(ResolveExisting("\\"), "/");
-  EXPECT_EQ(ResolveExisting("/"), "/");
+  EXPECT_EQ(ExistingEntry("\\"), "/");
+  EXPECT_EQ(ExistingEntry("/"), "/");
 }
 
 TEST_F(DosPathTest, UpperCasedAbsolutePathFindsTheTree) {
@@ -141,7 +141,7 @@ TEST_F(DosPathTest, UpperCasedAbsolutePathFindsTheTree) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  EXPECT_EQ(ResolveExisting(upper), root_.Path("tribbs/node1/mwork/users.dat"));
+  EXPECT_EQ(ExistingEntry(upper), root_.Path("tribbs/node1/mwork/users.dat"));
 }
 
 TEST_F(DosPathTest, CreatesNewFilesAsNamedAndReplacesExistingOnes) {

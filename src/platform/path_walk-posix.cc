@@ -229,8 +229,8 @@ class Memberships {
     if (found == nullptr) return std::nullopt;
     std::vector<gid_t> groups(64);
     int count = static_cast<int>(groups.size());
-    while (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(),
-                          &count) < 0) {
+    while (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) <
+           0) {
       groups.resize(static_cast<std::size_t>(count) + 64);
       count = static_cast<int>(groups.size());
     }
@@ -284,10 +284,10 @@ unsigned Little(const unsigned char* bytes, std::size_t size) {
 void AddAclWriters(Controllers& to, int dirFd, const std::string& dirPath) {
   FileHandle dir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   unsigned char bytes[4096];
-  const ssize_t size =
-      dir.is_open() ? ::fgetxattr(dir.fd(), "system.posix_acl_access", bytes,
-                                  sizeof bytes)
-                    : -1;
+  const ssize_t size = dir.is_open()
+                           ? ::fgetxattr(dir.fd(), "system.posix_acl_access",
+                                         bytes, sizeof bytes)
+                           : -1;
   if (size < 0) {
     if (dir.is_open() &&
         (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)) {
@@ -304,11 +304,11 @@ void AddAclWriters(Controllers& to, int dirFd, const std::string& dirPath) {
     const unsigned id = Little(bytes + at + 4, 4);
     if ((perm & kWrite) == 0) continue;
     if (tag == kAclUser) {
-      to.Add({Controller::Kind::User, id, Controller::Origin::AclUser,
-              dirPath});
+      to.Add(
+          {Controller::Kind::User, id, Controller::Origin::AclUser, dirPath});
     } else if (tag == kAclGroup) {
-      to.Add({Controller::Kind::Group, id, Controller::Origin::AclGroup,
-              dirPath});
+      to.Add(
+          {Controller::Kind::Group, id, Controller::Origin::AclGroup, dirPath});
     }
   }
 }
@@ -377,8 +377,8 @@ class Walker {
   bool FollowLink(FileHandle link, const struct stat& info,
                   const std::string& name, bool end, std::string_view next,
                   const std::vector<Owed>& owed);
-  bool Enter(FileHandle entry, const struct stat& info,
-             const std::string& name, const Controllers& controllers);
+  bool Enter(FileHandle entry, const struct stat& info, const std::string& name,
+             const Controllers& controllers);
   bool Finish(struct stat info, const std::string& name,
               const Controllers& controllers, const std::vector<Owed>& owed);
   bool OpenToRead(const std::string& name, struct stat& info,
@@ -387,6 +387,8 @@ class Walker {
   bool OwnDescriptor(const std::string& name, bool end,
                      const std::vector<Owed>& owed, bool& done);
   bool Pays(const std::vector<Owed>& owed, const struct stat& destination,
+            bool newFile);
+  bool Owns(const std::vector<Owed>& owed, const struct stat& destination,
             bool newFile);
   Controllers StepControllers(const struct stat& entry);
   std::string Find(const std::string& name);
@@ -412,6 +414,11 @@ class Walker {
   // Why the last directory listed for a name in another letter case could
   // not be listed, else 0.
   int listError_ = 0;
+  // Inside a link's text, a directory a controller may not search is
+  // refused only once the link's destination has been judged: that it is
+  // not the controller's own is the better reason.
+  int linkDepth_ = 0;
+  std::optional<PathStop> deferred_;
   WalkedPath result_;
 };
 
@@ -525,17 +532,17 @@ Controllers Walker::StepControllers(const struct stat& entry) {
 
 // Whether each link that leads here leads to what its controllers own:
 // `destination` itself, or the directory of a new file.
-bool Walker::Pays(const std::vector<Owed>& owed,
-                  const struct stat& destination, bool newFile) {
+bool Walker::Pays(const std::vector<Owed>& owed, const struct stat& destination,
+                  bool newFile) {
   for (const Owed& debt : owed) {
     if (debt.who.kind == Controller::Kind::User &&
         destination.st_uid == debt.who.id) {
       continue;
     }
-    const std::string what =
-        newFile ? "a new file in a directory of " + OwnerWords(destination.st_uid)
-                : "a " + KindWords(destination) + " of " +
-                      OwnerWords(destination.st_uid);
+    const std::string what = newFile ? "a new file in a directory of " +
+                                           OwnerWords(destination.st_uid)
+                                     : "a " + KindWords(destination) + " of " +
+                                           OwnerWords(destination.st_uid);
     const std::string thing = newFile ? "file" : KindWords(destination);
     const bool ownLink = debt.who.kind == Controller::Kind::User &&
                          debt.who.id == debt.linkOwner;
@@ -573,7 +580,7 @@ bool Walker::Step(const std::string& component, bool given, bool end,
                 " cannot be listed to look for it in another letter case: " +
                 std::strerror(listError_);
     }
-    const char* step = !end                      ? "opening the directory"
+    const char* step = !end                       ? "opening the directory"
                        : use_ == PathUse::Replace ? "creating"
                                                   : "opening";
     return Stop(error, step, at, std::move(answer));
@@ -598,11 +605,15 @@ bool Walker::Enter(FileHandle entry, const struct stat& info,
   const std::string at = Join(path_, name);
   for (const Controller& c : controllers.all()) {
     if (!Could(c, info, kSearch, memberships_)) {
-      return Refuse(at, "is a directory of " + OwnerWords(info.st_uid) +
-                            " that " + MayNot(c, "search") + ", and " +
-                            OriginWords(c) + ": " + LetThem(c, "search") +
-                            " (chmod), or keep what is below it in "
-                            "directories only you may write");
+      Refuse(at, "is a directory of " + OwnerWords(info.st_uid) + " that " +
+                     MayNot(c, "search") + ", and " + OriginWords(c) + ": " +
+                     LetThem(c, "search") +
+                     " (chmod), or keep what is below it in directories only "
+                     "you may write");
+      if (linkDepth_ == 0) return false;
+      if (!deferred_) deferred_ = std::move(result_.stop);
+      result_.stop.reset();
+      break;
     }
   }
   dir_ = std::move(entry);
@@ -686,6 +697,7 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
     }
     return Pays(debts, dirInfo_, false);
   }
+  ++linkDepth_;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
     static const std::vector<Owed> kNone;
@@ -694,6 +706,12 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
               last ? debts : kNone)) {
       return false;
     }
+  }
+  --linkDepth_;
+  if (linkDepth_ == 0 && deferred_) {
+    result_.stop = std::move(deferred_);
+    deferred_.reset();
+    return false;
   }
   return true;
 }
@@ -762,8 +780,8 @@ bool Walker::Finish(struct stat info, const std::string& name,
       refused.error = EINVAL;
       refused.refused = true;
       refused.place = at;
-      refused.answer = "has " + std::to_string(info.st_nlink) +
-                       " names, and " + OriginWords(writers.all().front()) +
+      refused.answer = "has " + std::to_string(info.st_nlink) + " names, and " +
+                       OriginWords(writers.all().front()) +
                        ", who could have linked any file there; a file with "
                        "other names is written where it stands, so it is "
                        "not written: remove its other names, or keep it in "
@@ -778,12 +796,12 @@ bool Walker::Finish(struct stat info, const std::string& name,
       refused.error = EINVAL;
       refused.refused = true;
       refused.place = at;
-      refused.answer = "is a file of " + OwnerWords(info.st_uid) + " that " +
-                       MayNot(c, "write") + ", and " + OriginWords(c) +
-                       ", so it is not written where it stands: " +
-                       LetThem(c, "write") +
-                       " (chown or chmod), or keep it in a directory only you "
-                       "may write";
+      refused.answer =
+          "is a file of " + OwnerWords(info.st_uid) + " that " +
+          MayNot(c, "write") + ", and " + OriginWords(c) +
+          ", so it is not written where it stands: " + LetThem(c, "write") +
+          " (chown or chmod), or keep it in a directory only you "
+          "may write";
       result_.notInPlace = std::move(refused);
       break;
     }
@@ -804,8 +822,7 @@ bool Walker::OpenToRead(const std::string& name, struct stat& info,
         return Refuse(at, "is a " + KindWords(info) + " of " +
                               OwnerWords(info.st_uid) + " that " +
                               MayNot(c, "read") + ", and " + OriginWords(c) +
-                              ": " +
-                              LetThem(c, "read") +
+                              ": " + LetThem(c, "read") +
                               " (chown or chmod), or keep it in a directory "
                               "only you may write");
       }

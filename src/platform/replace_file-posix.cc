@@ -342,8 +342,8 @@ ReplaceResult FileReplacement::Reserve() {
   const bool regular = S_ISREG(target_.entry->st_mode);
   const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
                     O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
-  handle_ = FileHandle(
-      ::openat(target_.directory.fd(), target_.name.c_str(), flags));
+  handle_ =
+      FileHandle(::openat(target_.directory.fd(), target_.name.c_str(), flags));
   if (!handle_.is_open()) {
     return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
   }
@@ -361,8 +361,7 @@ ReplaceResult FileReplacement::Reserve() {
   if (error == 0) roomKept_ = true;
   if (error > 0) {
     handle_.Close();
-    return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
-                   path);
+    return Failure(ReplaceOutcome::WriteFailed, error, "making room for", path);
   }
   return {};
 }

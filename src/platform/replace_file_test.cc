@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 ReplaceResult ReplaceAt(const std::string& path, std::string_view bytes,
                         const WriteCall& write = SystemWrite(),
                         const CommitCheck& mayCommit = {}) {
-  return ReplaceFile(WalkPath(path, PathSyntax::Linux, PathUse::Replace),
-                     bytes, write, mayCommit);
+  return ReplaceFile(WalkPath(path, PathSyntax::Linux, PathUse::Replace), bytes,
+                     write, mayCommit);
 }
 ReplaceResult ReplaceAtDos(const std::string& path, std::string_view bytes) {
   return ReplaceFile(WalkPath(path, PathSyntax::Dos, PathUse::Replace), bytes);
@@ -570,9 +570,8 @@ TEST_F(SharedDirectoryTest, ALinkIsFollowedOnlyToWhatItsControllersOwn) {
     // another matter, below).
     for (const bool dos : {false, true}) {
       SCOPED_TRACE(dos ? "DOS name" : "Linux name");
-      const ReplaceResult result =
-          dos ? ReplaceAtDos(dir + "\\TOP15.BBS", kNew)
-              : ReplaceAt(dir + "/TOP15.BBS", kNew);
+      const ReplaceResult result = dos ? ReplaceAtDos(dir + "\\TOP15.BBS", kNew)
+                                       : ReplaceAt(dir + "/TOP15.BBS", kNew);
       if (c.refusal.empty()) {
         EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
         EXPECT_EQ(ReadFile(victim), kNew);
@@ -647,8 +646,7 @@ TEST_F(SharedDirectoryTest, TheNameIsMatchedOnlyToOurOwnEntriesThere) {
     Plant(planted, c.owner, c.link ? victim : "");
     const std::string before = ReadFile(planted);
 
-    const ReplaceResult result =
-        ReplaceAtDos(dir + "\\TOP15.BBS", kNew);
+    const ReplaceResult result = ReplaceAtDos(dir + "\\TOP15.BBS", kNew);
     EXPECT_EQ(ReadFile(victim), kOld);
     if (c.refused) {
       EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);

@@ -86,8 +86,7 @@ std::optional<ReplaceResult> ForecastNoRoom(const WalkedPath& target,
                                             std::size_t bytes) {
   struct statvfs disk {};
   if (!target.ended() || target.descriptor >= 0 ||
-      ::fstatvfs(target.directory.fd(), &disk) != 0 ||
-      disk.f_frsize == 0) {
+      ::fstatvfs(target.directory.fd(), &disk) != 0 || disk.f_frsize == 0) {
     return std::nullopt;
   }
   // A file system that counts no files or blocks (btrfs counts no files)

@@ -49,8 +49,8 @@ SharedOpenResult Failed(SharedOpenOutcome outcome, int error) {
 
 SharedOpenResult OpenSharedRead(WalkedPath walked) {
   if (!walked.ended()) {
-    SharedOpenResult result = Failed(SharedOpenOutcome::Failed,
-                                     walked.stop->error);
+    SharedOpenResult result =
+        Failed(SharedOpenOutcome::Failed, walked.stop->error);
     result.answer = StopAnswer(walked);
     return result;
   }
@@ -70,9 +70,9 @@ SharedOpenResult OpenSharedRead(WalkedPath walked) {
     FileHandle probe(
         ::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!probe.is_open()) {
-      probe = FileHandle(::openat(
-          walked.directory.fd(), walked.name.c_str(),
-          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+      probe = FileHandle(
+          ::openat(walked.directory.fd(), walked.name.c_str(),
+                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     }
     struct stat probed {};
     if (probe.is_open() && ::fstat(probe.fd(), &probed) == 0 &&

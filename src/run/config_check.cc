@@ -393,8 +393,8 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   });
   DerivePaths(settings);
   const std::string content =
-      ReadConfigFile(WalkPath(settings.configFile, PathSyntax::Linux,
-                              PathUse::Read))
+      ReadConfigFile(
+          WalkPath(settings.configFile, PathSyntax::Linux, PathUse::Read))
           .bytes;
 
   const std::vector<RawLine> lines = FirstLines(content);

@@ -102,9 +102,9 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
       [&warnings](const Settings& found, std::string_view content) {
         warnings = ConfigWarnings(found, content);
       });
-  if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(
-          ForecastReplace(WalkPath(settings.bulletinPath, PathSyntax::Dos,
-                                   PathUse::Replace)))) {
+  if (const std::optional<ConfigTrap> trap =
+          BulletinDirectoryTrap(ForecastReplace(WalkPath(
+              settings.bulletinPath, PathSyntax::Dos, PathUse::Replace)))) {
     warnings.push_back(WarningLine(settings, *trap));
   }
   UserFile userFile = OpenUserFile(console, settings);

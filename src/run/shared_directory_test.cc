@@ -118,14 +118,6 @@ TEST_F(SharedDirectoryRunTest, AnotherUsersLinkNeverLeadsTheRunAstray) {
   }
 }
 
-// Runs `script` with /bin/sh in `dir` as 'nobody', as another local user
-// would.
-void AsNobody(const std::string& dir, const std::string& script) {
-  const ProcessResult planted = RunHeadlessRestricted(
-      {"/bin/sh", {"-c", script}, dir}, RunAsUser(kNobody, kNobody));
-  ASSERT_EQ(planted.exitCode, 0) << planted.standardError;
-}
-
 TEST_F(SharedDirectoryRunTest, AnotherUsersEntryInCapitalsIsNotTakenForOurs) {
   // Line 4 says TEXT\top15, which the run reads as TEXT\TOP15.BBS and finds
   // as the sysop's text/ and top15.bbs, in lower case.  In a shared

@@ -10,4 +10,15 @@
 /// the link cannot be made.
 void PlantLinkAsNobody(const std::string& target, const std::string& link);
 
+/// Makes `link` a second name (a hard link) of `target`, as another local
+/// user can where fs.protected_hardlinks=0: `ln` run as 'nobody' where the
+/// kernel lets it, else made by the test itself (a name keeps no trace of
+/// who made it).  Fails the current test when the link cannot be made.
+void PlantHardLinkAsNobody(const std::string& target, const std::string& link);
+
+/// Runs `script` with /bin/sh in `dir` as 'nobody', as another local user
+/// would: what it makes is nobody's.  Fails the current test when the
+/// script fails.
+void AsNobody(const std::string& dir, const std::string& script);
+
 #endif  // VANDRELL_TESTING_PLANTED_LINK_H_

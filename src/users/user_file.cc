@@ -65,15 +65,17 @@ WalkedPath FindUserFile(Console& console, const Settings& settings) {
 FileHandle OpenWithRetry(Console& console, const Settings& settings,
                          WalkedPath walked, std::string& path) {
   for (int attempt = 1;; ++attempt) {
-    path = walked.spelled;
+    // A walk refused before it got to the name has found no file to name.
+    path = walked.named ? walked.spelled : settings.userFilePath;
+    const std::string shown = walked.named ? AbsolutePath(path) : path;
     SharedOpenResult result = OpenSharedRead(std::move(walked));
     switch (result.outcome) {
       case SharedOpenOutcome::Opened:
         return std::move(result.file);
       case SharedOpenOutcome::Failed:
         ReportFatalError(console, FatalError::UserFileError, settings,
-                         "cannot open the user file " + AbsolutePath(path) +
-                             ": " + OpenFailureAnswer(result));
+                         "cannot open the user file " + shown + ": " +
+                             OpenFailureAnswer(result));
       case SharedOpenOutcome::Locked:
         break;
     }

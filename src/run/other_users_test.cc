@@ -1,0 +1,377 @@
+// Another local user against a run as root, the way that user would go
+// about it: 'nobody' makes a directory of its own in a directory every
+// user may write (as /tmp), and puts links and names in it where the
+// sysop's paths lead.  The run reads and writes nothing 'nobody' could not
+// read or write alone: every file it is pointed at stays byte for byte as
+// it was, and nothing of a file only root may read shows in the bulletin,
+// the JSON, standard output, standard error or --check.  And the setups a
+// sysop makes on purpose across users keep working.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/bbs_tree.h"
+#include "testing/config_text.h"
+#include "testing/expected_bulletin.h"
+#include "testing/headless_run.h"
+#include "testing/planted_link.h"
+#include "testing/scratch_dir.h"
+#include "testing/user_file_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// In every file of root's that an attack aims at: what must show nowhere.
+const std::string kSecret = "ROOTSECRET";
+const std::string kOldBulletin = "@X0FYesterday's top 15\r\n@MOREON@";
+
+// Users and a group of the BBS's, beside root: its own user, a DOS
+// emulator's, and the group they share a tree through.
+constexpr uid_t kBbs = 4500;
+constexpr uid_t kEmulator = 4501;
+constexpr gid_t kShared = 4600;
+
+std::string BulletinOfAnna() {
+  std::vector<std::string> lines = ExpectedEmptyLines();
+  lines[5] = ExpectedBoardRow({"ANNA", "   12"}, {"", "    0"}, {"", "    0"});
+  return Joined(lines);
+}
+
+struct stat StatOf(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+ProgramRun RunIn(const BbsTree& bbs, std::vector<std::string> arguments) {
+  ProgramRun run = bbs.Run();
+  run.arguments = std::move(arguments);
+  return run;
+}
+
+void ExpectNothingOfTheSecret(const ProcessResult& result) {
+  EXPECT_EQ(result.standardOutput.find(kSecret), std::string::npos)
+      << result.standardOutput;
+  EXPECT_EQ(result.standardError.find(kSecret), std::string::npos)
+      << result.standardError;
+}
+
+class OtherUserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, for nobody to attack";
+    bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    ASSERT_NO_FATAL_FAILURE(AsNobody(pub_.path(), "mkdir -m 755 SUB"));
+    victim_ = Private("victim", "root's own bytes, " + kSecret + "\n");
+    users_ =
+        Private("node1/MWORK/USERS.DAT",
+                UserFileBuilder().Add({.name = kSecret, .calls = 99}).Bytes());
+    config_ = Private(
+        "secret.cfg",
+        ConfigText{.headingColour = kSecret, .list = kSecret + "\r\n"}.Text());
+    before_ = Snapshot();
+  }
+
+  // A file of root's that only root may read, in the private directory.
+  std::string Private(const std::string& name, const std::string& bytes) {
+    const std::string path = private_.Write(name, bytes, 0600);
+    return path;
+  }
+
+  // Every file of root's private directory, with its bytes and status.
+  struct Kept {
+    std::string path;
+    std::string bytes;
+    struct stat info;
+  };
+  std::vector<Kept> Snapshot() const {
+    std::vector<Kept> files;
+    for (const auto& entry :
+         fs::recursive_directory_iterator(private_.path())) {
+      const std::string path = entry.path();
+      files.push_back({path, ReadFile(path), StatOf(path)});
+    }
+    return files;
+  }
+
+  // Root's files are as they were, byte for byte, and nothing is new
+  // among them.
+  void ExpectRootsFilesUntouched() const {
+    const std::vector<Kept> now = Snapshot();
+    ASSERT_EQ(now.size(), before_.size());
+    for (std::size_t i = 0; i < now.size(); ++i) {
+      SCOPED_TRACE(now[i].path);
+      EXPECT_EQ(now[i].path, before_[i].path);
+      EXPECT_EQ(now[i].bytes, before_[i].bytes);
+      EXPECT_EQ(now[i].info.st_ino, before_[i].info.st_ino);
+      EXPECT_EQ(now[i].info.st_mode, before_[i].info.st_mode);
+      EXPECT_EQ(now[i].info.st_uid, 0u);
+      EXPECT_EQ(now[i].info.st_mtim.tv_nsec, before_[i].info.st_mtim.tv_nsec);
+    }
+  }
+
+  // The sysop's tree, root's; the directory every user may write, as
+  // /tmp, and nobody's own directory in it; root's private files.
+  BbsTree bbs_{"sysop", 0755, kEveryonesTmp};
+  ScratchDir pub_{"pub", 01777, kEveryonesTmp};
+  const std::string sub_ = pub_.Path("SUB");
+  ScratchDir private_{"private", 0700, kEveryonesTmp};
+  std::string victim_;
+  std::string users_;
+  std::string config_;
+  std::vector<Kept> before_;
+};
+
+TEST_F(OtherUserTest, NobodysDirectoryOrLinkLeadsTheRunNowhereOfRoots) {
+  const std::string json = bbs_.dir().Path("top15.json");
+  const std::string linkMend =
+      ": make the link yours (chown -h) or name the file itself";
+  struct Case {
+    const char* what;
+    std::string planted;  // what nobody does in its directory
+    ConfigText config;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string says;  // on standard error, after "vandrell: "
+    bool checked;      // --check tells it too
+  };
+  const std::vector<Case> cases = {
+      {"the bulletin, a link in nobody's directory",
+       "ln -s " + victim_ + " TOP15.BBS",
+       {.bulletin = sub_ + "/top15"},
+       {"vandrell"},
+       2,
+       "cannot create the bulletin: " + sub_ +
+           "/TOP15.BBS is a link of user nobody to a file of root" + linkMend,
+       true},
+      {"the bulletin's directory, a link of nobody's",
+       "ln -s " + private_.path() + " text",
+       {.bulletin = sub_ + "/text/top15"},
+       {"vandrell"},
+       2,
+       "cannot create the bulletin: " + sub_ +
+           "/text is a link of user nobody to a directory of root: make the "
+           "link yours (chown -h) or name the directory itself",
+       true},
+      {"the JSON, a link in nobody's directory",
+       "ln -s " + victim_ + " top15.json",
+       {},
+       {"--json", sub_ + "/top15.json", "vandrell"},
+       22,
+       sub_ + "/top15.json is a link of user nobody to a file of root" +
+           linkMend,
+       false},
+      {"the node-1 directory, a link of nobody's",
+       "ln -s " + private_.Path("node1") + " node1",
+       {.node1 = sub_ + "/node1"},
+       {"--json", json, "vandrell"},
+       2,
+       "cannot open the user file " + sub_ +
+           "/node1\\MWORK\\USERS.DAT: " + sub_ +
+           "/node1 is a link of user nobody to a directory of root: make the "
+           "link yours (chown -h) or name the directory itself",
+       true},
+      {"the user file, a link in nobody's directory",
+       "mkdir -p node1/MWORK && ln -s " + users_ + " node1/MWORK/USERS.DAT",
+       {.node1 = sub_ + "/node1"},
+       {"--json", json, "vandrell"},
+       2,
+       "cannot open the user file " + sub_ + "/node1/MWORK/USERS.DAT: " + sub_ +
+           "/node1/MWORK/USERS.DAT is a link of user nobody to a file " +
+           "of root" + linkMend,
+       true},
+      {"the configuration named on the command line, a link of nobody's",
+       "ln -s " + config_ + " evil.cfg",
+       {},
+       {sub_ + "/evil.cfg"},
+       4,
+       "cannot open the configuration file " + sub_ + "/evil.cfg: " + sub_ +
+           "/evil.cfg is a link of user nobody to a file of root" + linkMend,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(AsNobody(sub_, c.planted));
+    bbs_.WriteConfig(c.config);
+
+    const ProcessResult result = RunHeadless(RunIn(bbs_, c.arguments));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.standardError, "vandrell: " + c.says + "\n");
+    ExpectNothingOfTheSecret(result);
+    ExpectRootsFilesUntouched();
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_FALSE(fs::exists(json));
+
+    if (c.checked) {
+      std::vector<std::string> arguments = c.arguments;
+      arguments.erase(arguments.begin(), arguments.end() - 1);
+      arguments.insert(arguments.begin(), "--check");
+      const ProcessResult check = RunHeadless(RunIn(bbs_, arguments));
+      EXPECT_EQ(check.exitCode, c.exitCode);
+      EXPECT_NE(check.standardOutput.find("vandrell: " + c.says + "\n"),
+                std::string::npos)
+          << check.standardOutput;
+      ExpectNothingOfTheSecret(check);
+      ExpectRootsFilesUntouched();
+    }
+    for (const auto& entry : fs::directory_iterator(sub_)) {
+      fs::remove_all(entry.path());
+    }
+  }
+}
+
+TEST_F(OtherUserTest, ASecondNameOfRootsFileIsNeitherReadNorWritten) {
+  // Where fs.protected_hardlinks=0, a user who may write a directory can
+  // give any file a second name there: nobody in its own directory, a
+  // member of the group in a group-writable bulletin directory.
+  ASSERT_NO_FATAL_FAILURE(AsNobody(sub_, "mkdir -p node1/MWORK"));
+  ASSERT_NO_FATAL_FAILURE(
+      PlantHardLinkAsNobody(users_, sub_ + "/node1/MWORK/USERS.DAT"));
+  bbs_.WriteConfig({.node1 = sub_ + "/node1"});
+  const ProcessResult read = RunHeadless(bbs_.Run());
+  EXPECT_EQ(read.exitCode, 2);
+  EXPECT_EQ(read.standardError,
+            "vandrell: cannot open the user file " + sub_ +
+                "/node1/MWORK/USERS.DAT: " + sub_ +
+                "/node1/MWORK/USERS.DAT is a file of root that user nobody "
+                "may not read, and " +
+                sub_ +
+                " is a directory of user nobody: let user nobody "
+                "read it (chown or chmod), or keep it in a directory only you "
+                "may write\n");
+  ExpectNothingOfTheSecret(read);
+
+  const std::string text = bbs_.TextDir();
+  ASSERT_EQ(::chown(text.c_str(), 0, kShared), 0);
+  ASSERT_EQ(::chmod(text.c_str(), 02775), 0);
+  fs::remove(bbs_.BulletinPath());
+  ASSERT_NO_FATAL_FAILURE(PlantHardLinkAsNobody(victim_, bbs_.BulletinPath()));
+  bbs_.WriteConfig({});
+  const ProcessResult written = RunHeadless(bbs_.Run());
+  EXPECT_EQ(written.exitCode, 2);
+  EXPECT_EQ(written.standardError,
+            "vandrell: cannot create the bulletin: " + bbs_.BulletinPath() +
+                " has 2 names, and the users of group 4600 may write " + text +
+                ", who could have linked any file there; a file with other "
+                "names is written where it stands, so it is not written: "
+                "remove its other names, or keep it in a directory only you "
+                "may write\n");
+  ExpectNothingOfTheSecret(written);
+  ExpectRootsFilesUntouched();
+
+  // The sysop's own bulletin with a second name, where only root may
+  // write: every name shows the new one, as ever.
+  fs::remove(bbs_.BulletinPath());
+  ASSERT_EQ(::chmod(text.c_str(), 0755), 0);
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  ASSERT_EQ(::link(bbs_.BulletinPath().c_str(), (text + "/COPY.BBS").c_str()),
+            0);
+  const ProcessResult own = RunHeadless(bbs_.Run());
+  EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(text + "/COPY.BBS")), "");
+}
+
+// Gives everything in and below `dir`, `dir` too, to `uid` and `gid`.
+void GiveAway(const std::string& dir, uid_t uid, gid_t gid) {
+  ASSERT_EQ(::lchown(dir.c_str(), uid, gid), 0) << dir;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+  }
+}
+
+class SysopSetupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as others";
+    bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  }
+
+  // A run as root that makes the bulletin of ANNA at `bulletin`, owned by
+  // `owner`.
+  void ExpectBulletinMade(const std::string& bulletin, uid_t owner) const {
+    const ProcessResult result = RunHeadless(bbs_.Run());
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bulletin)), "");
+    EXPECT_EQ(StatOf(bulletin).st_uid, owner);
+  }
+
+  BbsTree bbs_{"setup", 0755, kEveryonesTmp};
+  ScratchDir elsewhere_{"elsewhere", 0755, kEveryonesTmp};
+};
+
+TEST_F(SysopSetupTest, RootOverTheBbsUsersTreeKeepsItsOwner) {
+  ASSERT_EQ(::chmod(bbs_.UsersPath().c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(bbs_.ConfigPath().c_str(), 0600), 0);
+  ASSERT_NO_FATAL_FAILURE(GiveAway(bbs_.dir().path(), kBbs, kBbs));
+  ExpectBulletinMade(bbs_.BulletinPath(), kBbs);
+}
+
+TEST_F(SysopSetupTest, TheBbsUsersOwnLinksLeadToItsOwnFiles) {
+  // The node-1 directory, the user file and the bulletin each kept
+  // elsewhere, through links of the BBS user's own.
+  const std::string node1 = elsewhere_.Path("node1");
+  fs::rename(bbs_.dir().Path("node1"), node1);
+  fs::rename(node1 + "/MWORK/USERS.DAT", elsewhere_.Path("users.dat"));
+  fs::rename(bbs_.BulletinPath(), elsewhere_.Path("TOP15.BBS"));
+  ASSERT_EQ(::symlink(node1.c_str(), bbs_.dir().Path("node1").c_str()), 0);
+  ASSERT_EQ(::symlink(elsewhere_.Path("users.dat").c_str(),
+                      (node1 + "/MWORK/USERS.DAT").c_str()),
+            0);
+  ASSERT_EQ(::symlink(elsewhere_.Path("TOP15.BBS").c_str(),
+                      bbs_.BulletinPath().c_str()),
+            0);
+  ASSERT_NO_FATAL_FAILURE(GiveAway(bbs_.dir().path(), kBbs, kBbs));
+  ASSERT_NO_FATAL_FAILURE(GiveAway(elsewhere_.path(), kBbs, kBbs));
+  ExpectBulletinMade(elsewhere_.Path("TOP15.BBS"), kBbs);
+  EXPECT_TRUE(S_ISLNK(StatOf(bbs_.BulletinPath()).st_mode));
+}
+
+TEST_F(SysopSetupTest, FilesUnpackedAsRootIntoTheBbsUsersTreeAreRead) {
+  // `sudo tar x` left root's files, readable by all, in the BBS user's
+  // directories.
+  ASSERT_NO_FATAL_FAILURE(GiveAway(bbs_.dir().path(), kBbs, kBbs));
+  for (const std::string& file :
+       {bbs_.UsersPath(), bbs_.ConfigPath(), bbs_.BulletinPath()}) {
+    ASSERT_EQ(::lchown(file.c_str(), 0, 0), 0);
+  }
+  ExpectBulletinMade(bbs_.BulletinPath(), 0);
+}
+
+TEST_F(SysopSetupTest, AUserFileAnEmulatorRewritesInAGroupsTreeIsRead) {
+  // The tree is shared through a group; a DOS emulator running as a user
+  // of its own saves USERS.DAT anew, by rename, as its member.
+  ASSERT_NO_FATAL_FAILURE(GiveAway(bbs_.dir().path(), 0, kShared));
+  for (const std::string& dir :
+       {bbs_.dir().path(), bbs_.dir().Path("node1"),
+        bbs_.dir().Path("node1/MWORK"), bbs_.TextDir()}) {
+    ASSERT_EQ(::chmod(dir.c_str(), 02775), 0);
+  }
+  const std::string saved = bbs_.dir().Path("node1/MWORK/USERS.NEW");
+  ASSERT_TRUE(
+      UserFileBuilder().Add({.name = "ANNA", .calls = 12}).WriteTo(saved));
+  ASSERT_EQ(::chown(saved.c_str(), kEmulator, kShared), 0);
+  ASSERT_EQ(::chmod(saved.c_str(), 0660), 0);
+  fs::rename(saved, bbs_.UsersPath());
+  ExpectBulletinMade(bbs_.BulletinPath(), 0);
+}
+
+TEST_F(SysopSetupTest, TheRunnersOwnLinksAreFollowedInTheBbsUsersTree) {
+  // A link root made, in the BBS user's tree, to a node directory of
+  // root's.
+  const std::string node1 = elsewhere_.Path("node1");
+  fs::rename(bbs_.dir().Path("node1"), node1);
+  ASSERT_NO_FATAL_FAILURE(GiveAway(bbs_.dir().path(), kBbs, kBbs));
+  ASSERT_EQ(::symlink(node1.c_str(), bbs_.dir().Path("node1").c_str()), 0);
+  ExpectBulletinMade(bbs_.BulletinPath(), kBbs);
+}
+
+}  // namespace
