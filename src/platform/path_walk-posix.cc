@@ -178,7 +178,8 @@ std::string LetThem(const Controller& c, std::string_view verb) {
 }
 
 // The controllers of the steps so far, each once; the runner and root are
-// never among them.
+// never among them.  Every user comes first, then single users, then the
+// groups: a refusal names the first that fails, the plainest reason.
 class Controllers {
  public:
   void Add(Controller c) {
@@ -189,7 +190,9 @@ class Controllers {
     for (const Controller& known : all_) {
       if (known.kind == c.kind && known.id == c.id) return;
     }
-    all_.push_back(std::move(c));
+    auto at = all_.begin();
+    while (at != all_.end() && Rank(*at) <= Rank(c)) ++at;
+    all_.insert(at, std::move(c));
   }
   void Add(const Controllers& more) {
     for (const Controller& c : more.all_) Add(c);
@@ -198,6 +201,18 @@ class Controllers {
   const std::vector<Controller>& all() const { return all_; }
 
  private:
+  static int Rank(const Controller& c) {
+    switch (c.kind) {
+      case Controller::Kind::Everyone:
+        return 0;
+      case Controller::Kind::User:
+        return 1;
+      case Controller::Kind::Group:
+        break;
+    }
+    return 2;
+  }
+
   std::vector<Controller> all_;
 };
 
@@ -270,6 +285,7 @@ bool Could(const Controller& c, const struct stat& info, int want,
 constexpr std::size_t kAclHeader = 4;
 constexpr std::size_t kAclEntry = 8;
 constexpr unsigned kAclUser = 0x02;
+constexpr unsigned kAclGroupObject = 0x04;
 constexpr unsigned kAclGroup = 0x08;
 
 unsigned Little(const unsigned char* bytes, std::size_t size) {
@@ -278,19 +294,23 @@ unsigned Little(const unsigned char* bytes, std::size_t size) {
   return value;
 }
 
-// Adds the users and groups the ACL of the directory `dirFd` lets write
-// it (its mask does, or the walk would not ask).  An ACL that cannot be
-// read may let anyone write.
-void AddAclWriters(Controllers& to, int dirFd, const std::string& dirPath) {
-  FileHandle dir(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Adds those the group bits of the directory `dirFd` let write it: its
+// group, or where it has an ACL (whose mask the group bits then are), the
+// users and groups the ACL lets write, its own group among them only if
+// the ACL says so.  An ACL that cannot be read may let anyone write.
+void AddGroupWriters(Controllers& to, int dirFd, const struct stat& dir,
+                     const std::string& dirPath) {
+  FileHandle opened(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   unsigned char bytes[4096];
-  const ssize_t size = dir.is_open()
-                           ? ::fgetxattr(dir.fd(), "system.posix_acl_access",
+  const ssize_t size = opened.is_open()
+                           ? ::fgetxattr(opened.fd(), "system.posix_acl_access",
                                          bytes, sizeof bytes)
                            : -1;
   if (size < 0) {
-    if (dir.is_open() &&
+    if (opened.is_open() &&
         (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)) {
+      to.Add({Controller::Kind::Group, dir.st_gid,
+              Controller::Origin::DirectoryGroup, dirPath});
       return;
     }
     to.Add({Controller::Kind::Everyone, 0, Controller::Origin::AclUnknown,
@@ -309,6 +329,9 @@ void AddAclWriters(Controllers& to, int dirFd, const std::string& dirPath) {
     } else if (tag == kAclGroup) {
       to.Add(
           {Controller::Kind::Group, id, Controller::Origin::AclGroup, dirPath});
+    } else if (tag == kAclGroupObject) {
+      to.Add({Controller::Kind::Group, dir.st_gid,
+              Controller::Origin::DirectoryGroup, dirPath});
     }
   }
 }
@@ -322,9 +345,7 @@ Controllers Writers(int dirFd, const struct stat& dir,
   writers.Add({Controller::Kind::User, dir.st_uid,
                Controller::Origin::DirectoryOwner, dirPath});
   if ((dir.st_mode & S_IWGRP) != 0) {
-    writers.Add({Controller::Kind::Group, dir.st_gid,
-                 Controller::Origin::DirectoryGroup, dirPath});
-    AddAclWriters(writers, dirFd, dirPath);
+    AddGroupWriters(writers, dirFd, dir, dirPath);
   }
   if ((dir.st_mode & S_IWOTH) != 0) {
     writers.Add({Controller::Kind::Everyone, 0,
@@ -362,6 +383,13 @@ struct Owed {
   uid_t linkOwner = 0;
 };
 
+// What a step of the walk arrives at: the end of a link's text, whose
+// links lead there and are owed, or any other entry.
+struct Arrival {
+  std::vector<Owed> owed;
+  bool endsLink = false;
+};
+
 // One walk down a path, from "/" or the working directory.
 class Walker {
  public:
@@ -373,20 +401,20 @@ class Walker {
  private:
   bool Start(bool absolute);
   bool Step(const std::string& component, bool given, bool end,
-            std::string_view next, const std::vector<Owed>& owed);
+            std::string_view next, const Arrival& arrival);
   bool FollowLink(FileHandle link, const struct stat& info,
                   const std::string& name, bool end, std::string_view next,
-                  const std::vector<Owed>& owed);
+                  const Arrival& arrival);
   bool Enter(FileHandle entry, const struct stat& info, const std::string& name,
              const Controllers& controllers);
   bool Finish(struct stat info, const std::string& name,
-              const Controllers& controllers, const std::vector<Owed>& owed);
+              const Controllers& controllers, const Arrival& arrival);
   bool OpenToRead(const std::string& name, struct stat& info,
                   const Controllers& controllers, int flags);
-  bool NewName(const std::string& name, const std::vector<Owed>& owed);
-  bool OwnDescriptor(const std::string& name, bool end,
-                     const std::vector<Owed>& owed, bool& done);
-  bool Pays(const std::vector<Owed>& owed, const struct stat& destination,
+  bool NewName(const std::string& name, const Arrival& arrival);
+  bool OwnDescriptor(const std::string& name, bool end, const Arrival& arrival,
+                     bool& done);
+  bool Pays(const Arrival& arrival, const struct stat& destination,
             bool newFile);
   bool Owns(const std::vector<Owed>& owed, const struct stat& destination,
             bool newFile);
@@ -530,11 +558,34 @@ Controllers Walker::StepControllers(const struct stat& entry) {
   return controllers;
 }
 
-// Whether each link that leads here leads to what its controllers own:
-// `destination` itself, or the directory of a new file.
-bool Walker::Pays(const std::vector<Owed>& owed, const struct stat& destination,
+// Whether the walk may go on to `destination`, the end of the links that
+// lead here (or the directory of a new file): each leads to what its
+// controllers own, and no directory on the way was one a controller may
+// not search.
+bool Walker::Pays(const Arrival& arrival, const struct stat& destination,
                   bool newFile) {
-  for (const Owed& debt : owed) {
+  if (!Owns(arrival.owed, destination, newFile)) return false;
+  if (arrival.endsLink && deferred_) {
+    result_.stop = std::move(deferred_);
+    deferred_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool Walker::Owns(const std::vector<Owed>& owed, const struct stat& destination,
+                  bool newFile) {
+  // The links' owners first: their own link is the plainest reason.
+  std::vector<const Owed*> order;
+  for (const bool own : {true, false}) {
+    for (const Owed& debt : owed) {
+      const bool ownLink = debt.who.kind == Controller::Kind::User &&
+                           debt.who.id == debt.linkOwner;
+      if (ownLink == own) order.push_back(&debt);
+    }
+  }
+  for (const Owed* owedTo : order) {
+    const Owed& debt = *owedTo;
     if (debt.who.kind == Controller::Kind::User &&
         destination.st_uid == debt.who.id) {
       continue;
@@ -559,7 +610,7 @@ bool Walker::Pays(const std::vector<Owed>& owed, const struct stat& destination,
 }
 
 bool Walker::Step(const std::string& component, bool given, bool end,
-                  std::string_view next, const std::vector<Owed>& owed) {
+                  std::string_view next, const Arrival& arrival) {
   const std::string name = given && dos_ ? Find(component) : component;
   const std::string at = Join(path_, name);
   if (given) spelled_ = Join(spelled_, name);
@@ -572,7 +623,7 @@ bool Walker::Step(const std::string& component, bool given, bool end,
       return Stop(EBADF, "writing", at);
     }
     if (error == ENOENT && end && use_ == PathUse::Replace) {
-      return NewName(name, owed);
+      return NewName(name, arrival);
     }
     std::string answer = std::strerror(error);
     if (error == ENOENT && listError_ != 0) {
@@ -587,16 +638,16 @@ bool Walker::Step(const std::string& component, bool given, bool end,
   }
   if (given && end) result_.named = true;
   if (S_ISLNK(info.st_mode)) {
-    return FollowLink(std::move(entry), info, name, end, next, owed);
+    return FollowLink(std::move(entry), info, name, end, next, arrival);
   }
   // "." and ".." are the kernel's own: nobody can have put them there.
   const bool dots = name == "." || name == "..";
   const Controllers controllers = dots ? controllers_ : StepControllers(info);
-  if (end) return Finish(info, name, controllers, owed);
+  if (end) return Finish(info, name, controllers, arrival);
   if (!S_ISDIR(info.st_mode)) {
     return Stop(ENOTDIR, "opening the directory", Join(at, next));
   }
-  if (!Pays(owed, info, false)) return false;
+  if (!Pays(arrival, info, false)) return false;
   return Enter(std::move(entry), info, name, controllers);
 }
 
@@ -625,7 +676,7 @@ bool Walker::Enter(FileHandle entry, const struct stat& info,
 
 bool Walker::FollowLink(FileHandle link, const struct stat& info,
                         const std::string& name, bool end,
-                        std::string_view next, const std::vector<Owed>& owed) {
+                        std::string_view next, const Arrival& arrival) {
   const std::string at = Join(path_, name);
   // The kernel's rule under fs.protected_symlinks=1.
   if (IsOpenToAll(dirInfo_) && info.st_uid != self_ &&
@@ -637,7 +688,7 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
   }
   if (InOwnDescriptors() && IsNumber(name)) {
     bool done = false;
-    if (!OwnDescriptor(name, end, owed, done)) return false;
+    if (!OwnDescriptor(name, end, arrival, done)) return false;
     if (done) return true;
   }
   if (++links_ > kMaxLinks) return Stop(ELOOP, "following the links to", at);
@@ -663,7 +714,7 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
     if (::fstatat(dir_.fd(), name.c_str(), &file, 0) != 0) {
       return Stop(errno, "opening", at);
     }
-    if (!Pays(owed, file, false)) return false;
+    if (!Pays(arrival, file, false)) return false;
     if (use_ == PathUse::Replace) {
       result_.throughLink = true;
       result_.exists = true;
@@ -677,14 +728,14 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
   // runner's or root's is the sysop's, wherever it stands: it owes nothing
   // and adds no one, but those who chose the steps before it still judge
   // every step after it.
-  std::vector<Owed> debts = owed;
+  Arrival debts{arrival.owed, true};
   if (info.st_uid != self_ && info.st_uid != 0) {
     Controllers controllers;
     controllers.Add({Controller::Kind::User, info.st_uid,
                      Controller::Origin::LinkOwner, at});
     controllers.Add(StepControllers(info));
     for (const Controller& c : controllers.all()) {
-      debts.push_back({c, at, info.st_uid});
+      debts.owed.push_back({c, at, info.st_uid});
     }
     controllers_ = std::move(controllers);
   }
@@ -700,7 +751,7 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
   ++linkDepth_;
   for (std::size_t i = 0; i < components.size(); ++i) {
     const bool last = i + 1 == components.size();
-    static const std::vector<Owed> kNone;
+    static const Arrival kNone;
     if (!Step(components[i], false, end && last,
               last ? next : std::string_view(components[i + 1]),
               last ? debts : kNone)) {
@@ -720,7 +771,7 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
 // end of a path to be replaced is that descriptor, written as it stands;
 // one to be read is opened through the link, as the kernel opens it.
 bool Walker::OwnDescriptor(const std::string& name, bool end,
-                           const std::vector<Owed>& owed, bool& done) {
+                           const Arrival& arrival, bool& done) {
   if (!end) return true;
   done = true;
   const std::string at = Join(path_, name);
@@ -728,7 +779,7 @@ bool Walker::OwnDescriptor(const std::string& name, bool end,
   if (::fstatat(dir_.fd(), name.c_str(), &file, 0) != 0) {
     return Stop(errno, "opening", at);
   }
-  if (!Pays(owed, file, false)) return false;
+  if (!Pays(arrival, file, false)) return false;
   if (use_ == PathUse::Replace) {
     result_.descriptor = std::atoi(name.c_str());
     result_.exists = true;
@@ -739,17 +790,16 @@ bool Walker::OwnDescriptor(const std::string& name, bool end,
   return OpenToRead(name, file, controllers_, 0);
 }
 
-bool Walker::NewName(const std::string& name, const std::vector<Owed>& owed) {
-  if (!Pays(owed, dirInfo_, true)) return false;
+bool Walker::NewName(const std::string& name, const Arrival& arrival) {
+  if (!Pays(arrival, dirInfo_, true)) return false;
   result_.name = name;
   return true;
 }
 
 bool Walker::Finish(struct stat info, const std::string& name,
-                    const Controllers& controllers,
-                    const std::vector<Owed>& owed) {
+                    const Controllers& controllers, const Arrival& arrival) {
   const std::string at = Join(path_, name);
-  if (!Pays(owed, info, false)) return false;
+  if (!Pays(arrival, info, false)) return false;
   if (use_ != PathUse::Replace) {
     return OpenToRead(name, info, controllers, O_NOFOLLOW);
   }
@@ -893,7 +943,7 @@ WalkedPath Walker::Run(std::string_view path) {
       Finish(dirInfo_, ".", controllers_, {});
     }
   } else {
-    static const std::vector<Owed> kNone;
+    static const Arrival kNone;
     for (std::size_t i = 0; i < components.size(); ++i) {
       const bool end = i + 1 == components.size();
       if (!Step(components[i], true, end,
