@@ -233,8 +233,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
       WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace);
   std::optional<WalkedPath> boardsTarget;
   if (boardsFile) {
-    boardsTarget =
-        WalkPath(boardsFile->path, PathSyntax::Linux, PathUse::Replace);
+    boardsTarget = WalkToOutput(boardsFile->path);
     if (const char* file =
             ProtectedFileAt(settings, bulletinTarget, *boardsTarget)) {
       ReportFileFailure(

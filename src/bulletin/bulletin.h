@@ -27,7 +27,7 @@ std::string NotCreatedReason(const Settings& settings,
 
 /// A file the run writes besides the bulletin: the boards' JSON (--json).
 struct BoardsFile {
-  /// A Linux path, taken as written.
+  /// A Linux path, taken as written, or "-" for standard output.
   std::string path;
   std::string bytes;
 };

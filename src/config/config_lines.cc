@@ -22,7 +22,7 @@ WholeFile ReadConfigFile(WalkedPath walked) {
   // has no size (a device, say) is read no further than the limit, well
   // before a file without end could fill the memory; the rest then reads
   // as a failed read.
-  return ReadWholeFile(std::move(walked), kMaxConfigFileBytes,
+  return ReadWholeFile(walked, kMaxConfigFileBytes,
                        FileLimit::NotRegularFiles);
 }
 

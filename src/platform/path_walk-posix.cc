@@ -955,6 +955,11 @@ WalkedPath Walker::Run(std::string_view path) {
   }
   result_.spelled = spelled_;
   result_.path = Join(path_, result_.name);
+  // A descriptor goes by the name every process has for its own.
+  if (result_.descriptor == STDOUT_FILENO) result_.path = "/dev/stdout";
+  if (result_.descriptor > STDOUT_FILENO) {
+    result_.path = "/dev/fd/" + std::to_string(result_.descriptor);
+  }
   if (result_.name == "." && absolute && components.empty()) {
     result_.path = "/";
   }
@@ -980,6 +985,28 @@ std::string StopAnswer(const WalkedPath& walked) {
 
 WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use) {
   return Walker(syntax, use).Run(path);
+}
+
+WalkedPath WalkToOutput(std::string_view path) {
+  if (path != "-") return WalkPath(path, PathSyntax::Linux, PathUse::Replace);
+  WalkedPath output;
+  output.path = "/dev/stdout";
+  output.spelled = output.path;
+  output.named = true;
+  struct stat file {};
+  if (::fstat(STDOUT_FILENO, &file) != 0) {
+    PathStop stop;
+    stop.error = errno;
+    stop.step = "writing";
+    stop.place = output.path;
+    stop.answer = std::strerror(errno);
+    output.stop = std::move(stop);
+    return output;
+  }
+  output.descriptor = STDOUT_FILENO;
+  output.exists = true;
+  output.entry = std::make_shared<const struct stat>(file);
+  return output;
 }
 
 std::string AbsolutePath(std::string_view path) {

@@ -152,6 +152,11 @@ struct WalkedPath {
 /// checks that it is the entry it judged.
 WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use);
 
+/// Where a program's output named `path` on its command line goes: "-"
+/// is standard output, written where it stands as /dev/stdout is; any
+/// other name is a Linux path walked to for replacing (PathUse::Replace).
+WalkedPath WalkToOutput(std::string_view path);
+
 /// `path` whole: a relative path is put after the working directory, so
 /// that a message under cron or systemd names the file wherever it is
 /// read.  Nothing is resolved; an absolute path stays as it is.

@@ -53,7 +53,7 @@ int ReadToEnd(int fd, std::size_t maxBytes, std::size_t sizeHint,
 
 }  // namespace
 
-WholeFile ReadWholeFile(WalkedPath walked, std::size_t maxBytes,
+WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
                         FileLimit limit) {
   WholeFile whole;
   if (!walked.ended()) {

@@ -40,8 +40,9 @@ enum class FileLimit {
 /// most `maxBytes` of it (see FileLimit): a file with more, such as a
 /// device that never ends, gives its first `maxBytes` and EFBIG.  A walk
 /// that stopped is a failed open.  A named pipe without a writer reads as
-/// empty.  The file is closed before the call returns.
-WholeFile ReadWholeFile(WalkedPath walked, std::size_t maxBytes,
+/// empty.  The file is closed before the call returns; the rest of the
+/// walk stays the caller's (what the file is, for one).
+WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
                         FileLimit limit = FileLimit::EveryFile);
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

@@ -16,7 +16,8 @@ constexpr std::size_t kLimit = 1024 * 1024;
 
 // The file at the Linux path `path`, read whole.
 WholeFile ReadAt(const std::string& path, std::size_t limit) {
-  return ReadWholeFile(WalkPath(path, PathSyntax::Linux, PathUse::Read), limit);
+  WalkedPath walked = WalkPath(path, PathSyntax::Linux, PathUse::Read);
+  return ReadWholeFile(walked, limit);
 }
 
 class WholeFileTest : public ::testing::Test {

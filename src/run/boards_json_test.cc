@@ -2,14 +2,18 @@
 // is held against the bulletin the same run wrote, the users the test
 // made and the schema (a real validator); failures anywhere leave both
 // old files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <iterator>
 #include <map>
@@ -310,7 +314,8 @@ TEST_F(BoardsJsonTest, StandardOutputInAPipeTakesTheJson) {
   bbs_.WriteUsers(UserFileBuilder()
                       .Add({.name = "ANNA", .calls = 12, .kbUploaded = 1250})
                       .Add({.name = "BERT", .calls = 7}));
-  for (const char* path : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+  for (const char* path :
+       {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
     SCOPED_TRACE(path);
     const ProcessResult run = RunHeadless(WithJson(bbs_, path));
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
@@ -323,6 +328,137 @@ TEST_F(BoardsJsonTest, StandardOutputInAPipeTakesTheJson) {
     EXPECT_EQ(DifferencesFromBulletin(json, ReadFile(bbs_.BulletinPath()), {}),
               "");
     EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
+  }
+}
+
+// The bytes a descriptor of the test's own, open on a file the child
+// wrote to, holds from its start.
+std::string BytesOf(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (off_t at = 0;; at += static_cast<off_t>(sizeof buffer)) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (static_cast<std::size_t>(n) < sizeof buffer) break;
+  }
+  return bytes;
+}
+
+TEST_F(BoardsJsonTest, StandardOutputNamedAsAFileIsWrittenWhereItStands) {
+  // Whatever standard output is, the JSON goes to it as it stands, never
+  // to a new file renamed over the name its link shows: after what a file
+  // held (`>> app.log`, `{ echo HEADER; vandrell ...; } > mail.txt`), into
+  // a file already removed, a socket (systemd's journal), or another
+  // descriptor named by number.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  const std::string log = bbs_.dir().Path("logs/app.log");
+  std::filesystem::create_directories(bbs_.dir().Path("logs"));
+  struct Case {
+    const char* what;
+    const char* json;
+    std::function<ChildRestriction()> arrange;
+    std::string before;  // what the file held before the JSON
+  };
+  int open = -1;
+  int sockets[2] = {-1, -1};
+  const Case cases[] = {
+      {"a file that appends", "/dev/stdout",
+       [&] {
+         WriteFile(log, "earlier line\n");
+         return Redirected(1, log, O_WRONLY | O_APPEND);
+       },
+       "earlier line\n"},
+      {"a file written up to a header", "-",
+       [&] {
+         open = ::open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+         EXPECT_EQ(::write(open, "HEADER\n", 7), 7);
+         return DescriptorAs(open, 1);
+       },
+       "HEADER\n"},
+      {"a file already removed", "/proc/self/fd/1",
+       [&] {
+         open = ::open(log.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+         std::filesystem::remove(log);
+         return DescriptorAs(open, 1);
+       },
+       ""},
+      {"a socket", "/dev/stdout",
+       [&] {
+         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+         return DescriptorAs(sockets[1], 1);
+       },
+       ""},
+      {"another descriptor", "/dev/fd/3",
+       [&] {
+         WriteFile(log, "earlier line\n");
+         return Redirected(3, log, O_WRONLY | O_APPEND);
+       },
+       "earlier line\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult run =
+        RunHeadlessRestricted(WithJson(bbs_, c.json), c.arrange());
+    EXPECT_EQ(run.exitCode, 0) << run.standardError;
+    EXPECT_EQ(run.standardError, "");
+    std::string written;
+    if (sockets[0] >= 0) {
+      ::close(sockets[1]);
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(sockets[0], buffer, sizeof buffer)) > 0;) {
+        written.append(buffer, static_cast<std::size_t>(n));
+      }
+      ::close(sockets[0]);
+      sockets[0] = -1;
+    } else if (open >= 0) {
+      written = BytesOf(open);
+      ::close(open);
+      open = -1;
+    } else {
+      written = ReadFile(log);
+    }
+    ASSERT_TRUE(written.starts_with(c.before)) << written;
+    const std::string json = written.substr(c.before.size());
+    EXPECT_EQ(BoardsSchemaViolations(json), "") << json;
+    EXPECT_EQ(DifferencesFromBulletin(Json::parse(json, nullptr, false),
+                                      ReadFile(bbs_.BulletinPath()), {}),
+              "");
+    // Nothing was made beside the file, nor under the name of its link.
+    EXPECT_EQ(EntriesOf(bbs_.dir().Path("logs")),
+              ReadFile(log).empty() && !std::filesystem::exists(log)
+                  ? std::vector<std::string>{}
+                  : std::vector<std::string>{"app.log"});
+    std::filesystem::remove(log);
+  }
+}
+
+TEST_F(BoardsJsonTest, ADescriptorOnAFileTheRunReadsOrWritesIsRefused) {
+  // `vandrell --json /dev/fd/3 cfg 3>>text/TOP15.BBS`, and the same for the
+  // configuration file and the user file: refused before anything is
+  // written, as their names are.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  struct Case {
+    std::string file;
+    std::string which;
+  };
+  const Case cases[] = {
+      {bbs_.BulletinPath(), "the bulletin"},
+      {bbs_.ConfigPath(), "the configuration file"},
+      {bbs_.UsersPath(), "the user file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.which);
+    const std::string before = ReadFile(c.file);
+    const ProcessResult run =
+        RunHeadlessRestricted(WithJson(bbs_, "/dev/fd/3"),
+                              Redirected(3, c.file, O_WRONLY | O_APPEND));
+    EXPECT_EQ(run.exitCode, 22) << run.standardOutput;
+    EXPECT_EQ(run.standardError, "vandrell: writing /dev/fd/3: it is " +
+                                     c.which + ", which it cannot replace\n");
+    EXPECT_EQ(ReadFile(c.file), before);
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   }
 }
 

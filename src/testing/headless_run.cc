@@ -131,6 +131,22 @@ ChildRestriction StandardOutputToClosedPipe() {
   };
 }
 
+ChildRestriction Redirected(int fd, const std::string& path, int flags) {
+  return [fd, path, flags] {
+    const int opened = ::open(path.c_str(), flags, 0644);
+    if (opened < 0 || (opened != fd && (::dup2(opened, fd) != fd ||
+                                        ::close(opened) != 0))) {
+      _exit(kRestrictionFailed);
+    }
+  };
+}
+
+ChildRestriction DescriptorAs(int open, int fd) {
+  return [open, fd] {
+    if (::dup2(open, fd) != fd) _exit(kRestrictionFailed);
+  };
+}
+
 ChildRestriction RunAsUser(uid_t uid, gid_t gid) {
   return [uid, gid] {
     // The group first: once the user is changed, the group can no longer be.

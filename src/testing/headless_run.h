@@ -49,6 +49,14 @@ ChildRestriction LimitAddressSpace(rlim_t bytes);
 /// leaves it for `vandrell cfg | true`.
 ChildRestriction StandardOutputToClosedPipe();
 
+/// Opens `path` with `flags` (O_CREAT making it 0644) as the child's
+/// descriptor `fd`, as a shell's `>file`, `>>file` or `3>>file` does.
+ChildRestriction Redirected(int fd, const std::string& path, int flags);
+
+/// Makes the test's open descriptor `open` the child's descriptor `fd` (a
+/// socket, a file already removed).
+ChildRestriction DescriptorAs(int open, int fd);
+
 /// Makes the child run as `uid`/`gid` with no supplementary groups.  Root
 /// ignores mode bits, so a test that needs a refusal from a read-only
 /// directory drops to an ordinary user first.

@@ -14,6 +14,7 @@
 #include "console/tty.h"
 #include "platform/path_walk.h"
 #include "platform/replace_file.h"
+#include "platform/same_entry.h"
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
 #include "platform/whole_file.h"
@@ -72,13 +73,21 @@ int FailedStandardOutput(int error) {
               "writing standard output: " + std::string(strerror(error)));
 }
 
-int Deliver(const ViewOptions& options, const std::string& bytes) {
+// Writes `bytes` to standard output, or to -o's file in place of the old
+// one; never over the display file `input` itself, whatever the name.
+int Deliver(const ViewOptions& options, const WalkedPath& input,
+            const std::string& bytes) {
   if (options.output.empty()) {
     const int error = WriteStandardOutput(bytes);
     return error == 0 ? 0 : FailedStandardOutput(error);
   }
-  const ReplaceResult result = ReplaceFile(
-      WalkPath(options.output, PathSyntax::Linux, PathUse::Replace), bytes);
+  WalkedPath output = WalkToOutput(options.output);
+  if (IsFileAt(output, input)) {
+    return Fail(kFileFailed, "writing " + output.path + ": it is the display " +
+                                 "file " + options.displayFile +
+                                 ", which it cannot replace");
+  }
+  const ReplaceResult result = ReplaceFile(std::move(output), bytes);
   if (result.outcome == ReplaceOutcome::Replaced) return 0;
   const std::string failed = FailureWords(result, result.file);
   if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
@@ -117,8 +126,8 @@ bool TryPagingOnTerminal(const ViewOptions& options, const Display& display,
 
 int View(const ViewOptions& options) {
   const std::string& path = options.displayFile;
-  const WholeFile file = ReadWholeFile(
-      WalkPath(path, PathSyntax::Linux, PathUse::Read), kMaxDisplayBytes);
+  WalkedPath input = WalkPath(path, PathSyntax::Linux, PathUse::Read);
+  const WholeFile file = ReadWholeFile(input, kMaxDisplayBytes);
   if (file.openError != 0) {
     return Fail(kFileFailed, path + ": " + file.openAnswer);
   }
@@ -161,7 +170,7 @@ int View(const ViewOptions& options) {
   if (!rendered.error.empty()) {
     return Fail(kFileFailed, path + ": " + rendered.error);
   }
-  return Deliver(options, rendered.bytes);
+  return Deliver(options, input, rendered.bytes);
 }
 
 }  // namespace

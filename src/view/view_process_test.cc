@@ -1,6 +1,7 @@
 // vandrell-view as a process: the bulletin the real vandrell writes, shown
 // on a terminal (libvterm) and as text, the pauses on a pseudo-terminal,
 // the command line, and files that cannot be read or written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -773,7 +774,7 @@ TEST(ViewFilesTest, DevStdoutInAPipeIsStandardOutput) {
   const GeneratedBulletin bulletin;
   const ProcessResult plain = RunHeadless(Viewer({"--html", bulletin.path()}));
   ASSERT_EQ(plain.exitCode, 0) << plain.standardError;
-  for (const char* path : {"/dev/stdout", "/proc/self/fd/1"}) {
+  for (const char* path : {"-", "/dev/stdout", "/proc/self/fd/1"}) {
     SCOPED_TRACE(path);
     const ProcessResult run =
         RunHeadless(Viewer({"--html", "-o", path, bulletin.path()}));
@@ -781,6 +782,47 @@ TEST(ViewFilesTest, DevStdoutInAPipeIsStandardOutput) {
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.standardOutput, plain.standardOutput);
   }
+}
+
+TEST(ViewFilesTest, TheOutputIsNeverTheDisplayFileItself) {
+  // However -o names the display file (as written, through a link, by a
+  // second name, as standard output redirected to it), it is refused and
+  // the display file kept.
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-self"};
+  const std::string in = dir.Write("TOP15.BBS", ReadFile(bulletin.path()));
+  const std::string original = ReadFile(in);
+  ASSERT_EQ(::symlink(in.c_str(), dir.Path("link.html").c_str()), 0);
+  ASSERT_EQ(::link(in.c_str(), dir.Path("second.html").c_str()), 0);
+  struct Case {
+    std::string output;
+    ChildRestriction restriction;
+  };
+  const Case cases[] = {
+      {in, {}},
+      {dir.Path("./TOP15.BBS"), {}},
+      {dir.Path("link.html"), {}},
+      {dir.Path("second.html"), {}},
+      {"/dev/stdout", Redirected(1, in, O_WRONLY | O_APPEND)},
+      {"-", Redirected(1, in, O_WRONLY | O_APPEND)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ProgramRun run = Viewer({"--html", "-o", c.output, in});
+    const ProcessResult result = c.restriction
+                                     ? RunHeadlessRestricted(run, c.restriction)
+                                     : RunHeadless(run);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.standardError.starts_with("vandrell-view: writing "))
+        << result.standardError;
+    EXPECT_TRUE(result.standardError.ends_with(
+        ": it is the display file " + in + ", which it cannot replace\n"))
+        << result.standardError;
+    EXPECT_EQ(ReadFile(in), original);
+  }
+  EXPECT_EQ(
+      EntriesOf(dir.path()),
+      (std::vector<std::string>{"TOP15.BBS", "link.html", "second.html"}));
 }
 
 TEST(ViewFilesTest, AFailedWriteLeavesTheOldFileAndNothingBeside) {
@@ -838,6 +880,33 @@ TEST(ViewFilesTest, AnotherUsersLinkInASharedDirectoryIsNotWrittenThrough) {
   struct stat info {};
   EXPECT_EQ(::lstat(page.c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST(ViewFilesTest, AnotherUsersLinkToARootOnlyFileIsNotRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, beside another user";
+  // nobody's own directory in one everybody may write, and its link there
+  // to a display file only root may read: shown as root, it would put
+  // root's bytes on the web page.
+  ScratchDir shared{"view-read", 01777, kEveryonesTmp};
+  ScratchDir root{"view-root", 0700, kEveryonesTmp};
+  const std::string secret =
+      root.Write("SECRET.BBS", "@X0FROOTSECRET\r\n@MOREON@", 0600);
+  ASSERT_NO_FATAL_FAILURE(AsNobody(
+      shared.path(), "mkdir SUB && ln -s " + secret + " SUB/TOP15.BBS"));
+  const std::string link = shared.Path("SUB/TOP15.BBS");
+  for (const ViewModeEntry& mode : ViewModes()) {
+    SCOPED_TRACE(mode.flag);
+    const ProcessResult run = RunHeadless(
+        Viewer({std::string(mode.flag), "-o", shared.Path("SUB/page"), link}));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.standardError,
+              "vandrell-view: " + link + ": " + link +
+                  " is a link of user nobody to a file of root: make the link "
+                  "yours (chown -h) or name the file itself\n");
+    EXPECT_EQ(run.standardOutput, "");
+  }
+  EXPECT_EQ(EntriesOf(shared.Path("SUB")),
+            std::vector<std::string>{"TOP15.BBS"});
 }
 
 TEST(ViewFilesTest, AFailedFlushAfterTheRenameStillExitsZero) {
