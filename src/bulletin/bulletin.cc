@@ -1,6 +1,5 @@
 #include "bulletin/bulletin.h"
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <new>
@@ -255,13 +254,10 @@ void ReplaceAndReport(Console& console, const Settings& settings,
     }
     outgoing.push_back({&*boardsReplacement, false});
   }
+  // The boards' file first and the bulletin last, however each is put in
+  // place: a run that ends between the two leaves the new boards beside
+  // the old bulletin, never the other way round.
   outgoing.push_back({&bulletin, true});
-  // Written in place first: such a file changes only once it has room for
-  // all of its bytes, so a full disk still stops the run with nothing
-  // changed.  The renames last, the bulletin's the very last.
-  std::stable_partition(
-      outgoing.begin(), outgoing.end(),
-      [](const Outgoing& file) { return file.replacement->writesInPlace(); });
 
   // The point of no return: a stop before it abandons the run with the old
   // files as they were, and after it the run goes on to its "Done.".
@@ -269,6 +265,14 @@ void ReplaceAndReport(Console& console, const Settings& settings,
     // The console ends the stopped run at this operation.
     console.SetColour(colour::kLightGrey);
     throw RunEnd{kExitAborted};
+  }
+  // Every file written in place gets its room before any is committed, so
+  // a full disk still stops the run with nothing changed.
+  for (const Outgoing& file : outgoing) {
+    const ReplaceResult reserved = file.replacement->Reserve();
+    if (reserved.outcome != ReplaceOutcome::Replaced) {
+      EndForFailure(console, settings, reserved, file.bulletin);
+    }
   }
   std::optional<ReplaceResult> notFlushed;
   for (const Outgoing& file : outgoing) {

@@ -46,15 +46,16 @@ struct BoardsFile {
 /// failure up to then leaves both old files as they were and no new file
 /// behind.  The point of no return comes next (Console::HoldStops): a stop
 /// before it ends the run with both old files as they were, one after it
-/// no longer ends it.  Then the files written in place (FileReplacement)
-/// are written, the boards' file first, whose failure to get room stops
-/// the run with nothing changed; then the renames, the boards' file
-/// before the bulletin.  Between the two renames, a crash, or the second
-/// rename failing, leaves the new boards' file beside the old bulletin.
-/// A failure to flush a directory after the renames is shown on the
-/// console below "Done." and ends the run with exit code 0 and a notice
-/// (RunEnd); memory running out once both are in place ends the run with
-/// exit code 0 all the same.
+/// no longer ends it.  Then every file written in place (FileReplacement)
+/// gets its room, whose failure stops the run with nothing changed; then
+/// the boards' file is committed and the bulletin last, each by its rename
+/// or its write in place.  Between the two, a crash, or the bulletin's
+/// commit failing, leaves the new boards' file beside the old bulletin;
+/// only a file written in place, killed or failing during its own write,
+/// is left half-written.  A failure to flush a directory after the renames
+/// is shown on the console below "Done." and ends the run with exit code 0
+/// and a notice (RunEnd); memory running out once both are in place ends
+/// the run with exit code 0 all the same.
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards,
                    const std::optional<BoardsFile>& boardsFile = std::nullopt,

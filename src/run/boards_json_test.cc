@@ -642,4 +642,134 @@ TEST_F(BoardsJsonTest, BothAreWrittenBeforeEitherIsPutInPlace) {
   EXPECT_NE(ReadFile(bbs_.BulletinPath()), kOldBulletin);
 }
 
+// The four ways the two files are put in place: each renamed, or written
+// in place because it has a second name.
+struct CommitMode {
+  const char* what;
+  bool bulletinInPlace;
+  bool jsonInPlace;
+};
+constexpr CommitMode kCommitModes[] = {
+    {"both renamed", false, false},
+    {"the bulletin in place", true, false},
+    {"the JSON in place", false, true},
+    {"both in place", true, true},
+};
+
+// A JSON as a run writes it, but for the time it was made.
+Json WithoutTime(const std::string& text) {
+  Json json = Json::parse(text, nullptr, false);
+  if (json.is_object()) json.erase("made");
+  return json;
+}
+
+class CommitOrderTest : public BoardsJsonTest {
+ protected:
+  void SetUp() override {
+    BoardsJsonTest::SetUp();
+    bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 3}));
+  }
+  // Both old files, with their second names where `mode` wants them.
+  void Arrange(const CommitMode& mode) const {
+    for (const std::string& copy :
+         {Copy(bbs_.BulletinPath()), Copy(JsonPath())}) {
+      std::filesystem::remove(copy);
+    }
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    WriteFile(JsonPath(), kOldJson);
+    if (mode.bulletinInPlace) Link(bbs_.BulletinPath());
+    if (mode.jsonInPlace) Link(JsonPath());
+  }
+  static std::string Copy(const std::string& path) { return path + ".copy"; }
+  static void Link(const std::string& path) {
+    ASSERT_EQ(::link(path.c_str(), Copy(path).c_str()), 0);
+  }
+};
+
+TEST_F(CommitOrderTest, AKillAtAnyCallOfTheCommitLeavesNoNewBulletinAlone) {
+  // The JSON is committed first and the bulletin last, however each goes
+  // in place, and every file written in place has its room before either.
+  // The run is killed at each system call of the commit in turn: the
+  // bulletin changes only once the new JSON is whole, and only a file
+  // written in place, killed during its own write, is half-written.
+  for (const CommitMode& mode : kCommitModes) {
+    SCOPED_TRACE(mode.what);
+    ASSERT_NO_FATAL_FAILURE(Arrange(mode));
+    FaultInjection traced({});
+    const ProcessResult clean =
+        RunHeadlessRestricted(WithJson(bbs_, JsonPath()), traced.Restriction());
+    ASSERT_EQ(clean.exitCode, 0) << clean.standardOutput;
+    const std::string newBulletin = ReadFile(bbs_.BulletinPath());
+    const Json newJson = WithoutTime(ReadFile(JsonPath()));
+    ASSERT_TRUE(newJson.is_object());
+    const std::size_t calls = traced.CommitCalls().size();
+    ASSERT_GT(calls, 2u);
+    for (std::size_t k = 1; k <= calls; ++k) {
+      ASSERT_NO_FATAL_FAILURE(Arrange(mode));
+      FaultInjection faults({.killAtCommitCall = static_cast<int>(k)});
+      const ProcessResult run = RunHeadlessRestricted(
+          WithJson(bbs_, JsonPath()), faults.Restriction());
+      const std::vector<std::string> made = faults.CommitCalls();
+      SCOPED_TRACE("killed at call " + std::to_string(k) + ", " +
+                   (made.empty() ? std::string("none") : made.back()));
+      EXPECT_EQ(run.exitCode, 128 + SIGKILL);
+      const std::string bulletin = ReadFile(bbs_.BulletinPath());
+      const std::string json = ReadFile(JsonPath());
+      const bool oldBulletin = bulletin == kOldBulletin;
+      const bool newBulletinThere = bulletin == newBulletin;
+      const bool oldJson = json == kOldJson;
+      const bool newJsonThere = WithoutTime(json) == newJson;
+      EXPECT_TRUE(oldJson || newJsonThere || mode.jsonInPlace) << json;
+      EXPECT_TRUE(oldBulletin || newBulletinThere || mode.bulletinInPlace);
+      EXPECT_TRUE(oldBulletin || newJsonThere)
+          << "the bulletin changed beside the old JSON: " << json;
+      if (mode.bulletinInPlace) {
+        EXPECT_EQ(ReadFile(Copy(bbs_.BulletinPath())), bulletin);
+      }
+    }
+    // The next run puts both right, and leaves nothing beside them.
+    const ProcessResult after = RunHeadless(WithJson(bbs_, JsonPath()));
+    EXPECT_EQ(after.exitCode, 0) << after.standardOutput;
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), newBulletin);
+    EXPECT_EQ(WithoutTime(ReadFile(JsonPath())), newJson);
+    EXPECT_EQ(EntriesOf(bbs_.TextDir()).size(), mode.bulletinInPlace ? 2u : 1u);
+    EXPECT_EQ(EntriesOf(bbs_.dir().Path("web")).size(),
+              mode.jsonInPlace ? 2u : 1u);
+  }
+}
+
+TEST_F(CommitOrderTest, AFailureOnTheWayLeavesNoNewBulletinBesideTheOldJson) {
+  // A bulletin written in place beside a JSON whose rename then fails, and
+  // two files written in place where the bulletin's room cannot be had
+  // once the JSON's was: both old files stay, and the run says why.
+  struct Case {
+    const char* what;
+    CommitMode mode;
+    Faults faults;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the JSON's rename fails",
+       kCommitModes[1],
+       {.renameError = EIO},
+       "Runtime error 101: renaming "},
+      {"no room for the bulletin",
+       kCommitModes[3],
+       {.failReservation = 2},
+       "Runtime error 101: making room for "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Arrange(c.mode));
+    FaultInjection faults(c.faults);
+    const ProcessResult run =
+        RunHeadlessRestricted(WithJson(bbs_, JsonPath()), faults.Restriction());
+    EXPECT_EQ(run.exitCode, 101);
+    EXPECT_NE(run.standardOutput.find(c.says), std::string::npos)
+        << run.standardOutput;
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
+  }
+}
+
 }  // namespace

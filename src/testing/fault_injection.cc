@@ -81,6 +81,13 @@ std::vector<std::string> FaultInjection::Environment() const {
   if (faults_.attributeError != 0) {
     add("FAULT_SHIM_SETXATTR", std::to_string(faults_.attributeError));
   }
+  add("FAULT_SHIM_TRACE", fifos_.Path("commit-calls"));
+  if (faults_.killAtCommitCall > 0) {
+    add("FAULT_SHIM_KILL_AT", std::to_string(faults_.killAtCommitCall));
+  }
+  if (faults_.failReservation > 0) {
+    add("FAULT_SHIM_RESERVE_FAIL", std::to_string(faults_.failReservation));
+  }
   return words;
 }
 
@@ -128,4 +135,15 @@ void FaultInjection::Resume() {
     ADD_FAILURE() << "cannot let the run go on: " << std::strerror(errno);
   }
   if (go >= 0) ::close(go);
+}
+
+std::vector<std::string> FaultInjection::CommitCalls() const {
+  std::vector<std::string> calls;
+  const std::string trace = ReadFile(fifos_.Path("commit-calls"));
+  for (std::size_t at = 0; at < trace.size();) {
+    const std::size_t end = trace.find('\n', at);
+    calls.push_back(trace.substr(at, end - at));
+    at = end == std::string::npos ? trace.size() : end + 1;
+  }
+  return calls;
 }

@@ -51,6 +51,13 @@ struct Faults {
   /// Memory runs out at a point of the run (not for a sanitizer's build,
   /// whose allocator the shim cannot stand in for).
   MemoryRunsOut memory = MemoryRunsOut::Never;
+  /// The commit's system call of this number (from 1, counted from the
+  /// point of no return, when the stop signals are held) is never made:
+  /// the run is killed with SIGKILL instead.  0: none is.
+  int killAtCommitCall = 0;
+  /// The reservation of room (fallocate, posix_fallocate) of this number,
+  /// from 1 and from the start of the run, fails with ENOSPC.  0: none.
+  int failReservation = 0;
 };
 
 /// The program under test with the fault shim preloaded (fault_shim.cc):
@@ -84,6 +91,9 @@ class FaultInjection {
   int PausedAtRecord() const { return pausedAtRecord_; }
   /// Lets the paused run go on.
   void Resume();
+  /// The commit's system calls the run made, by name, in order, up to the
+  /// one it was killed at (see Faults::killAtCommitCall).
+  std::vector<std::string> CommitCalls() const;
 
  private:
   Faults faults_;

@@ -31,6 +31,17 @@
 //                               malloc, calloc and realloc fails (ENOMEM)
 //   FAULT_SHIM_NO_MEMORY=rename the same from the first renameat(2) that
 //                               succeeds (the new bulletin in place) on
+//   FAULT_SHIM_TRACE=FILE       from the point of no return on (the stop
+//                               signals blocked, SIGTERM among them), each
+//                               call the commit makes (open, openat, write,
+//                               fallocate, posix_fallocate, ftruncate,
+//                               fsync, renameat, linkat, unlinkat, close) is
+//                               written to FILE as a line: its name
+//   FAULT_SHIM_KILL_AT=N        the N-th of those calls, counted from 1, is
+//                               not made: the process kills itself with
+//                               SIGKILL instead
+//   FAULT_SHIM_RESERVE_FAIL=K   the K-th fallocate or posix_fallocate, from
+//                               the start of the run, fails with ENOSPC
 //
 // The failing allocator stands in for the C library's own, which it calls
 // under its other names; it cannot serve a sanitizer's build, whose
@@ -51,6 +62,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -72,6 +84,8 @@ namespace {
 
 // Set once memory is to run out; read by the allocator.
 bool noMemory = false;
+// Set at the point of no return: the calls from there on are the commit's.
+bool committing = false;
 
 // Memory runs out from here on when FAULT_SHIM_NO_MEMORY names `when`.
 void MemoryRunsOutAfter(const char* when) {
@@ -150,6 +164,39 @@ long long NumberIn(const char* variable) {
   return set != nullptr ? ::atoll(set) : -1;
 }
 
+// One call of the commit's, `name`, about to be made: traced, or where it
+// is the one asked for, the end of the process.
+void CommitCall(const char* name) {
+  if (!committing) return;
+  static long long count = 0;
+  ++count;
+  if (const char* trace = ::getenv("FAULT_SHIM_TRACE")) {
+    static const OpenFn open = Real<OpenFn>("open");
+    static const WriteFn write = Real<WriteFn>("write");
+    using CloseFn = int (*)(int);
+    static const CloseFn close = Real<CloseFn>("close");
+    const int fd = open(trace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      char line[64];
+      const int length = ::snprintf(line, sizeof line, "%s\n", name);
+      if (write(fd, line, static_cast<size_t>(length)) < 0) {
+        // The trace is the test's; the run goes on without it.
+      }
+      close(fd);
+    }
+  }
+  static const long long killAt = NumberIn("FAULT_SHIM_KILL_AT");
+  if (count == killAt) ::kill(::getpid(), SIGKILL);
+}
+
+// Whether this reservation, counted from the start of the run, is the one
+// to fail.
+bool FailedReservation() {
+  static long long count = 0;
+  static const long long failAt = NumberIn("FAULT_SHIM_RESERVE_FAIL");
+  return ++count == failAt;
+}
+
 // Waits before the read that would take byte FAULT_SHIM_PAUSE_AT.
 void BeforeRead(long long offset, size_t size) {
   static bool paused = false;
@@ -226,6 +273,7 @@ int open(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
+  CommitCall("open");
   if (RefusedUnnamed(flags)) return -1;
   static const OpenFn real = Real<OpenFn>("open");
   return real(path, flags, mode);
@@ -236,6 +284,7 @@ int open64(const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
+  CommitCall("open");
   if (RefusedUnnamed(flags)) return -1;
   static const OpenFn real = Real<OpenFn>("open64");
   return real(path, flags, mode);
@@ -246,6 +295,7 @@ int openat(int dir, const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
+  CommitCall("openat");
   if (RefusedUnnamed(flags)) return -1;
   static const OpenAtFn real = Real<OpenAtFn>("openat");
   return real(dir, path, flags, mode);
@@ -256,12 +306,14 @@ int openat64(int dir, const char* path, int flags, ...) {
   va_start(args, flags);
   const mode_t mode = ModeOf(flags, args);
   va_end(args);
+  CommitCall("openat");
   if (RefusedUnnamed(flags)) return -1;
   static const OpenAtFn real = Real<OpenAtFn>("openat64");
   return real(dir, path, flags, mode);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
+  CommitCall("write");
   static bool paused = false;
   if (!paused && Asked("FAULT_SHIM_PAUSE", "write") && IsRegular(fd)) {
     paused = true;
@@ -272,6 +324,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) {
+  CommitCall("renameat");
   if (const char* refused = ::getenv("FAULT_SHIM_RENAME")) {
     errno = ::atoi(refused);
     return -1;
@@ -290,6 +343,7 @@ int renameat(int fromDir, const char* from, int toDir, const char* to) {
 }
 
 int fsync(int fd) {
+  CommitCall("fsync");
   const char* error = ::getenv("FAULT_SHIM_DIR_FSYNC");
   if (error != nullptr && IsDirectory(fd)) {
     errno = ::atoi(error);
@@ -331,6 +385,7 @@ void* realloc(void* old, size_t size) {
 
 int linkat(int fromDir, const char* from, int toDir, const char* to,
            int flags) {
+  CommitCall("linkat");
   if (Asked("FAULT_SHIM_NO_LINK", "1")) {
     errno = (flags & AT_EMPTY_PATH) != 0 ? EPERM : ENOENT;
     return -1;
@@ -347,6 +402,84 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size,
   }
   static const FsetxattrFn real = Real<FsetxattrFn>("fsetxattr");
   return real(fd, name, value, size, flags);
+}
+
+int close(int fd) {
+  CommitCall("close");
+  using CloseFn = int (*)(int);
+  static const CloseFn real = Real<CloseFn>("close");
+  return real(fd);
+}
+
+int unlinkat(int dir, const char* path, int flags) {
+  CommitCall("unlinkat");
+  using UnlinkAtFn = int (*)(int, const char*, int);
+  static const UnlinkAtFn real = Real<UnlinkAtFn>("unlinkat");
+  return real(dir, path, flags);
+}
+
+int ftruncate(int fd, off_t size) {
+  CommitCall("ftruncate");
+  using FtruncateFn = int (*)(int, off_t);
+  static const FtruncateFn real = Real<FtruncateFn>("ftruncate");
+  return real(fd, size);
+}
+
+int ftruncate64(int fd, off64_t size) {
+  CommitCall("ftruncate");
+  using Ftruncate64Fn = int (*)(int, off64_t);
+  static const Ftruncate64Fn real = Real<Ftruncate64Fn>("ftruncate64");
+  return real(fd, size);
+}
+
+int fallocate(int fd, int mode, off_t offset, off_t size) {
+  CommitCall("fallocate");
+  if (FailedReservation()) {
+    errno = ENOSPC;
+    return -1;
+  }
+  using FallocateFn = int (*)(int, int, off_t, off_t);
+  static const FallocateFn real = Real<FallocateFn>("fallocate");
+  return real(fd, mode, offset, size);
+}
+
+int fallocate64(int fd, int mode, off64_t offset, off64_t size) {
+  CommitCall("fallocate");
+  if (FailedReservation()) {
+    errno = ENOSPC;
+    return -1;
+  }
+  using Fallocate64Fn = int (*)(int, int, off64_t, off64_t);
+  static const Fallocate64Fn real = Real<Fallocate64Fn>("fallocate64");
+  return real(fd, mode, offset, size);
+}
+
+int posix_fallocate(int fd, off_t offset, off_t size) {
+  CommitCall("posix_fallocate");
+  if (FailedReservation()) return ENOSPC;
+  using PosixFallocateFn = int (*)(int, off_t, off_t);
+  static const PosixFallocateFn real =
+      Real<PosixFallocateFn>("posix_fallocate");
+  return real(fd, offset, size);
+}
+
+int posix_fallocate64(int fd, off64_t offset, off64_t size) {
+  CommitCall("posix_fallocate");
+  if (FailedReservation()) return ENOSPC;
+  using PosixFallocate64Fn = int (*)(int, off64_t, off64_t);
+  static const PosixFallocate64Fn real =
+      Real<PosixFallocate64Fn>("posix_fallocate64");
+  return real(fd, offset, size);
+}
+
+// The point of no return: the stop signals blocked (HoldStops).
+int sigprocmask(int how, const sigset_t* set, sigset_t* old) {
+  if (how == SIG_BLOCK && set != nullptr && ::sigismember(set, SIGTERM) == 1) {
+    committing = true;
+  }
+  using SigprocmaskFn = int (*)(int, const sigset_t*, sigset_t*);
+  static const SigprocmaskFn real = Real<SigprocmaskFn>("sigprocmask");
+  return real(how, set, old);
 }
 
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
