@@ -19,6 +19,11 @@ struct TerminalEmulator::State {
   // seen, for a setting split across writes.
   bool bracketedPaste = false;
   std::string tail;
+  // The start of a UTF-8 character that the bytes written last broke off,
+  // held back until the rest comes: libvterm takes a character split
+  // across two writes for two broken ones, and a read of the terminal may
+  // end anywhere.
+  std::string brokenOff;
   std::function<void(std::string_view)> answer;
   VTermScreenCallbacks callbacks{};
 };
@@ -85,7 +90,25 @@ void TerminalEmulator::Write(std::string_view bytes) {
         on != std::string::npos && (off == std::string::npos || on > off);
   }
   if (seen.size() > 7) seen.erase(0, seen.size() - 7);
-  vterm_input_write(state_->vt, bytes.data(), bytes.size());
+  std::string whole = std::move(state_->brokenOff);
+  whole.append(bytes);
+  state_->brokenOff.clear();
+  // A lead byte in the last three, followed by fewer continuation bytes
+  // than it announces.
+  for (std::size_t back = 1; back <= 3 && back <= whole.size(); ++back) {
+    const auto b = static_cast<unsigned char>(whole[whole.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t length = b >= 0xF0   ? 4
+                               : b >= 0xE0 ? 3
+                               : b >= 0xC0 ? 2
+                                           : 1;
+    if (length > back) {
+      state_->brokenOff = whole.substr(whole.size() - back);
+      whole.resize(whole.size() - back);
+    }
+    break;
+  }
+  vterm_input_write(state_->vt, whole.data(), whole.size());
   vterm_screen_flush_damage(state_->screen);
 }
 
