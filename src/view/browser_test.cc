@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,150 @@ TEST_F(ViewHtmlTest, TheBrowserReadsTheBulletinAsItsTextWithItsTitle) {
   // Self-contained: nothing else is fetched for the page.
   for (const char* fetch : {"<link", " src=", "url(", "@import"}) {
     EXPECT_EQ(dom.find(fetch), std::string::npos) << fetch;
+  }
+}
+
+// The characters of `utf8`, each as its UTF-8 bytes.
+std::vector<std::string> Characters(const std::string& utf8) {
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                                             : 4;
+    characters.push_back(utf8.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+// Whether `c` is a box drawing or block glyph, U+2500 to U+259F (E2 94 80
+// to E2 96 9F), which a screen reader is not to read.
+bool IsBoxOrBlock(const std::string& c) {
+  return c.size() == 3 && c[0] == '\xE2' &&
+         (c[1] == '\x94' || c[1] == '\x95' ||
+          (c[1] == '\x96' && static_cast<unsigned char>(c[2]) <= 0x9F));
+}
+
+// The words of `utf8`: what lies between blanks (a no-break space among
+// them) and box drawing or block glyphs.
+std::vector<std::string> Words(const std::string& utf8) {
+  std::vector<std::string> words(1);
+  for (const std::string& c : Characters(utf8)) {
+    if (c == " " || c == "\u00A0" || c == "\n" || IsBoxOrBlock(c)) {
+      if (!words.back().empty()) words.emplace_back();
+    } else {
+      words.back() += c;
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// The lines a screen reader is given of the page at `address`, which has
+// the title `title`: the text of the page's accessibility tree, no node of
+// which names a box drawing or block glyph.
+std::vector<std::string> ReadAloud(const HeadlessBrowser& browser,
+                                   const std::string& address,
+                                   const std::string& title,
+                                   const std::string& profile) {
+  const std::vector<AccessibleNode> nodes =
+      browser.AccessibilityTree(address, profile);
+  if (nodes.empty()) {
+    ADD_FAILURE() << "no accessibility tree";
+    return {};
+  }
+  EXPECT_EQ(nodes.front().role, "RootWebArea");
+  EXPECT_EQ(nodes.front().name, title);
+  std::string text;
+  for (const AccessibleNode& node : nodes) {
+    for (const std::string& c : Characters(node.name)) {
+      EXPECT_FALSE(IsBoxOrBlock(c)) << node.role << " \"" << node.name << "\"";
+    }
+    if (node.role == "StaticText") text += node.name;
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// A screen reader is given the page's title and, row by row, the words and
+// numbers of the boards, with no box drawing: the frame's glyphs are
+// hidden from it, and the words on either side of a bar stay apart.
+TEST_F(ViewHtmlTest, AScreenReaderReadsTheBoardsWithoutTheirFrame) {
+  const GeneratedBulletin bulletin;
+  const std::string page = PageOf(bulletin.path());
+  const std::vector<std::string> lines =
+      ReadAloud(browser_, page, "TOP15.BBS", dir_.Path("profile-reader"));
+  const std::vector<Row> rows = ExpectedBulletinRows();
+  ASSERT_EQ(lines.size(), rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(Words(lines[r]), Words(RowText(rows[r]))) << "row " << r + 1;
+  }
+  // The page's language is said, for the reader's voice.
+  EXPECT_NE(DumpDom(page).find("<html lang=\"en\">"), std::string::npos);
+
+  // A frame drawn in the colour of its text, and blocks, are hidden too.
+  const std::string shades =
+      "\xDA\xC4\xC4\xBF\r\n"  // a frame's top
+      "\xB3"
+      "Anna\xB3"
+      "12\xB3\r\n"  // bars against the words
+      "\xB0\xB1\xB2\xDB"
+      " 50%\r\n";  // shades and a block
+  const std::vector<std::string> read =
+      ReadAloud(browser_, PageOf(dir_.Write("SHADES.BBS", shades)),
+                "SHADES.BBS", dir_.Path("profile-shades"));
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(Words(read[0]), std::vector<std::string>{});
+  EXPECT_EQ(Words(read[1]), (std::vector<std::string>{"Anna", "12"}));
+  EXPECT_EQ(Words(read[2]), std::vector<std::string>{"50%"});
+}
+
+// What is hidden from screen readers changes nothing that shows: the page
+// draws pixel for pixel as the same page without those marks.
+TEST_F(ViewHtmlTest, TheMarksForScreenReadersLeaveThePictureAsItWas) {
+  const GeneratedBulletin bulletin;
+  const std::string page = PageOf(bulletin.path());
+  std::string marked = ReadFile(page.substr(std::string("file://").size()));
+  std::string plain = marked;
+  for (const std::string mark :
+       {" aria-hidden=\"true\"",
+        ".w::after { content: \"\\a0\"; position: absolute; }\n"}) {
+    for (std::size_t at = plain.find(mark); at != std::string::npos;
+         at = plain.find(mark, at)) {
+      plain.erase(at, mark.size());
+    }
+  }
+  ASSERT_NE(plain, marked);
+  ASSERT_EQ(plain.find("aria-hidden"), std::string::npos);
+  ASSERT_EQ(plain.find("::after"), std::string::npos);
+  // Nor do the marks cut a run of one colour in two, which would place the
+  // glyphs after the cut from a run of their own, a pixel off maybe.
+  static const std::regex kCut(
+      "<span class=\"(f[0-9A-F]( b[1-7])?( k)?)( w)?\">[^<]*</span>"
+      "<span class=\"\\1( w)?\">");
+  EXPECT_FALSE(std::regex_search(plain, kCut));
+  const std::string plainPage = "file://" + dir_.Write("plain.html", plain);
+  for (const auto& [width, scale] : {std::pair{1280, 1}, std::pair{360, 3}}) {
+    SCOPED_TRACE("a window " + std::to_string(width) + " pixels wide");
+    const std::optional<RgbImage> withMarks = Screenshot(page, width, scale);
+    const std::optional<RgbImage> without = Screenshot(plainPage, width, scale);
+    ASSERT_TRUE(withMarks && without);
+    ASSERT_EQ(withMarks->width, without->width);
+    ASSERT_EQ(withMarks->height, without->height);
+    int differing = 0;
+    for (int y = 0; y < without->height; ++y) {
+      for (int x = 0; x < without->width; ++x) {
+        if (withMarks->At(x, y) != without->At(x, y)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "view/html_render.h"
 
 #include <array>
+#include <vector>
 
 #include "console/colour.h"
 #include "console/cp437.h"
@@ -25,7 +26,9 @@ constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 // <main> (container units) where the browser has them and of the window
 // otherwise.  A row is 1.125 times the size high, less than the box
 // drawing glyphs, which overlap a little and join at any size.  Phones
-// are told not to enlarge the text on their own.
+// are told not to enlarge the text on their own.  A word break for
+// screen readers (.w) is a no-break space after the text, out of the
+// flow, so that it takes no room and is never copied.
 constexpr std::string_view kStyleHead = R"(
 html {
   background: #202020;
@@ -54,6 +57,7 @@ pre.screen {
   white-space: pre;
   overflow: hidden;
 }
+.w::after { content: "\a0"; position: absolute; }
 .k { animation: blink 1.06s step-end infinite; }
 @keyframes blink { 50% { color: transparent; } }
 @media (prefers-reduced-motion: reduce) { .k { animation: none; } }
@@ -124,25 +128,93 @@ bool SameColours(const DisplayCell& a, const DisplayCell& b) {
          a.blink == b.blink;
 }
 
+bool IsBlank(const DisplayCell& cell) {
+  return Cp437ToUnicode(cell.ch) == U' ';
+}
+
+// Box drawing and block glyphs draw the picture's lines and shades: a
+// screen reader would name each one ("box drawings light horizontal"), so
+// they are hidden from it and it reads the words and numbers alone.
+bool IsDecoration(const DisplayCell& cell) {
+  const char32_t c = Cp437ToUnicode(cell.ch);
+  return c >= U'\u2500' && c <= U'\u259F';
+}
+
+// A piece of a row: cells of one colour, hidden from screen readers or
+// not.
+struct Piece {
+  std::size_t from;
+  std::size_t to;
+  bool hidden;
+};
+
+// The cells [from, to) of one colour as pieces.  A run of nothing but
+// decoration and blanks is hidden whole, so that the page's text lies in
+// the same runs as the picture's colours: a browser places each run's
+// glyphs from where the run starts, and splitting a run could move a
+// glyph by a pixel.  In a run that mixes decoration with text, each run
+// of decoration is hidden by itself.
+void AddPieces(std::span<const DisplayCell> row, std::size_t from,
+               std::size_t to, std::vector<Piece>& pieces) {
+  bool decoration = false;
+  bool text = false;
+  for (std::size_t i = from; i < to; ++i) {
+    if (IsDecoration(row[i])) {
+      decoration = true;
+    } else if (!IsBlank(row[i])) {
+      text = true;
+    }
+  }
+  if (!decoration || !text) {
+    pieces.push_back({from, to, decoration});
+    return;
+  }
+  for (std::size_t x = from; x < to;) {
+    const bool hidden = IsDecoration(row[x]);
+    std::size_t end = x + 1;
+    while (end < to && IsDecoration(row[end]) == hidden) ++end;
+    pieces.push_back({x, end, hidden});
+    x = end;
+  }
+}
+
 // One row: runs of cells of one colour, a span each unless light grey on
-// black.  Blanks on black at the end of the row are left out: they show
-// nothing and would only be copied along.
+// black, the decoration among them hidden from screen readers.  Text just
+// before hidden cells ends in a word break for screen readers alone (.w),
+// so that the words on either side of a line are not read as one.  Blanks
+// on black at the end of the row are left out: they show nothing and
+// would only be copied along.
 void AppendRow(std::string& out, std::span<const DisplayCell> row) {
   std::size_t shown = row.size();
   while (shown > 0 && row[shown - 1].background == colour::kBlack &&
-         Cp437ToUnicode(row[shown - 1].ch) == U' ') {
+         IsBlank(row[shown - 1])) {
     --shown;
   }
+  std::vector<Piece> pieces;
   for (std::size_t x = 0; x < shown;) {
     std::size_t end = x + 1;
     while (end < shown && SameColours(row[end], row[x])) ++end;
-    const std::string classes = ClassesOf(row[x]);
-    if (!classes.empty()) out += "<span class=\"" + classes + "\">";
-    for (std::size_t i = x; i < end; ++i) {
+    AddPieces(row, x, end, pieces);
+    x = end;
+  }
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const Piece& piece = pieces[p];
+    std::string classes = ClassesOf(row[piece.from]);
+    if (!piece.hidden && p + 1 < pieces.size() && pieces[p + 1].hidden &&
+        !IsBlank(row[piece.to - 1])) {
+      classes += classes.empty() ? "w" : " w";
+    }
+    const bool span = !classes.empty() || piece.hidden;
+    if (span) {
+      out += "<span";
+      if (!classes.empty()) out += " class=\"" + classes + "\"";
+      if (piece.hidden) out += " aria-hidden=\"true\"";
+      out += ">";
+    }
+    for (std::size_t i = piece.from; i < piece.to; ++i) {
       AppendEscaped(out, Cp437ToUtf8(row[i].ch));
     }
-    if (!classes.empty()) out += "</span>";
-    x = end;
+    if (span) out += "</span>";
   }
   out += '\n';
 }

@@ -13,7 +13,10 @@
 /// real text, selectable and copyable as the characters it shows; blinking
 /// text blinks by a CSS animation that stops where the reader asks for less
 /// motion.  The font is a monospace one that has the box drawing
-/// characters, at a line height where they join.  `title` is UTF-8.
+/// characters, at a line height where they join.  Runs of box drawing and
+/// block glyphs are hidden from screen readers (aria-hidden), which then
+/// read the words and numbers; they show and copy as ever.  `title` is
+/// UTF-8.
 std::string DisplayHtml(const Display& display, std::string_view title);
 
 /// Whether `text` is valid UTF-8 (a title must be).

@@ -131,6 +131,8 @@ page of the display is an 80-column screen in the PC's palette on black,
 in a monospace font whose box drawing characters join.
 The text can be selected, searched and copied as the characters it
 shows.
+Screen readers read its words and numbers: the box drawing and block
+characters are hidden from them (and only from them).
 In a window narrower than the screen (a phone) the screen is scaled down
 to the window's width, so that nothing needs a sideways scroll; on a
 desktop it is drawn 16 pixels high a row.
