@@ -1,4 +1,4 @@
-# Sourced by scripts/cross-build, scripts/cross-check and scripts/package:
+# Sourced by scripts/cross-build and scripts/cross-check:
 # the architectures vandrell is built for on an amd64 machine, by Debian's
 # names.  vandrell_cross_arch ARCH sets
 #   cross_triplet   the GNU triplet: the cross compiler's prefix, and its
