@@ -208,7 +208,7 @@ const char* ProtectedFileAt(const Settings& settings,
     return "the configuration file";
   }
   if (IsFileAt(boards, WalkPath(settings.userFilePath, PathSyntax::Dos,
-                                PathUse::Look))) {
+                                PathUse::Look, settings.configAuthors))) {
     return "the user file";
   }
   return nullptr;
@@ -229,7 +229,8 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   // Both files written and flushed, neither in place yet.
   const std::string bulletinBytes = BuildBulletin(settings, boards);
   WalkedPath bulletinTarget =
-      WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace);
+      WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace,
+               settings.configAuthors);
   std::optional<WalkedPath> boardsTarget;
   if (boardsFile) {
     boardsTarget = WalkToOutput(boardsFile->path);

@@ -93,6 +93,7 @@ ConfigLines LocateConfigFile(Console& console, const std::string& argument,
   settings.configFile =
       walked.named ? walked.spelled
                    : argument + settings.configPath.substr(argument.size());
+  settings.configAuthors = walked.authors;
   ConfigLines lines =
       ConfigLines::FromWholeFile(ReadConfigFile(std::move(walked)));
   if (lines.error() != 0) {

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "config/config_lines.h"
 #include "console/console.h"
+#include "platform/path_walk.h"
 
 /// Everything the configuration file says, and the paths derived from it.
 /// Texts are raw CP437 bytes; those read from a line hold at most 255
@@ -26,6 +28,9 @@ struct Settings {
   std::string valueColour;
   std::int16_t securityThreshold = 0;  // line 10; 0 turns the level rule off
   std::string userFilePath;            // node1Dir + "MWORK\USERS.DAT"
+  // Who may have chosen what the file says (its writers, and those who
+  // controlled the walk to it): the paths it gives are walked as theirs.
+  std::shared_ptr<const PathAuthors> configAuthors;
 };
 
 /// A whole number as line 10 holds it: an optional sign, then decimal

@@ -116,6 +116,10 @@ struct Controller {
     AclGroup,
     AclUnknown,
     LinkOwner,
+    // May write the file the path was read from, named by `place`.
+    FileOwner,
+    FileGroup,
+    FileOthers,
   };
   Kind kind = Kind::Everyone;
   unsigned id = 0;
@@ -144,6 +148,14 @@ std::string OriginWords(const Controller& c) {
     case Controller::Origin::AclUnknown:
       return "the ACL of " + place +
              ", which may let any user write it, cannot be read";
+    case Controller::Origin::FileOwner:
+      return place + ", where the path is written, is a file of " +
+             OwnerWords(c.id);
+    case Controller::Origin::FileGroup:
+      return "the users of group " + GroupName(c.id) + " may write " + place +
+             ", where the path is written";
+    case Controller::Origin::FileOthers:
+      return "every user may write " + place + ", where the path is written";
     case Controller::Origin::LinkOwner:
       break;
   }
@@ -215,6 +227,22 @@ class Controllers {
 
   std::vector<Controller> all_;
 };
+
+}  // namespace
+
+// Who may have chosen what a file says: the controllers of the walk to it
+// and its own writers.
+class PathAuthors {
+ public:
+  explicit PathAuthors(Controllers controllers)
+      : controllers_(std::move(controllers)) {}
+  const Controllers& controllers() const { return controllers_; }
+
+ private:
+  Controllers controllers_;
+};
+
+namespace {
 
 // The groups of the users a walk asks about, looked up once each.
 class Memberships {
@@ -294,27 +322,29 @@ unsigned Little(const unsigned char* bytes, std::size_t size) {
   return value;
 }
 
-// Adds those the group bits of the directory `dirFd` let write it: its
-// group, or where it has an ACL (whose mask the group bits then are), the
-// users and groups the ACL lets write, its own group among them only if
-// the ACL says so.  An ACL that cannot be read may let anyone write.
-void AddGroupWriters(Controllers& to, int dirFd, const struct stat& dir,
-                     const std::string& dirPath) {
-  FileHandle opened(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+// Adds those the group bits of the entry `info` (a directory, or the file a
+// path was read from) let write it: its group, or where it has an ACL
+// (whose mask the group bits then are), the users and groups the ACL lets
+// write, its own group among them only if the ACL says so.  `aclFd` is the
+// entry open for reading, to read its ACL by; an ACL that cannot be read
+// may let anyone write.
+void AddGroupWriters(Controllers& to, int aclFd, const struct stat& info,
+                     const std::string& place, bool file) {
   unsigned char bytes[4096];
-  const ssize_t size = opened.is_open()
-                           ? ::fgetxattr(opened.fd(), "system.posix_acl_access",
-                                         bytes, sizeof bytes)
-                           : -1;
+  const ssize_t size =
+      aclFd >= 0
+          ? ::fgetxattr(aclFd, "system.posix_acl_access", bytes, sizeof bytes)
+          : -1;
+  const Controller::Origin group =
+      file ? Controller::Origin::FileGroup : Controller::Origin::DirectoryGroup;
   if (size < 0) {
-    if (opened.is_open() &&
+    if (aclFd >= 0 &&
         (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP)) {
-      to.Add({Controller::Kind::Group, dir.st_gid,
-              Controller::Origin::DirectoryGroup, dirPath});
+      to.Add({Controller::Kind::Group, info.st_gid, group, place});
       return;
     }
-    to.Add({Controller::Kind::Everyone, 0, Controller::Origin::AclUnknown,
-            dirPath});
+    to.Add(
+        {Controller::Kind::Everyone, 0, Controller::Origin::AclUnknown, place});
     return;
   }
   for (std::size_t at = kAclHeader;
@@ -324,34 +354,49 @@ void AddGroupWriters(Controllers& to, int dirFd, const struct stat& dir,
     const unsigned id = Little(bytes + at + 4, 4);
     if ((perm & kWrite) == 0) continue;
     if (tag == kAclUser) {
-      to.Add(
-          {Controller::Kind::User, id, Controller::Origin::AclUser, dirPath});
+      to.Add({Controller::Kind::User, id, Controller::Origin::AclUser, place});
     } else if (tag == kAclGroup) {
       to.Add(
-          {Controller::Kind::Group, id, Controller::Origin::AclGroup, dirPath});
+          {Controller::Kind::Group, id, Controller::Origin::AclGroup, place});
     } else if (tag == kAclGroupObject) {
-      to.Add({Controller::Kind::Group, dir.st_gid,
-              Controller::Origin::DirectoryGroup, dirPath});
+      to.Add({Controller::Kind::Group, info.st_gid, group, place});
     }
   }
 }
 
-// Everyone who may write the directory `dir`: its owner, who may always
-// chmod it; its group and the ACL's writers when its group bits let
-// write; every user when its others' bits do.
-Controllers Writers(int dirFd, const struct stat& dir,
-                    const std::string& dirPath) {
+// Everyone who may write the entry `info` (a directory, or the file a path
+// was read from): its owner, who may always chmod it; its group and the
+// ACL's writers when its group bits let write; every user when its
+// others' bits do.  `aclFd` is the entry open for reading, or -1 where
+// its group bits say no ACL need be read.
+Controllers Writers(int aclFd, const struct stat& info,
+                    const std::string& place, bool file) {
   Controllers writers;
-  writers.Add({Controller::Kind::User, dir.st_uid,
-               Controller::Origin::DirectoryOwner, dirPath});
-  if ((dir.st_mode & S_IWGRP) != 0) {
-    AddGroupWriters(writers, dirFd, dir, dirPath);
+  writers.Add({Controller::Kind::User, info.st_uid,
+               file ? Controller::Origin::FileOwner
+                    : Controller::Origin::DirectoryOwner,
+               place});
+  if ((info.st_mode & S_IWGRP) != 0) {
+    AddGroupWriters(writers, aclFd, info, place, file);
   }
-  if ((dir.st_mode & S_IWOTH) != 0) {
+  if ((info.st_mode & S_IWOTH) != 0) {
     writers.Add({Controller::Kind::Everyone, 0,
-                 Controller::Origin::DirectoryOthers, dirPath});
+                 file ? Controller::Origin::FileOthers
+                      : Controller::Origin::DirectoryOthers,
+                 place});
   }
   return writers;
+}
+
+// Everyone who may write the directory `dir`, open as a path (`dirFd`).
+Controllers DirectoryWriters(int dirFd, const struct stat& dir,
+                             const std::string& dirPath) {
+  FileHandle opened;
+  if ((dir.st_mode & S_IWGRP) != 0) {
+    opened =
+        FileHandle(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  return Writers(opened.fd(), dir, dirPath, false);
 }
 
 // Whether this process may rename over or remove an entry of a sticky
@@ -393,8 +438,12 @@ struct Arrival {
 // One walk down a path, from "/" or the working directory.
 class Walker {
  public:
-  Walker(PathSyntax syntax, PathUse use)
-      : dos_(syntax == PathSyntax::Dos), use_(use) {}
+  // `writtenBy`: who may have chosen the path, those who may write the
+  // file it was read from; they control the walk from its first step.
+  Walker(PathSyntax syntax, PathUse use, const PathAuthors* writtenBy)
+      : dos_(syntax == PathSyntax::Dos), use_(use) {
+    if (writtenBy != nullptr) controllers_ = writtenBy->controllers();
+  }
 
   WalkedPath Run(std::string_view path);
 
@@ -550,10 +599,10 @@ Controllers Walker::StepControllers(const struct stat& entry) {
     controllers.Add({Controller::Kind::User, dirInfo_.st_uid,
                      Controller::Origin::DirectoryOwner, path_});
     if (!S_ISDIR(entry.st_mode) && entry.st_nlink > 1) {
-      controllers.Add(Writers(dir_.fd(), dirInfo_, path_));
+      controllers.Add(DirectoryWriters(dir_.fd(), dirInfo_, path_));
     }
   } else {
-    controllers.Add(Writers(dir_.fd(), dirInfo_, path_));
+    controllers.Add(DirectoryWriters(dir_.fd(), dirInfo_, path_));
   }
   return controllers;
 }
@@ -792,6 +841,18 @@ bool Walker::OwnDescriptor(const std::string& name, bool end,
 
 bool Walker::NewName(const std::string& name, const Arrival& arrival) {
   if (!Pays(arrival, dirInfo_, true)) return false;
+  // A new file is made only where each controller could make it.
+  for (const Controller& c : controllers_.all()) {
+    if (!Could(c, dirInfo_, kWrite | kSearch, memberships_)) {
+      return Refuse(Join(path_, name),
+                    "is a new file in a directory of " +
+                        OwnerWords(dirInfo_.st_uid) + " that " +
+                        MayNot(c, "write") + ", and " + OriginWords(c) + ": " +
+                        LetThem(c, "write") +
+                        " (chown or chmod), or keep the path to it where only "
+                        "you may change it");
+    }
+  }
   result_.name = name;
   return true;
 }
@@ -814,6 +875,19 @@ bool Walker::Finish(struct stat info, const std::string& name,
                           "only its owner may replace it: remove it or name "
                           "another file");
   }
+  // Replacing the file is no more than each controller could do alone:
+  // write the file itself, or put a new one at its name.
+  for (const Controller& c : controllers.all()) {
+    if (!Could(c, info, kWrite, memberships_) &&
+        !Could(c, dirInfo_, kWrite | kSearch, memberships_)) {
+      return Refuse(at, "is a " + KindWords(info) + " of " +
+                            OwnerWords(info.st_uid) + " that " +
+                            MayNot(c, "write") + ", nor its directory, and " +
+                            OriginWords(c) + ": " + LetThem(c, "write") +
+                            " or its directory (chown or chmod), or keep the "
+                            "path to it where only you may change it");
+    }
+  }
   result_.exists = true;
   result_.entry = std::make_shared<const struct stat>(info);
   result_.name = name;
@@ -824,7 +898,7 @@ bool Walker::Finish(struct stat info, const std::string& name,
   // have to: where another user may have put a link to any file, not even
   // one that user could write.
   if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) {
-    const Controllers writers = Writers(dir_.fd(), dirInfo_, path_);
+    const Controllers writers = DirectoryWriters(dir_.fd(), dirInfo_, path_);
     if (!writers.empty()) {
       PathStop refused;
       refused.error = EINVAL;
@@ -891,6 +965,9 @@ bool Walker::OpenToRead(const std::string& name, struct stat& info,
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) return Stop(errno, "opening", at);
     if (SameInode(opened, info)) {
+      Controllers authors = controllers;
+      authors.Add(Writers(fd, opened, at, true));
+      result_.authors = std::make_shared<const PathAuthors>(std::move(authors));
       result_.file = std::move(file);
       info = opened;
       break;
@@ -929,8 +1006,27 @@ WalkedPath Walker::Run(std::string_view path) {
     }
     components = LinuxComponents(path);
   }
-  if (!Start(absolute)) return std::move(result_);
-  spelled_ = path_;
+  // A relative path that another user chose starts where the runner
+  // stands, which that user may not reach: the way there counts too.
+  std::vector<std::string> before;
+  if (!absolute && !controllers_.empty()) {
+    const std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0),
+                                                       &::free);
+    if (cwd && cwd.get()[0] == '/') before = LinuxComponents(cwd.get());
+  }
+  if (!Start(absolute || !before.empty())) return std::move(result_);
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    static const Arrival kNone;
+    const bool last = i + 1 == before.size();
+    if (!Step(before[i], false, false,
+              last ? (components.empty() ? std::string_view(".")
+                                         : std::string_view(components[0]))
+                   : std::string_view(before[i + 1]),
+              kNone)) {
+      return std::move(result_);
+    }
+  }
+  spelled_ = absolute ? path_ : "";
   if (components.empty()) {
     // "/" and "" name directories, if anything: no file can take their
     // place.
@@ -983,8 +1079,9 @@ std::string StopAnswer(const WalkedPath& walked) {
   return StopWords(stop);
 }
 
-WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use) {
-  return Walker(syntax, use).Run(path);
+WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use,
+                    const std::shared_ptr<const PathAuthors>& writtenBy) {
+  return Walker(syntax, use, writtenBy.get()).Run(path);
 }
 
 WalkedPath WalkToOutput(std::string_view path) {

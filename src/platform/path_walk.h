@@ -60,6 +60,11 @@ std::string StopWords(const PathStop& stop);
 
 struct WalkedPath;
 
+/// Who besides the runner and root may have chosen what a file says: who
+/// controlled the walk to it, and who may write the file itself.  A path
+/// read from that file is walked as though they had chosen it.
+class PathAuthors;
+
 /// Why `walked` did not end at its file, in words that follow the file's
 /// name and a colon ("cannot open the user file X: ..."): the system's
 /// answer alone where the walk stopped at the file itself, else
@@ -92,6 +97,9 @@ struct WalkedPath {
   std::shared_ptr<const struct stat> entry;
   /// PathUse::Read: the entry, open read-only (never blocking on a FIFO).
   FileHandle file;
+  /// PathUse::Read: who may have chosen what the file says, for the walks
+  /// of the paths it gives.
+  std::shared_ptr<const PathAuthors> authors;
   /// PathUse::Replace: the path names a descriptor of this process
   /// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), which is written as it
   /// stands; -1 otherwise.  `entry` is the status of its file.
@@ -147,10 +155,17 @@ struct WalkedPath {
 /// file there is not replaced.  A link that may not be followed is refused,
 /// never replaced.
 ///
+/// A path read from a file is another user's choice where that user may
+/// write the file or controlled the walk to it: `writtenBy` (the file's
+/// WalkedPath::authors) then control the walk from its first step.  To
+/// replace a file, or make a new one, each controller must be able to
+/// write the file itself or its directory, as they could alone.
+///
 /// The walk stops at the first step that fails or is refused, and says
 /// where and why (`stop`).  With PathUse::Read it opens the file and
 /// checks that it is the entry it judged.
-WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use);
+WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use,
+                    const std::shared_ptr<const PathAuthors>& writtenBy = {});
 
 /// Where a program's output named `path` on its command line goes: "-"
 /// is standard output, written where it stands as /dev/stdout is; any

@@ -144,8 +144,8 @@ struct BulletinView {
 };
 
 BulletinView ViewBulletin(const Settings& settings) {
-  const WalkedPath target =
-      WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace);
+  const WalkedPath target = WalkPath(settings.bulletinPath, PathSyntax::Dos,
+                                     PathUse::Replace, settings.configAuthors);
   const ReplaceForecast forecast = ForecastReplace(target);
   BulletinView view;
   if (!forecast.replaceable()) {
@@ -191,8 +191,8 @@ std::string Meaning(int number, const Settings& settings,
                     const Threshold& threshold) {
   switch (number) {
     case 1: {
-      const WalkedPath file =
-          WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Look);
+      const WalkedPath file = WalkPath(settings.userFilePath, PathSyntax::Dos,
+                                       PathUse::Look, settings.configAuthors);
       if (file.missing()) {
         return "the node-1 directory; no user file " + settings.userFilePath +
                ": " + StopWords(*file.stop);
@@ -466,9 +466,10 @@ int CheckConfiguration(const std::vector<std::string>& operands,
     });
   } else if (walked && !bulletin.inPlace) {
     const std::size_t bytes = BuildBulletin(settings, users.boards).size();
-    if (const std::optional<ReplaceResult> full = ForecastNoRoom(
-            WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace),
-            bytes)) {
+    if (const std::optional<ReplaceResult> full =
+            ForecastNoRoom(WalkPath(settings.bulletinPath, PathSyntax::Dos,
+                                    PathUse::Replace, settings.configAuthors),
+                           bytes)) {
       Try(console, failure, glyphs, [&] {
         ReportFileFailure(console, FailedIo::Writing, kDiskFullFailure,
                           full->step, full->file, FailureAnswer(*full));

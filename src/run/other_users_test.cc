@@ -278,6 +278,84 @@ TEST_F(OtherUserTest, ASecondNameOfRootsFileIsNeitherReadNorWritten) {
   EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(text + "/COPY.BBS")), "");
 }
 
+TEST_F(OtherUserTest, AConfigurationNobodyMayWriteChoosesNothingOfRoots) {
+  // The configuration file is nobody's to write: every path in it is
+  // nobody's choice, and leads the run only where nobody could go alone.
+  // The runner's directory counts for a relative path.
+  ScratchDir etc{"etc", 0755, kEveryonesTmp};
+  const std::string old = etc.Write("ROOTS.BBS", "root's own bulletin", 0644);
+  const std::string cfg = bbs_.ConfigPath();
+  struct Case {
+    const char* what;
+    ConfigText config;
+    std::string workingDirectory;
+    std::string says;
+  };
+  const std::string because =
+      ", and " + cfg + ", where the path is written, is a file of user nobody";
+  const Case cases[] = {
+      {"a bulletin of root's in root's directory",
+       {.bulletin = etc.Path("roots")},
+       "",
+       "cannot create the bulletin: " + old +
+           " is a file of root that user nobody may not write, nor its "
+           "directory" +
+           because +
+           ": let user nobody write it or its directory (chown or chmod), or "
+           "keep the path to it where only you may change it"},
+      {"a new bulletin in root's directory",
+       {.bulletin = etc.Path("fresh")},
+       "",
+       "cannot create the bulletin: " + etc.Path("FRESH.BBS") +
+           " is a new file in a directory of root that user nobody may not "
+           "write" +
+           because +
+           ": let user nobody write it (chown or chmod), or keep the path to "
+           "it where only you may change it"},
+      {"root's user file",
+       {.node1 = private_.Path("node1")},
+       "",
+       "cannot open the user file " + private_.Path("node1") +
+           "\\MWORK\\USERS.DAT: " + private_.path() +
+           " is a directory of root that user nobody may not search" + because +
+           ": let user nobody search it (chmod), or keep what is below it in "
+           "directories only you may write"},
+      {"a relative path from root's own directory",
+       {.node1 = "node1"},
+       private_.path(),
+       "cannot open the user file node1\\MWORK\\USERS.DAT: " + private_.path() +
+           " is a directory of root that user nobody may not search" + because +
+           ": let user nobody search it (chmod), or keep what is below it in "
+           "directories only you may write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_.WriteConfig(c.config);
+    ASSERT_EQ(::chown(cfg.c_str(), kNobody, kNobody), 0);
+    ProgramRun run = RunIn(bbs_, {cfg});
+    if (!c.workingDirectory.empty()) run.workingDirectory = c.workingDirectory;
+    const ProcessResult result = RunHeadless(run);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, "vandrell: " + c.says + "\n");
+    ExpectNothingOfTheSecret(result);
+    ExpectRootsFilesUntouched();
+    EXPECT_EQ(ReadFile(old), "root's own bulletin");
+    EXPECT_EQ(EntriesOf(etc.path()), std::vector<std::string>{"ROOTS.BBS"});
+    run.arguments.insert(run.arguments.begin(), "--check");
+    const ProcessResult check = RunHeadless(run);
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_NE(check.standardOutput.find("vandrell: " + c.says + "\n"),
+              std::string::npos)
+        << check.standardOutput;
+  }
+  // Written by root again, the same configuration is the sysop's.
+  bbs_.WriteConfig({.bulletin = etc.Path("roots")});
+  ASSERT_EQ(::chown(cfg.c_str(), 0, 0), 0);
+  const ProcessResult own = RunHeadless(bbs_.Run());
+  EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
+  EXPECT_NE(ReadFile(old), "root's own bulletin");
+}
+
 // Gives everything in and below `dir`, `dir` too, to `uid` and `gid`.
 void GiveAway(const std::string& dir, uid_t uid, gid_t gid) {
   ASSERT_EQ(::lchown(dir.c_str(), uid, gid), 0) << dir;

@@ -49,8 +49,8 @@ std::string OpenFailureAnswer(const SharedOpenResult& result) {
 // The user file found as the name says: fatal error 2 when nothing has
 // that name.
 WalkedPath FindUserFile(Console& console, const Settings& settings) {
-  WalkedPath walked =
-      WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Read);
+  WalkedPath walked = WalkPath(settings.userFilePath, PathSyntax::Dos,
+                               PathUse::Read, settings.configAuthors);
   if (walked.missing()) {
     ReportFatalError(console, FatalError::UserFileError, settings,
                      "cannot find the user file " + settings.userFilePath +
