@@ -116,14 +116,7 @@ bool Tty::TakeOver() {
   raw.c_cc[VTIME] = 0;
   // TCSANOW: the keys typed ahead stay waiting.
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return held_;
-  // Without line mode every byte typed is there to read: those waiting
-  // now came before the program had the terminal.
-  if (!held_) {
-    int waiting = 0;
-    typedAhead_ = ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0
-                      ? static_cast<std::size_t>(waiting)
-                      : 0;
-  }
+  if (!held_) countTypedAhead_ = true;
   tcgetattr(fd_, &raw_->modes);
   held_ = true;
   return true;
@@ -222,6 +215,16 @@ bool Tty::OutputWaiting() const {
 
 std::size_t Tty::Read(std::string& into) {
   const std::size_t before = into.size();
+  // The keys waiting at the first read came before the program read any
+  // (before the walk, or while it was stopped), however far apart they
+  // were typed.  Without line mode every byte typed is there to read.
+  if (countTypedAhead_ && !gone_ && fd_ >= 0) {
+    int waiting = 0;
+    typedAhead_ = ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0
+                      ? static_cast<std::size_t>(waiting)
+                      : 0;
+  }
+  countTypedAhead_ = false;
   char buffer[256];
   while (!gone_ && fd_ >= 0) {
     const ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -255,6 +258,7 @@ bool Tty::WaitForInput(int ms) {
 void Tty::DiscardInput() {
   if (fd_ >= 0 && !gone_) tcflush(fd_, TCIFLUSH);
   typedAhead_ = 0;
+  countTypedAhead_ = false;
 }
 
 void Tty::Restore() {

@@ -46,9 +46,9 @@ class Tty {
   /// says no.
   bool OutputWaiting() const;
   /// Adds the bytes typed so far to `into`, without waiting.  Returns how
-  /// many of them, at their front, were typed before the terminal was last
-  /// taken over (at the start, or back in the foreground): keys typed
-  /// ahead, which waited for the program.
+  /// many of them, at their front, were waiting at the first read since
+  /// the terminal was last taken over (at the start, or back in the
+  /// foreground): keys typed ahead, which waited for the program.
   std::size_t Read(std::string& into);
   /// Waits up to `ms` milliseconds for typed bytes; true when some wait
   /// (or the terminal has gone, which Read then finds out).  A signal ends
@@ -87,8 +87,10 @@ class Tty {
   // As TakeOver found them, and as it set them.
   std::unique_ptr<Modes> saved_;
   std::unique_ptr<Modes> raw_;
-  // Bytes typed before the last TakeOver and not read yet.
+  // Bytes that waited for the first read since the last TakeOver, not
+  // read yet, and whether that read is still to come.
   std::size_t typedAhead_ = 0;
+  bool countTypedAhead_ = false;
   bool held_ = false;
   bool gone_ = false;
 };

@@ -16,6 +16,7 @@
 #include "testing/expected_bulletin.h"
 #include "testing/fault_injection.h"
 #include "testing/headless_run.h"
+#include "testing/lock_holder.h"
 #include "testing/pty_session.h"
 #include "testing/scratch_dir.h"
 #include "testing/screen_rows.h"
@@ -456,6 +457,49 @@ TEST_F(RunProcessTest, TypedAheadEscapeAbortsAndKeepsTheOldBulletin) {
                    {".", 15}}});
     EXPECT_EQ(t.CursorX(), 1);
     EXPECT_EQ(t.CursorY(), 22);
+  }
+}
+
+// Keys pressed while the run waits for a node to let go of the user file
+// come before the walk, however far apart: they wait for it and count one
+// per record, in the order typed, as keys typed before the run does.
+TEST_F(RunProcessTest, KeysTypedWhileTheUserFileIsWaitedForCountOneEach) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // typed one after the other
+    int exitCode;
+    int last;  // the record whose key poll takes the last key
+  };
+  const Case cases[] = {
+      {"a letter, then ESC", {"x", "\x1b"}, 255, 2},
+      {"two letters, then SPACE", {"a", "b", " "}, 0, 3},
+  };
+  bbs_.WriteUsers(CallingUsers(8));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
+    PtySession session;
+    session.Start(bbs_.Run());
+    ASSERT_TRUE(session.WaitForText("Waiting for file access..."));
+    for (const std::string& key : c.keys) session.Type(key);
+    node.Release();
+    ASSERT_EQ(session.WaitForExit(), c.exitCode) << session.terminal().Text();
+    const TerminalEmulator& t = session.terminal();
+    if (c.exitCode == 255) {
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+      EXPECT_TRUE(t.RowText(20).starts_with("Processing User Number     " +
+                                            std::to_string(c.last) + " of"))
+          << t.Text();
+      EXPECT_TRUE(
+          t.RowText(21).starts_with("User Break Signaled...User Abort."))
+          << t.Text();
+    } else {
+      EXPECT_EQ(HexDiff(CallsBulletin(c.last), ReadFile(bbs_.BulletinPath())),
+                "");
+      ExpectRow(t, 20, ReadingDoneRow(c.last, 8));
+    }
+    EXPECT_EQ(NotReadyForTheShell(t), "") << t.Text();
   }
 }
 
