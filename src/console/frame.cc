@@ -334,6 +334,10 @@ TerminalScreen TerminalScreen::Resized(int height, int width) const {
   TerminalScreen screen = *this;
   screen.rows = std::max(height, 1);
   screen.columns = std::max(width, 1);
+  // A narrower window moves a cursor past its edge to its last column, and
+  // a wider one keeps it there: from past every column shown each move
+  // names its column or begins with a carriage return.
+  if (screen.columns != columns) screen.cursor.x = kColumns + 1;
   for (int y = 1; y <= kRows; ++y) {
     for (int x = screen.ShownColumns() + 1; x <= kColumns; ++x) {
       screen.cells[Index(x, y)] = Cell{.drawn = false};

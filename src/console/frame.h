@@ -50,8 +50,9 @@ struct TerminalScreen {
   TerminalScreen Unknown(int height, int width) const;
   /// This terminal after its window was resized to `height` rows by `width`
   /// columns.  Once cleared it is Unknown, and drawn again whole at its new
-  /// size; before that only its size is taken, and the cells past its new
-  /// width count as lost, as a narrower xterm loses them.
+  /// size; before that only its size is taken, the cells past its new
+  /// width count as lost, as a narrower xterm loses them, and after a
+  /// change of width the cursor's column counts as unknown.
   TerminalScreen Resized(int height, int width) const;
   /// The model's columns the terminal shows: its width, 80 at most.
   int ShownColumns() const { return std::min(columns, Screen::kColumns); }

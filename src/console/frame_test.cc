@@ -362,6 +362,31 @@ TEST(FrameTest, BeforeAClearAResizeKeepsTheShellsTextAndRedrawsWhatWasCut) {
   EXPECT_FALSE(NamesARow(both.sent()));
 }
 
+// A window made narrower moves a cursor past its edge to its last column,
+// and one made wider again leaves it there: the next frame cannot step
+// from where the cursor was, even when no frame came at the narrow size.
+TEST(FrameTest, BeforeAClearTheCursorIsFoundAgainAfterTheWidthChanged) {
+  for (const bool frameWhileNarrow : {false, true}) {
+    SCOPED_TRACE(frameWhileNarrow ? "a frame at 20 columns" : "no frame");
+    Both both(25, 5);
+    both.SetColour(15);
+    both.Write("Waiting for file access...");
+    both.Send();
+    both.Resize(25, 20);
+    if (frameWhileNarrow) both.Send();
+    both.Resize(25, 80);
+    both.SetColour(27);
+    both.Write("Timed Out!");
+    both.SetColour(7);
+    both.Write(" ");
+    both.EndLine();
+    both.Leave();
+    EXPECT_EQ(both.terminal().RowText(5),
+              "Waiting for file access...Timed Out!");
+    EXPECT_EQ(DifferencesFrom(both.terminal(), both.model(), 4), "");
+  }
+}
+
 TEST(FrameTest, StartsWhereTheShellLeftTheCursor) {
   // A report written after the shell's own text scrolls it up like any
   // other output, and nothing the program did not write is touched.
