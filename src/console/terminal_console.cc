@@ -199,7 +199,12 @@ void TerminalConsole::WaitMilliseconds(int n) {
   }
 }
 
-bool TerminalConsole::HoldStops() { return HoldStopSignals(); }
+bool TerminalConsole::HoldStops() {
+  // The terminal is neither read nor written while the bulletin is: one
+  // that went meanwhile, no SIGHUP told, has hung up before this point.
+  if (tty_) tty_->LookForHangUp();
+  return HoldStopSignals();
+}
 
 void TerminalConsole::PaceClockReads(Clock::time_point now) {
   // Polls come a microsecond apart in a walk over a file in the page

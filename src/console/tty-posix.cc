@@ -208,6 +208,14 @@ std::size_t Tty::WriteWithoutWaiting(std::string_view bytes) {
   return written;
 }
 
+void Tty::LookForHangUp() {
+  if (fd_ < 0 || gone_) return;
+  pollfd p{fd_, POLLOUT, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    MarkGone();
+  }
+}
+
 bool Tty::OutputWaiting() const {
   int queued = 0;
   return fd_ >= 0 && !gone_ && ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;

@@ -41,6 +41,9 @@ class Tty {
   /// Writes as much of `bytes` as the terminal takes without waiting and
   /// removes that from their front.
   void WriteSome(std::string& bytes);
+  /// Finds out, without reading or writing, whether the terminal has hung
+  /// up, as a read or write would, for a moment when neither comes.
+  void LookForHangUp();
   /// True when bytes written wait in the terminal's output queue, not yet
   /// sent down the line.  A serial line knows; a pseudo-terminal always
   /// says no.

@@ -844,24 +844,31 @@ TEST_F(FaultTest, TerminalHangingUpInTheWalkEndsTheRunWithoutARuntimeError) {
 
 // A supervisor or a wrapper that ignores SIGHUP leads the terminal's
 // session: when the terminal is closed, no SIGHUP reaches the program,
-// whose reads and writes of it fail.  That is a hang-up all the same,
-// unless the program itself was started to outlive its terminal (nohup):
-// then it goes on without one and replaces the bulletin.
+// whose reads and writes of it fail.  That is a hang-up all the same, up
+// to the point of no return (while the bulletin is written the terminal
+// is neither read nor written), unless the program itself was started to
+// outlive its terminal (nohup): then it goes on without one and replaces
+// the bulletin.
 TEST_F(FaultTest, ATerminalGoneWithoutASignalEndsTheRunUnlessUnderNohup) {
   struct Case {
     const char* what;
     const char* disposition;  // of SIGHUP, for the program
+    Faults closedAt;          // where the run waits while the terminal goes
     int exitCode;
   };
+  const Faults whileWriting = {.pause = PausePoint::FirstFileWrite};
   const Case cases[] = {
-      {"SIGHUP at its default", "--default-signal=HUP", 255},
-      {"SIGHUP ignored, as under nohup", "--ignore-signal=HUP", 0},
+      {"SIGHUP at its default", "--default-signal=HUP", kStopInTheWalk, 255},
+      {"SIGHUP at its default, closed while the bulletin is written",
+       "--default-signal=HUP", whileWriting, 255},
+      {"SIGHUP ignored, as under nohup", "--ignore-signal=HUP", kStopInTheWalk,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteManyUsers([](int, TestUser& user) { user.calls = 3; });
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
-    FaultInjection faults(kStopInTheWalk);
+    FaultInjection faults(c.closedAt);
     std::string command = "trap '' HUP; env ";
     command += c.disposition;
     for (const std::string& word : faults.Environment()) {
