@@ -669,7 +669,7 @@ bool Walker::Step(const std::string& component, bool given, bool end,
   if (!entry.is_open() || ::fstat(entry.fd(), &info) != 0) {
     const int error = errno;
     if (error == ENOENT && InOwnDescriptors()) {
-      return Stop(EBADF, "writing", at);
+      return Stop(EBADF, use_ == PathUse::Replace ? "writing" : "opening", at);
     }
     if (error == ENOENT && end && use_ == PathUse::Replace) {
       return NewName(name, arrival);
