@@ -34,8 +34,6 @@ constexpr unsigned char kHome = 71;
 constexpr unsigned char kUp = 72;
 constexpr unsigned char kPageUp = 73;
 constexpr unsigned char kEnd = 79;
-constexpr unsigned char kDown = 80;
-constexpr unsigned char kPageDown = 81;
 
 // Erases from the cursor to the end of the row, in the current background.
 constexpr std::string_view kEraseRow = "\x1b[K";
