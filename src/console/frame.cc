@@ -138,7 +138,11 @@ void FrameMaker::ClearWhenCleared() {
   t_.clears = model_.Clears();
   t_.unknown = false;
   t_.relative = false;
-  t_.offset = std::min(0, t_.rows - kRows);
+  // A shorter terminal shows the model's bottom rows, where the progress
+  // screen is; before the model's first clear its text runs from its top
+  // down to the cursor.
+  const int bottom = model_.Clears() == 0 ? model_.CursorY() : kRows;
+  t_.offset = std::min(0, t_.rows - bottom);
   // Terminals erase in the background in force: ours, the PC's black.
   if (!t_.rendition) SetRendition({model_.Colour(), model_.Blink()});
   if (!t_.cursorHidden) {
@@ -158,7 +162,10 @@ void FrameMaker::Scroll() {
   const int n = model_.Scrolls() - t_.scrolls;
   t_.scrolls = model_.Scrolls();
   if (n <= 0) return;
-  const int bottom = TerminalRow(kRows);
+  // A window that runs past a shorter terminal's last row (a model not
+  // cleared yet, shown from its top) scrolls with the terminal's.
+  const int bottom =
+      t_.relative ? TerminalRow(kRows) : std::min(TerminalRow(kRows), t_.rows);
   const int slide = t_.relative ? 0 : std::clamp(t_.rows - bottom, 0, n);
   // Past 25 rows every row is new, however many more scrolled by.
   const int rows = std::min(n, kRows);

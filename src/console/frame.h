@@ -39,7 +39,8 @@ struct Rendition {
 /// terminal is reached by line ends, carriage returns and row steps alone.
 /// After a clear the model's 25 rows are a window on the terminal's rows:
 /// on a taller terminal the window slides down as the model scrolls until
-/// it reaches the bottom, on a shorter one its top rows are off the screen.
+/// it reaches the bottom, on a shorter one its top rows are off the screen
+/// (the model's rows below its cursor, for a model not cleared yet).
 struct TerminalScreen {
   /// A terminal of `height` rows and `width` columns that shows what it
   /// showed before the run, its cursor where the shell left it.

@@ -472,6 +472,29 @@ TEST(FrameTest, TallerAndShorterTerminalsShowTheModelsRows) {
   }
 }
 
+// Drawn again before the model's first clear (back from a stop), a
+// shorter terminal shows the model's rows from the top, where its text is,
+// and keeps to the model when the text scrolls past the model's bottom.
+TEST(FrameTest, AShorterTerminalDrawnAgainBeforeAClearShowsTheTextItHas) {
+  for (const int rows : {24, 12}) {
+    SCOPED_TRACE(rows);
+    Both both(rows, 1);
+    both.SetColour(15);
+    both.Write("Waiting for file access...");
+    both.Send();
+    both.Forget(rows);
+    ExpectSameScreen(both);
+    EXPECT_EQ(both.terminal().RowText(1), "Waiting for file access...");
+    for (int i = 1; i <= 30; ++i) {
+      both.Write("line " + std::to_string(i));
+      both.EndLine();
+      if (i % 4 == 0) both.Send();
+    }
+    both.Send();
+    EXPECT_EQ(DifferencesFrom(both.terminal(), both.model()), "");
+  }
+}
+
 TEST(FrameTest, AnUnchangedColourIsNotSentAgain) {
   Both both(25, 1);
   both.SetColour(11);

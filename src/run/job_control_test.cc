@@ -258,9 +258,22 @@ bool HasItsTerminalOpen(pid_t pid) {
 TEST_F(JobControlTest, BroughtBackFromTheBackgroundTheRunTakesTheScreenAgain) {
   // A BBS node holds the user file, so the run waits for it, before its
   // progress screen, long enough to be sent to the background and brought
-  // back: stopped and sent on with bg, or started there with &.
-  for (const bool startedInTheBackground : {false, true}) {
-    SCOPED_TRACE(startedInTheBackground ? "started with &" : "Ctrl-Z, bg");
+  // back: stopped and sent on with bg, or started there with &.  Drawn
+  // again, the wait's line is on the screen, also in a window of 24 rows,
+  // where the progress screen later shows its model's bottom rows.
+  struct Case {
+    const char* what;
+    bool startedInTheBackground;
+    int rows;
+  };
+  const Case cases[] = {
+      {"Ctrl-Z, bg", false, 25},
+      {"started with &", true, 25},
+      {"Ctrl-Z, bg, in 24 rows", false, 24},
+  };
+  for (const auto& [what, startedInTheBackground, rows] : cases) {
+    SCOPED_TRACE(what);
+    shell_.pty().Resize(rows);
     LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
     if (startedInTheBackground) {
       Type(std::string(VANDRELL_BINARY) + " vandrell &\r");
