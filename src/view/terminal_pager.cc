@@ -300,8 +300,14 @@ class Pager {
     while (!Interrupted(tty_)) {
       if (!FollowJobControl()) {
         // In the background: no key is read until the job is in front.
+        // The terminal refuses the read, but one that has hung up fails
+        // it, which no shell may signal (it left, or ignores the hang-up).
         keys_.Clear();
         SleepMilliseconds(kBackgroundLookMs);
+        if (tty_.WaitForInput(0)) {
+          bytes.clear();
+          tty_.Read(bytes);
+        }
         continue;
       }
       if (const auto code = keys_.Next()) {

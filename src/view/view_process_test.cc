@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -658,6 +659,59 @@ TEST(ViewPagerTest, CtrlZAtAPauseGivesTheShellItsTerminalUntilFg) {
       return !t.Contains("END:");
     })) << shell.terminal().Text();
     shell.ExpectStatus("", 0);
+  }
+}
+
+// Whether process `pid` has ended (a zombie has) within `seconds`.
+bool EndsWithin(pid_t pid, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidField;
+    std::string name;
+    char state = 0;
+    if (!(stat >> pidField >> name >> state) || state == 'Z') return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+// A viewer sent to the background waits for the front, but not for a
+// terminal that has gone: its window closed after the shell's exit, or
+// under a shell that ignores the hang-up (and passes on no SIGHUP), it
+// ends rather than wait on for ever.
+TEST(ViewPagerTest, AViewerInTheBackgroundEndsWithItsTerminal) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-gone"};
+  struct Case {
+    const char* what;
+    const char* before;  // typed into the shell before the viewer
+    bool shellExits;     // the shell is left with exit before the close
+  };
+  const Case cases[] = {
+      {"the shell left, then its window closed", "", true},
+      {"the window closed under a shell ignoring SIGHUP", "trap '' HUP; ",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellSession shell(dir.path());
+    shell.Type(std::string(c.before) + "LC_ALL=C.UTF-8 " +
+               VANDRELL_VIEW_BINARY + " " + bulletin.path() + "\r");
+    ASSERT_TRUE(shell.WaitForText("SPACE next")) << shell.terminal().Text();
+    const pid_t viewer = shell.ChildOfTheShell();
+    ASSERT_GT(viewer, 0);
+    shell.Type("\x1a");
+    ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.terminal().Text();
+    shell.Type("bg\r");
+    ASSERT_TRUE(shell.WaitForText("&")) << shell.terminal().Text();
+    if (c.shellExits) {
+      shell.Type("exit\r");
+      EXPECT_EQ(shell.pty().WaitForExit(), 0);
+    }
+    shell.pty().HangUp();
+    const bool ended = EndsWithin(viewer, 10);
+    EXPECT_TRUE(ended);
+    if (!ended) kill(viewer, SIGKILL);
   }
 }
 
