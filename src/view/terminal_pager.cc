@@ -214,7 +214,11 @@ class Pager {
   }
 
   // The prompt's row is left to the shell in the terminal's own colours.
+  // A pager ended while the shell has the terminal (stopped, or in the
+  // background) gave its row back at the stop: the cursor's row is the
+  // shell's now.
   PagerEnd Leave(PagerEnd end) {
+    if (!tty_.Held()) return end;
     tty_.Write("\r" + std::string(kSgrReset) + std::string(kEraseRow));
     return end;
   }

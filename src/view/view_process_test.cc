@@ -715,6 +715,45 @@ TEST(ViewPagerTest, AViewerInTheBackgroundEndsWithItsTerminal) {
   }
 }
 
+// A viewer ended while the shell has the terminal (stopped, or sent on
+// with bg) leaves alone the line the sysop is typing.
+TEST(ViewPagerTest, AViewerEndedInTheBackgroundWritesNothing) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-ended-behind"};
+  for (const bool sentOn : {false, true}) {
+    SCOPED_TRACE(sentOn ? "running in the background" : "stopped");
+    ShellSession shell(dir.path());
+    shell.Type(std::string("LC_ALL=C.UTF-8 ") + VANDRELL_VIEW_BINARY + " " +
+               bulletin.path() + "\r");
+    ASSERT_TRUE(shell.WaitForText("SPACE next")) << shell.terminal().Text();
+    const pid_t viewer = shell.ChildOfTheShell();
+    ASSERT_GT(viewer, 0);
+    shell.Type("\x1a");
+    ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.terminal().Text();
+    if (sentOn) {
+      shell.Type("bg\r");
+      ASSERT_TRUE(shell.WaitForText("&")) << shell.terminal().Text();
+    }
+    shell.Type("echo kept");
+    const std::string line =
+        std::string(ShellSession::kShellPrompt) + " echo kept";
+    ASSERT_TRUE(shell.WaitUntil([&](const TerminalEmulator& t) {
+      return t.RowText(t.CursorY()) == line;
+    })) << shell.terminal().Text();
+    // kill %1 sends a stopped job SIGCONT after the SIGTERM.
+    kill(viewer, SIGTERM);
+    kill(viewer, SIGCONT);
+    ASSERT_TRUE(EndsWithin(viewer, 10));
+    // The shell's echo of one more key comes after all the viewer wrote.
+    shell.Type("X");
+    ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+      return t.RowText(t.CursorY()).ends_with("X");
+    })) << shell.terminal().Text();
+    EXPECT_EQ(shell.terminal().RowText(shell.terminal().CursorY()), line + "X")
+        << shell.terminal().Text();
+  }
+}
+
 TEST(ViewPagerTest, APictureIsNotSentToTheTerminal) {
   const GeneratedBulletin bulletin;
   PtySession session;
