@@ -93,9 +93,11 @@ class Pager {
     Measure();
     place_ = walk_.First(Lines());
     if (walk_.IsLast(place_)) {
-      // One screen: drawn as it stands, with nothing to wait for.
+      // One screen: drawn as it stands, with nothing to wait for.  The
+      // row below it, which a line feed at the window's bottom scrolled in
+      // in the last row's colours, is the shell's: in its own colours.
       tty_.Write((walk_.Cleared(place_) ? Clear() : "") + ScreenRows() +
-                 std::string(kSgrReset));
+                 std::string(kSgrReset) + std::string(kEraseRow));
       return Interrupted(tty_) ? PagerEnd::Interrupted : PagerEnd::Shown;
     }
     if (walk_.Cleared(place_)) {

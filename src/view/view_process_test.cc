@@ -576,6 +576,30 @@ TEST(ViewPagerTest, ADisplayOfOneScreenIsDrawnWithoutAPrompt) {
   EXPECT_EQ(NotReadyForTheShell(screen), "");
 }
 
+// The row a short display leaves to the shell is in the terminal's own
+// colours, though the display's last row filled the width in blue and
+// the line feed after it scrolled in a row of the blue in force.
+TEST(ViewPagerTest, AShortDisplayLeavesTheShellARowInItsOwnColours) {
+  ScratchDir dir{"view-short-blue"};
+  const std::string file =
+      dir.Write("BLUE.BBS", "@X1F" + std::string(80, 'x') + "\r\n");
+  ShellSession shell(dir.path());
+  shell.Type(std::string("seq 30; LC_ALL=C.UTF-8 ") + VANDRELL_VIEW_BINARY +
+             " " + file + "\r");
+  ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+    return t.RowText(t.CursorY()) == ShellSession::kShellPrompt &&
+           t.Contains("xxxx");
+  })) << shell.terminal().Text();
+  const TerminalEmulator& screen = shell.terminal();
+  EXPECT_EQ(
+      RowDifferences(screen, screen.CursorY() - 1,
+                     {{std::string(80, 'x'), colour::kWhite}}, colour::kBlue),
+      "");
+  EXPECT_EQ(RowDifferences(screen, screen.CursorY(),
+                           {{ShellSession::kShellPrompt, -1}}, -1),
+            "");
+}
+
 TEST(ViewPagerTest, AClearScreenClearsTheTerminalToBlackAndGoesOnAtTheTop) {
   ScratchDir dir{"view-cls"};
   // The old screen's last row is full, so the page leaves its blue behind.
