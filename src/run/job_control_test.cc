@@ -72,6 +72,12 @@ class JobControlTest : public ::testing::Test {
               script + " " + VANDRELL_BINARY + " \"$@\"\n", 0700);
     Type("./held vandrell\r");
     EXPECT_TRUE(walk_.WaitUntilPaused()) << terminal().Text();
+    // A stop draws nothing, so the progress screen must be on the terminal
+    // before the key: under load its frame can still be on its way.
+    EXPECT_TRUE(WaitUntil([](const TerminalEmulator& t) {
+      return !t.CursorVisible() &&
+             t.RowText(20).starts_with("Processing User Number ");
+    })) << terminal().Text();
     Type("\x1a");
     walk_.Resume();
     EXPECT_TRUE(shell_.WaitForText("Stopped")) << terminal().Text();
