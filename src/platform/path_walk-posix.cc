@@ -426,6 +426,9 @@ struct Owed {
   Controller who;
   std::string link;  // the link's path, as found on disk
   uid_t linkOwner = 0;
+  // The names of a link of the runner's or root's that another user could
+  // have given it; 1 for another user's link.
+  nlink_t names = 1;
 };
 
 // What a step of the walk arrives at: the end of a link's text, whose
@@ -646,14 +649,20 @@ bool Walker::Owns(const std::vector<Owed>& owed, const struct stat& destination,
     const std::string thing = newFile ? "file" : KindWords(destination);
     const bool ownLink = debt.who.kind == Controller::Kind::User &&
                          debt.who.id == debt.linkOwner;
-    return Refuse(debt.link,
-                  "is a link of " + OwnerWords(debt.linkOwner) + " to " + what +
-                      (ownLink ? "" : ", and " + OriginWords(debt.who)) + ": " +
-                      (ownLink ? "make the link yours (chown -h) or name the " +
-                                     thing + " itself"
-                               : "name the " + thing +
-                                     " itself, or keep the link in a "
-                                     "directory only you may write"));
+    const std::string names =
+        debt.names > 1 ? " with " + std::to_string(debt.names) + " names" : "";
+    return Refuse(
+        debt.link,
+        "is a link of " + OwnerWords(debt.linkOwner) + names + " to " + what +
+            (ownLink ? "" : ", and " + OriginWords(debt.who)) + ": " +
+            (ownLink ? "make the link yours (chown -h) or name the " + thing +
+                           " itself"
+             : debt.names > 1
+                 ? "remove its other names, or keep it in a directory only "
+                   "you may write"
+                 : "name the " + thing +
+                       " itself, or keep the link in a directory only you "
+                       "may write"));
   }
   return true;
 }
@@ -776,15 +785,22 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
   // The link's destination must be its controllers' own.  A link of the
   // runner's or root's is the sysop's, wherever it stands: it owes nothing
   // and adds no one, but those who chose the steps before it still judge
-  // every step after it.
+  // every step after it.  Not so its second name, which anyone who may
+  // write its directory could have given any link of root's there.
   Arrival debts{arrival.owed, true};
-  if (info.st_uid != self_ && info.st_uid != 0) {
+  const bool sysops = info.st_uid == self_ || info.st_uid == 0;
+  const nlink_t names =
+      sysops && info.st_nlink > 1 &&
+              !DirectoryWriters(dir_.fd(), dirInfo_, path_).empty()
+          ? info.st_nlink
+          : 1;
+  if (!sysops || names > 1) {
     Controllers controllers;
     controllers.Add({Controller::Kind::User, info.st_uid,
                      Controller::Origin::LinkOwner, at});
     controllers.Add(StepControllers(info));
     for (const Controller& c : controllers.all()) {
-      debts.owed.push_back({c, at, info.st_uid});
+      debts.owed.push_back({c, at, info.st_uid, names});
     }
     controllers_ = std::move(controllers);
   }

@@ -140,7 +140,8 @@ struct WalkedPath {
 /// controls every step after it.  Through a step U controls, the walk:
 ///  - follows a link only to what U owns (for a new file, into a
 ///    directory U owns); a link of the runner's or root's is the sysop's
-///    own, wherever it stands;
+///    own, wherever it stands, but for one with more than one name in a
+///    directory others may write, which is judged as theirs;
 ///  - enters a directory only where U may search it, reads an entry only
 ///    where U may read it, and (notInPlace) writes one where it stands only
 ///    where U may write it, judged by the owner, group and mode bits for U

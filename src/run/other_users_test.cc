@@ -278,6 +278,69 @@ TEST_F(OtherUserTest, ASecondNameOfRootsFileIsNeitherReadNorWritten) {
   EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(text + "/COPY.BBS")), "");
 }
 
+TEST_F(OtherUserTest, ASecondNameOfRootsLinkLeadsNowhereOfRoots) {
+  // Where fs.protected_hardlinks=0 anyone may give a link of root's a
+  // second name in a directory of their own: the link's text is root's,
+  // but putting it there was nobody's choice.
+  const std::string links = bbs_.dir().Path("links");
+  ASSERT_TRUE(fs::create_directory(links));
+  ASSERT_EQ(::symlink(victim_.c_str(), (links + "/victim").c_str()), 0);
+  ASSERT_EQ(::symlink(users_.c_str(), (links + "/users").c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(AsNobody(sub_, "mkdir -p node1/MWORK"));
+  const std::string bulletin = sub_ + "/TOP15.BBS";
+  const std::string userFile = sub_ + "/node1/MWORK/USERS.DAT";
+  ASSERT_NO_FATAL_FAILURE(PlantHardLinkAsNobody(links + "/victim", bulletin));
+  ASSERT_NO_FATAL_FAILURE(PlantHardLinkAsNobody(links + "/users", userFile));
+  const std::string because =
+      " is a link of root with 2 names to a file of "
+      "root, and " +
+      sub_ +
+      " is a directory of user nobody: remove its "
+      "other names, or keep it in a directory only "
+      "you may write";
+  struct Case {
+    const char* what;
+    ConfigText config;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"the bulletin",
+       {.bulletin = sub_ + "/top15"},
+       "cannot create the bulletin: " + bulletin + because},
+      {"the user file",
+       {.node1 = sub_ + "/node1"},
+       "cannot open the user file " + userFile + ": " + userFile + because},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_.WriteConfig(c.config);
+    const ProcessResult result = RunHeadless(bbs_.Run());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, "vandrell: " + c.says + "\n");
+    ExpectNothingOfTheSecret(result);
+    const ProcessResult check =
+        RunHeadless(RunIn(bbs_, {"--check", "vandrell"}));
+    EXPECT_EQ(check.exitCode, 2);
+    EXPECT_NE(check.standardOutput.find("vandrell: " + c.says + "\n"),
+              std::string::npos)
+        << check.standardOutput;
+    ExpectNothingOfTheSecret(check);
+    ExpectRootsFilesUntouched();
+  }
+
+  // Where only root may write, a link of root's with a second name is the
+  // sysop's as ever.
+  const std::string elsewhere = bbs_.dir().Path("TOP15.BBS");
+  WriteFile(elsewhere, kOldBulletin);
+  ASSERT_EQ(::symlink(elsewhere.c_str(), (links + "/top15").c_str()), 0);
+  fs::remove(bbs_.BulletinPath());
+  ASSERT_EQ(::link((links + "/top15").c_str(), bbs_.BulletinPath().c_str()), 0);
+  bbs_.WriteConfig({});
+  const ProcessResult own = RunHeadless(bbs_.Run());
+  EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(elsewhere)), "");
+}
+
 TEST_F(OtherUserTest, AConfigurationNobodyMayWriteChoosesNothingOfRoots) {
   // The configuration file is nobody's to write: every path in it is
   // nobody's choice, and leads the run only where nobody could go alone.
