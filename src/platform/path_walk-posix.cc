@@ -504,6 +504,13 @@ class Walker {
 
 bool Walker::Stop(int error, std::string step, std::string place,
                   std::string answer) {
+  // Beyond a directory a controller may not search, what the walk meets
+  // (a name missing, where root's link leads) is not theirs to learn.
+  if (deferred_) {
+    result_.stop = std::move(deferred_);
+    deferred_.reset();
+    return false;
+  }
   PathStop stop;
   stop.error = error;
   stop.step = std::move(step);

@@ -341,6 +341,37 @@ TEST_F(OtherUserTest, ASecondNameOfRootsLinkLeadsNowhereOfRoots) {
   EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(elsewhere)), "");
 }
 
+TEST_F(OtherUserTest, ALinkIntoRootsDirectoryTellsNothingOfWhatIsThere) {
+  // Only root may search root's private directory: where root's links in
+  // it lead, and what is below a name that is missing or no directory, are
+  // root's to know.  nobody's link that fails on the way there is refused
+  // alike whatever it meets.
+  ASSERT_EQ(::symlink(private_.Path("hidden-name/deeper").c_str(),
+                      private_.Path("roots-link").c_str()),
+            0);
+  before_ = Snapshot();
+  const std::string link = sub_ + "/TOP15.BBS";
+  const std::string says =
+      "vandrell: cannot create the bulletin: " + private_.path() +
+      " is a directory of root that user nobody may not search, and " + link +
+      " is a link of user nobody: let user nobody search it (chmod), or keep "
+      "what is below it in directories only you may write\n";
+  bbs_.WriteConfig({.bulletin = sub_ + "/top15"});
+  for (const std::string target : {"absent/x", "roots-link/x", "victim/x"}) {
+    SCOPED_TRACE(target);
+    fs::remove(link);
+    ASSERT_NO_FATAL_FAILURE(PlantLinkAsNobody(private_.Path(target), link));
+    const ProcessResult result = RunHeadless(bbs_.Run());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, says);
+    const ProcessResult check =
+        RunHeadless(RunIn(bbs_, {"--check", "vandrell"}));
+    EXPECT_NE(check.standardOutput.find(says), std::string::npos)
+        << check.standardOutput;
+    ExpectRootsFilesUntouched();
+  }
+}
+
 TEST_F(OtherUserTest, AConfigurationNobodyMayWriteChoosesNothingOfRoots) {
   // The configuration file is nobody's to write: every path in it is
   // nobody's choice, and leads the run only where nobody could go alone.
