@@ -337,11 +337,12 @@ ReplaceResult FileReplacement::Reserve() {
   }
   // The file opened must be the one looked at: the name is never followed
   // (but for /proc's link to a file without a path, which only the kernel
-  // can follow), and a file swapped in since is not written.  A device or
-  // pipe is opened without waiting for a reader.
+  // can follow), and a file swapped in since is not written.  Nothing is
+  // opened waiting for a reader: a named pipe swapped in for a file, as
+  // much as a device or pipe looked at.
   const bool regular = S_ISREG(target_.entry->st_mode);
   const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
-                    O_NOCTTY | O_CLOEXEC | (regular ? 0 : O_NONBLOCK);
+                    O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
   handle_ =
       FileHandle(::openat(target_.directory.fd(), target_.name.c_str(), flags));
   if (!handle_.is_open()) {

@@ -6,10 +6,13 @@
 // it was, and nothing of a file only root may read shows in the bulletin,
 // the JSON, standard output, standard error or --check.  And the setups a
 // sysop makes on purpose across users keep working.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +21,7 @@
 #include "testing/bbs_tree.h"
 #include "testing/config_text.h"
 #include "testing/expected_bulletin.h"
+#include "testing/fault_injection.h"
 #include "testing/headless_run.h"
 #include "testing/planted_link.h"
 #include "testing/scratch_dir.h"
@@ -456,6 +460,53 @@ void GiveAway(const std::string& dir, uid_t uid, gid_t gid) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
   }
+}
+
+TEST(OtherUserRaceTest, ANamedPipeSwappedInForTheBulletinIsNotWaitedFor) {
+  // The bulletin is the emulator's file, in its directory, which the BBS's
+  // user may write but not make new files beside: it is written where it
+  // stands.  Between the walk and the write the emulator swaps a named pipe
+  // in at its name, one nobody reads: the run must not wait for a reader.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own files as others";
+  BbsTree bbs{"swap", 0755, kEveryonesTmp};
+  bbs.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  const std::string drop = bbs.dir().Path("drop");
+  ASSERT_TRUE(fs::create_directory(drop));
+  const std::string bulletin = drop + "/TOP15.BBS";
+  const std::string pipe = drop + "/pipe";
+  WriteFile(bulletin, kOldBulletin, 0666);
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
+  bbs.WriteConfig({.bulletin = drop + "/top15"});
+  ASSERT_NO_FATAL_FAILURE(GiveAway(bbs.dir().path(), kBbs, kBbs));
+  ASSERT_NO_FATAL_FAILURE(GiveAway(drop, kEmulator, kEmulator));
+  for (const std::string& file : {bulletin, pipe}) {
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  }
+
+  // The JSON's new file is written after the bulletin's walk and before
+  // the bulletin is opened.
+  FaultInjection faults({.pause = PausePoint::FirstFileWrite});
+  faults.LetIn(kBbs);
+  const ChildRestriction asBbs = RunAsUser(kBbs, kBbs);
+  HeadlessRun run(
+      RunIn(bbs, {"--json", bbs.dir().Path("top15.json"), "vandrell"}), [&] {
+        faults.Restriction()();
+        asBbs();
+      });
+  ASSERT_TRUE(faults.WaitUntilPaused());
+  ASSERT_EQ(::renameat2(AT_FDCWD, bulletin.c_str(), AT_FDCWD, pipe.c_str(),
+                        RENAME_EXCHANGE),
+            0);
+  faults.Resume();
+  const ProcessResult result = run.Wait(std::chrono::seconds(10));
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_TRUE(result.standardError.ends_with(
+      "vandrell: cannot create the bulletin: creating " + bulletin +
+      ": No such device or address\n"))
+      << result.standardError;
+  EXPECT_TRUE(S_ISFIFO(StatOf(bulletin).st_mode));
+  EXPECT_EQ(ReadFile(pipe), kOldBulletin);
+  EXPECT_FALSE(fs::exists(bbs.dir().Path("top15.json")));
 }
 
 class SysopSetupTest : public ::testing::Test {

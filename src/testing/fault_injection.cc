@@ -105,6 +105,15 @@ ChildRestriction FaultInjection::Restriction() const {
   };
 }
 
+void FaultInjection::LetIn(uid_t uid) const {
+  for (const std::string& path :
+       {fifos_.path(), fifos_.Path("paused"), fifos_.Path("go")}) {
+    if (::chown(path.c_str(), uid, static_cast<gid_t>(-1)) != 0) {
+      ADD_FAILURE() << "chown " << path << ": " << std::strerror(errno);
+    }
+  }
+}
+
 bool FaultInjection::WaitUntilPaused(std::chrono::milliseconds timeout) {
   pollfd p{paused_, POLLIN, 0};
   std::string said;

@@ -78,6 +78,8 @@ class FaultInjection {
 
   /// Sets the child's environment for the shim; to be given to the run.
   ChildRestriction Restriction() const;
+  /// Lets a run that gives up root to become `uid` reach the shim's FIFOs.
+  void LetIn(uid_t uid) const;
   /// The same environment as NAME=VALUE words, for a command line that a
   /// shell runs (`env` and these words before the program).
   std::vector<std::string> Environment() const;
