@@ -685,7 +685,8 @@ bool Walker::Step(const std::string& component, bool given, bool end,
   if (!entry.is_open() || ::fstat(entry.fd(), &info) != 0) {
     const int error = errno;
     if (error == ENOENT && InOwnDescriptors()) {
-      return Stop(EBADF, use_ == PathUse::Replace ? "writing" : "opening", at);
+      return Stop(EBADF, use_ == PathUse::Replace ? "writing" : "opening",
+                  "/dev/fd/" + name);
     }
     if (error == ENOENT && end && use_ == PathUse::Replace) {
       return NewName(name, arrival);
@@ -847,6 +848,14 @@ bool Walker::OwnDescriptor(const std::string& name, bool end,
   if (!end) return true;
   done = true;
   const std::string at = Join(path_, name);
+  // The program opens every descriptor of its own close-on-exec: one that
+  // is so (its terminal, the user file) is not one it was given, and the
+  // name means none.
+  const int flags = ::fcntl(std::atoi(name.c_str()), F_GETFD);
+  if (flags >= 0 && (flags & FD_CLOEXEC) != 0) {
+    return Stop(EBADF, use_ == PathUse::Replace ? "writing" : "opening",
+                "/dev/fd/" + name);
+  }
   struct stat file {};
   if (::fstatat(dir_.fd(), name.c_str(), &file, 0) != 0) {
     return Stop(errno, "opening", at);

@@ -100,9 +100,10 @@ struct WalkedPath {
   /// PathUse::Read: who may have chosen what the file says, for the walks
   /// of the paths it gives.
   std::shared_ptr<const PathAuthors> authors;
-  /// PathUse::Replace: the path names a descriptor of this process
+  /// PathUse::Replace: the path names a descriptor this process was given
   /// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), which is written as it
-  /// stands; -1 otherwise.  `entry` is the status of its file.
+  /// stands; -1 otherwise.  Its own descriptors, all close-on-exec, are
+  /// none of these: naming one fails with EBADF.  `entry` is the status of its file.
   int descriptor = -1;
   /// PathUse::Replace: the entry is /proc's link to an open pipe, socket
   /// or other file of another process that has no path: opened through the

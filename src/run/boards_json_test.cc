@@ -462,6 +462,28 @@ TEST_F(BoardsJsonTest, ADescriptorOnAFileTheRunReadsOrWritesIsRefused) {
   }
 }
 
+TEST_F(BoardsJsonTest, ADescriptorTheRunWasNotGivenIsNone) {
+  // `vandrell --json /dev/fd/3 cfg` on a terminal, with no descriptor 3
+  // given: the run's own descriptors (its terminal, the user file) are
+  // not the one named, which is not there.  The child closes all it would
+  // otherwise get from the test.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  for (int fd = 3; fd <= 9; ++fd) {
+    const std::string named = "/dev/fd/" + std::to_string(fd);
+    SCOPED_TRACE(named);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    PtySession session;
+    session.Start(WithJson(bbs_, named), StandardOutput::Terminal, [] {
+      for (int open = 3; open < 1024; ++open) ::close(open);
+    });
+    EXPECT_EQ(session.WaitForExit(), EBADF);
+    EXPECT_EQ(session.standardError(),
+              "vandrell: writing " + named + ": Bad file descriptor\n");
+    EXPECT_EQ(session.terminalBytes().find("\"program\""), std::string::npos);
+    EXPECT_TRUE(ReadFile(bbs_.BulletinPath()) == kOldBulletin);
+  }
+}
+
 TEST_F(BoardsJsonTest, NamesAreTheUnicodeCharactersTheirCp437BytesShow) {
   const std::pair<std::string, std::string> names[] = {
       {"Jos\x82 M\x81ller", "José Müller"},
