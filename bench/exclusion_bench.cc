@@ -1,8 +1,8 @@
 // The exclusion rules with the full-size list of 1,000 names, per user:
-// with the list kept after its first reading, on the benchmark BBS and on
-// one whose names and list lines all begin alike, and the first reading
-// itself (the cost a run would pay for every user if it read the file each
-// time).
+// with the list kept after it is first made, on the benchmark BBS and on
+// one whose names and list lines all begin alike, and the file's reading
+// with the list's first making (the cost a run would pay for every user if
+// it read the file each time).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_bbs.h"
+#include "config/config_reading.h"
 #include "config/settings.h"
 #include "console/model_console.h"
 #include "ranking/board.h"
@@ -57,12 +58,15 @@ class BenchConfig {
     settings_.configPath = "BENCH.CFG";
     settings_.configFile = file;
     settings_.securityThreshold = 200;
+    reading_ = ReadConfigBytes(config);
   }
   ~BenchConfig() { std::filesystem::remove_all(dir_); }
   BenchConfig(const BenchConfig&) = delete;
   BenchConfig& operator=(const BenchConfig&) = delete;
 
   const Settings& settings() const { return settings_; }
+  /// The configuration as a run reads it.
+  const ConfigReading& reading() const { return reading_; }
   const std::vector<UserRecord>& users() const { return users_; }
   /// The user file's bytes.
   const std::string& file() const { return file_; }
@@ -70,13 +74,14 @@ class BenchConfig {
  private:
   std::string dir_;
   Settings settings_;
+  ConfigReading reading_;
   std::vector<UserRecord> users_;
   std::string file_;
 };
 
 void ApplyToEveryUser(benchmark::State& state, const BenchConfig& config) {
   ModelConsole console;
-  ExclusionList list;
+  ExclusionList list(config.reading());
   std::size_t next = 0;
   int excluded = 0;
   for (auto _ : state) {
@@ -106,7 +111,7 @@ BENCHMARK(BM_ApplyExclusionRules_NamesAlike);
 // the boards.
 void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
   ModelConsole console;
-  ExclusionList list;
+  ExclusionList list(config.reading());
   UserRecord record;
   const std::string& file = config.file();
   constexpr std::size_t kBlockBytes =
@@ -122,7 +127,7 @@ void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
            i += kUserRecordSize) {
         const unsigned char* bytes = block.data() + i;
         DecodeUserNumbers(bytes, record);
-        if (!list.matchTexts || BeatsALastRow(lastRows, record)) {
+        if (!list.made() || BeatsALastRow(lastRows, record)) {
           DecodeUserTexts(bytes, record);
           if (!ApplyExclusionRules(console, record, config.settings(), list)) {
             OfferToBoards(boards, record, true);
@@ -154,7 +159,10 @@ void BM_ApplyExclusionRules_FirstUse(benchmark::State& state) {
   UserRecord user;
   user.name = "NOBODY ON THE LIST";
   for (auto _ : state) {
-    ExclusionList list;
+    WalkedPath walked = WalkPath(config.settings().configFile,
+                                 PathSyntax::Linux, PathUse::Read);
+    const ConfigReading reading = ReadConfig(walked);
+    ExclusionList list(reading);
     benchmark::DoNotOptimize(
         ApplyExclusionRules(console, user, config.settings(), list));
   }

@@ -2,7 +2,7 @@
 // ends with a report (RunEnd, codes 4 or 6, or a runtime failure when the
 // medium fails); nothing else, never a crash or a hang.  The same bytes are
 // also read from memory with a medium that fails at their end, and the
-// exclusion list is read from the file for a few users.
+// exclusion list is made from the file's reading for a few users.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_lines.h"
+#include "config/config_reading.h"
 #include "config/settings.h"
 #include "console/model_console.h"
 #include "console/run_end.h"
@@ -61,8 +61,8 @@ void ReadFromFailingMedium(std::string_view bytes) {
   Settings settings;
   settings.configPath = "FUZZ.CFG";
   try {
-    ConfigLines lines = ConfigLines::FromBytes(std::string(bytes), EIO);
-    ReadSettingsLines(console, lines, settings);
+    const ConfigReading reading = ReadConfigBytes(bytes, EIO);
+    ReadSettingsLines(console, reading, settings);
     ValidateColourCodes(console, settings);
     DerivePaths(settings);
     CheckSettings(settings);
@@ -71,7 +71,8 @@ void ReadFromFailingMedium(std::string_view bytes) {
   }
 }
 
-void ReadExclusionList(const Settings& settings, std::string_view bytes) {
+void ReadExclusionList(const Settings& settings, const ConfigReading& reading,
+                       std::string_view bytes) {
   // A user who is not excluded by level, named after the first bytes of the
   // input, and two fixed names: every list line is compared for each.
   std::string fromInput(bytes.substr(0, 40));
@@ -83,7 +84,7 @@ void ReadExclusionList(const Settings& settings, std::string_view bytes) {
     user.name = name;
     user.securityLevel =
         static_cast<std::int16_t>(settings.securityThreshold - 1);
-    ExclusionList list;
+    ExclusionList list(reading);
     try {
       ApplyExclusionRules(console, user, settings, list);
     } catch (const RunEnd&) {
@@ -100,11 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   WriteScratchFile("FUZZ.CFG", bytes);
   ModelConsole console;
   try {
-    const Settings settings = LoadSettings(console, ScratchDir() + "/fuzz");
+    ConfigReading reading;
+    const Settings settings =
+        LoadSettings(console, ScratchDir() + "/fuzz", reading);
     Require(settings.configPath.ends_with("/FUZZ.CFG"), "configuration path");
     Require(console.screen() == Screen(), "settings read with output");
     CheckSettings(settings);
-    ReadExclusionList(settings, bytes);
+    ReadExclusionList(settings, reading, bytes);
   } catch (const RunEnd& end) {
     CheckReport(end.exitCode, false);
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bulletin/bulletin.h"
+#include "config/config_reading.h"
 #include "config/settings.h"
 #include "console/model_console.h"
 #include "console/run_end.h"
@@ -32,15 +33,26 @@ void Require(bool condition, const char* what) {
   }
 }
 
-Settings FixedSettings(bool useAliases) {
-  static const std::string configFile = WriteScratchFile(
-      "LIST.CFG",
+// The configuration of every run, and its reading.
+const std::string& FixedConfig() {
+  static const std::string config =
       ConfigText{
           .bulletin = "top15",
           .nameMode = "A",
           .threshold = "100",
           .list = "JOHN DOE\r\n\r\nA\r\nSYSOP  the sysop\r\n\xff\xfe\r\n \r\n"}
-          .Text());
+          .Text();
+  return config;
+}
+
+const ConfigReading& FixedReading() {
+  static const ConfigReading reading = ReadConfigBytes(FixedConfig());
+  return reading;
+}
+
+Settings FixedSettings(bool useAliases) {
+  static const std::string configFile =
+      WriteScratchFile("LIST.CFG", FixedConfig());
   Settings settings;
   settings.configPath = "LIST.CFG";
   settings.configFile = configFile;
@@ -128,7 +140,7 @@ void RunBoards(const std::string& userFilePath, std::size_t fileSize,
     Require(static_cast<std::size_t>(file.recordCount) ==
                 fileSize / kUserRecordSize,
             "record count");
-    ExclusionList list;
+    ExclusionList list(FixedReading());
     Boards boards;
     UserRecord record;
     for (std::int32_t n = 1; n <= file.recordCount; ++n) {

@@ -25,10 +25,6 @@ bool SelectsAliases(std::string_view line) {
   return !line.empty() && (line[0] == 'A' || line[0] == 'a');
 }
 
-bool IsColourCode(std::string_view code) {
-  return code.size() == 4 && code.substr(0, 3) == "@X0";
-}
-
 // Line 10 holds no whole number, or an empty line 10 let the first word of
 // a later line be taken for it.
 std::string BadThresholdReason(const Settings& settings, int line,
@@ -44,6 +40,14 @@ std::string BadThresholdReason(const Settings& settings, int line,
 }
 
 }  // namespace
+
+bool IsColourCode(std::string_view code) {
+  return code.size() == 4 && code.substr(0, 3) == "@X0";
+}
+
+std::string BulletinPathOf(std::string_view line4) {
+  return AsciiUpperCase(line4) + ".BBS";
+}
 
 std::optional<std::uint32_t> ParseWholeNumber(std::string_view word) {
   const bool negative = !word.empty() && word[0] == '-';
@@ -69,8 +73,8 @@ std::optional<std::uint32_t> ParseWholeNumber(std::string_view word) {
   return negative ? 0u - bits : bits;
 }
 
-ConfigLines LocateConfigFile(Console& console, const std::string& argument,
-                             Settings& settings) {
+ConfigReading LocateConfigFile(Console& console, const std::string& argument,
+                               Settings& settings) {
   settings.configPath = AsciiUpperCase(argument);
   // The name is looked up as typed: the case-blind match finds the
   // upper-cased name's file all the same, and where several names differ
@@ -94,52 +98,53 @@ ConfigLines LocateConfigFile(Console& console, const std::string& argument,
       walked.named ? walked.spelled
                    : argument + settings.configPath.substr(argument.size());
   settings.configAuthors = walked.authors;
-  ConfigLines lines =
-      ConfigLines::FromWholeFile(ReadConfigFile(std::move(walked)));
-  if (lines.error() != 0) {
+  settings.configEntry = walked.entry;
+  ConfigReading reading = ReadConfig(walked);
+  if (reading.openError != 0) {
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot open the configuration file " +
                          AbsolutePath(settings.configFile) + ": " +
-                         lines.ErrorAnswer());
+                         reading.openAnswer);
   }
-  return lines;
+  return reading;
 }
 
-void ReadSettingsLines(Console& console, ConfigLines& lines,
+void ReadSettingsLines(Console& console, const ConfigReading& reading,
                        Settings& settings) {
-  settings.node1Dir = lines.ReadLine();
-  lines.SkipLine();
-  lines.ReadLine();  // line 3 is read and not used
-  settings.bulletinPath = lines.ReadLine();
-  settings.useAliases = SelectsAliases(lines.ReadLine());
-  if (lines.error() != 0) {
-    ReportFileFailure(console, FailedIo::Reading, lines.error(), "reading",
+  settings.node1Dir = reading.LineText(1);
+  // Line 2 is passed over, line 3 read and not used.
+  settings.bulletinPath = reading.LineText(4);
+  settings.useAliases = SelectsAliases(reading.LineText(5));
+  const ReadFailure& failure = reading.failure;
+  if (failure.error != 0 && failure.line <= 5) {
+    ReportFileFailure(console, FailedIo::Reading, failure.error, "reading",
                       settings.configFile);
   }
 
-  settings.frameColour = lines.ReadLine();
-  settings.headingColour = lines.ReadLine();
-  settings.nameColour = lines.ReadLine();
-  settings.valueColour = lines.ReadLine();
-  const std::string word = lines.ReadWord();
-  if (lines.error() != 0) {
+  settings.frameColour = reading.LineText(6);
+  settings.headingColour = reading.LineText(7);
+  settings.nameColour = reading.LineText(8);
+  settings.valueColour = reading.LineText(9);
+  if (failure.error != 0 && (failure.line < kSettingsLines || failure.inWord)) {
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot read the configuration file " +
                          AbsolutePath(settings.configFile) + ": " +
-                         std::strerror(lines.error()));
+                         std::strerror(failure.error));
   }
   // A file that ends before line 10 holds a word leaves the rule off.
+  const std::string& word = reading.thresholdWord;
   settings.securityThreshold = 0;
   if (!word.empty()) {
     const std::optional<std::uint32_t> value = ParseWholeNumber(word);
     if (!value) {
-      ReportFatalError(console, FatalError::ConfigUnreadable, settings,
-                       BadThresholdReason(settings, lines.lineNumber(), word));
+      ReportFatalError(
+          console, FatalError::ConfigUnreadable, settings,
+          BadThresholdReason(settings, reading.thresholdLine, word));
     }
     settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
   }
-  if (const int failure = lines.Close(); failure != 0) {
-    ReportFileFailure(console, FailedIo::Reading, failure, "closing",
+  if (reading.closeError != 0) {
+    ReportFileFailure(console, FailedIo::Reading, reading.closeError, "closing",
                       settings.configFile);
   }
 }
@@ -167,16 +172,16 @@ void ValidateColourCodes(Console& console, const Settings& settings) {
 void DerivePaths(Settings& settings) {
   if (!settings.node1Dir.ends_with('\\')) settings.node1Dir += '\\';
   settings.userFilePath = settings.node1Dir + "MWORK\\USERS.DAT";
-  settings.bulletinPath = AsciiUpperCase(settings.bulletinPath) + ".BBS";
+  settings.bulletinPath = BulletinPathOf(settings.bulletinPath);
 }
 
 Settings LoadSettings(
-    Console& console, const std::string& argument,
-    const std::function<void(const Settings&, std::string_view)>& found) {
+    Console& console, const std::string& argument, ConfigReading& reading,
+    const std::function<void(const Settings&, const ConfigReading&)>& found) {
   Settings settings;
-  ConfigLines lines = LocateConfigFile(console, argument, settings);
-  if (found) found(settings, lines.content());
-  ReadSettingsLines(console, lines, settings);
+  reading = LocateConfigFile(console, argument, settings);
+  if (found) found(settings, reading);
+  ReadSettingsLines(console, reading, settings);
   ValidateColourCodes(console, settings);
   DerivePaths(settings);
   return settings;

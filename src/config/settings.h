@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "config/config_lines.h"
+#include "config/config_reading.h"
 #include "console/console.h"
 #include "platform/path_walk.h"
 
@@ -31,7 +31,17 @@ struct Settings {
   // Who may have chosen what the file says (its writers, and those who
   // controlled the walk to it): the paths it gives are walked as theirs.
   std::shared_ptr<const PathAuthors> configAuthors;
+  // The file read, as its walk found it: a file the run writes must not
+  // be it.
+  std::shared_ptr<const struct stat> configEntry;
 };
+
+/// Whether `code` is a colour code: four characters, "@X0" and one more.
+bool IsColourCode(std::string_view code);
+
+/// The bulletin's path that line 4 gives: its letters a-z upper-cased and
+/// ".BBS" added, whatever it ends with.
+std::string BulletinPathOf(std::string_view line4);
 
 /// A whole number as line 10 holds it: an optional sign, then decimal
 /// digits or "$" and hexadecimal digits.  Decimal must fit a signed 32-bit
@@ -39,30 +49,33 @@ struct Settings {
 /// for anything else.
 std::optional<std::uint32_t> ParseWholeNumber(std::string_view word);
 
-/// Finds and reads the configuration file named by the command-line
-/// argument.  Writes nothing unless it ends the run with fatal error 3, 4
-/// or 6 (it then throws RunEnd through ReportFatalError), or with a runtime
-/// failure when the medium fails while lines 1 to 5 are read or on close.
-/// The four steps below, in order.  `found`, when given, is called once the
-/// file is found and read (configPath and configFile set), with its bytes,
-/// before its lines are looked at: also when they then end the run.
+/// Finds the configuration file named by the command-line argument, reads
+/// it once into `reading`, and takes the settings from it.  Writes nothing
+/// unless it ends the run with fatal error 3, 4 or 6 (it then throws
+/// RunEnd through ReportFatalError), or with a runtime failure when the
+/// medium fails while lines 1 to 5 are read or on close.  The four steps
+/// below, in order.  `found`, when given, is called once the file is found
+/// and read (configPath and configFile set), before its lines are looked
+/// at: also when they then end the run.
 Settings LoadSettings(
-    Console& console, const std::string& argument,
-    const std::function<void(const Settings&, std::string_view)>& found = {});
+    Console& console, const std::string& argument, ConfigReading& reading,
+    const std::function<void(const Settings&, const ConfigReading&)>& found =
+        {});
 
 /// Sets configPath (the argument upper-cased, with "." and "CFG" added when
-/// the name as given does not exist) and configFile, and opens the file.
-/// Fatal error 3 when neither name exists, 4 when the file cannot be opened.
-ConfigLines LocateConfigFile(Console& console, const std::string& argument,
-                             Settings& settings);
+/// the name as given does not exist), configFile, configAuthors and
+/// configEntry, and reads the file.  Fatal error 3 when neither name
+/// exists, 4 when the file cannot be opened.
+ConfigReading LocateConfigFile(Console& console, const std::string& argument,
+                               Settings& settings);
 
-/// Reads lines 1 to 10 from `lines` and closes it.  Line 1 goes into
-/// node1Dir and line 4 into bulletinPath as written, for DerivePaths to
-/// finish.  Needs settings.configPath and configFile for its reports: fatal
-/// error 4 for a failed read of lines 6 to 10 or a line 10 that is not a
-/// whole number; a runtime failure for a failed read of lines 1 to 5 or a
+/// Takes lines 1 to 10 from `reading`.  Line 1 goes into node1Dir and line
+/// 4 into bulletinPath as written, for DerivePaths to finish.  Needs
+/// settings.configPath and configFile for its reports: fatal error 4 for a
+/// failed read met in lines 6 to 10 or a line 10 that is not a whole
+/// number; a runtime failure for a failed read met in lines 1 to 5 or a
 /// failed close.
-void ReadSettingsLines(Console& console, ConfigLines& lines,
+void ReadSettingsLines(Console& console, const ConfigReading& reading,
                        Settings& settings);
 
 /// Fatal error 6 unless each colour code, in the order frame, heading,

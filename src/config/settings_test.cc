@@ -68,9 +68,9 @@ Outcome ReadFrom(const std::string& content, int failure = 0) {
   Outcome out;
   out.settings.configPath = "/BBS/VANDRELL.CFG";
   out.settings.configFile = "/bbs/vandrell.cfg";
-  ConfigLines lines = ConfigLines::FromBytes(content, failure);
+  const ConfigReading reading = ReadConfigBytes(content, failure);
   out.exitCode = std::max(0, RunEndOf([&] {
-                            ReadSettingsLines(console, lines, out.settings);
+                            ReadSettingsLines(console, reading, out.settings);
                             ValidateColourCodes(console, out.settings);
                             DerivePaths(out.settings);
                           }));
@@ -372,7 +372,8 @@ TEST_F(LoadSettingsTest, TheCompleteExampleWithLinuxPaths) {
       Join({dir_.Path("tribbs/node1"), "", "", dir_.Path("tribbs/text/top15"),
             "A", "@X0B", "@X0F", "@X0A", "@X0E", "100", "GUEST USER"}));
   ModelConsole console;
-  const Settings s = LoadSettings(console, dir_.Path("bbs/vandrell"));
+  ConfigReading reading;
+  const Settings s = LoadSettings(console, dir_.Path("bbs/vandrell"), reading);
   std::string upperDir = dir_.path();
   for (char& c : upperDir) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -448,8 +449,11 @@ TEST_F(LoadSettingsTest, FindsTheFileWithOrWithoutCfg) {
     }
     ModelConsole console;
     Settings settings;
-    const int exitCode = std::max(
-        0, RunEndOf([&] { settings = LoadSettings(console, c.argument); }));
+    ConfigReading reading;
+    const int exitCode =
+        std::max(0, RunEndOf([&] {
+                   settings = LoadSettings(console, c.argument, reading);
+                 }));
     EXPECT_EQ(exitCode, c.exitCode);
     const std::vector<std::string> screen = ScreenLines(console);
     if (c.exitCode == 0) {

@@ -25,30 +25,56 @@ int CheckOpened(int fd, struct stat& info) {
   return 0;
 }
 
-// Appends the file's bytes from the current position to its end, at most
-// maxBytes of them; returns the errno of a failed read, EFBIG when there is
-// more, else 0.  One byte beyond the limit is asked for to tell a file of
-// exactly maxBytes from a longer one.  The reads go to one buffer on the
-// stack, used again by every file read: fresh heap memory for each, made
-// zero and then written over, would cost more than the reading.
-int ReadToEnd(int fd, std::size_t maxBytes, std::size_t sizeHint,
-              std::string& bytes) {
-  bytes.reserve(std::min(sizeHint, maxBytes) + 1);
+// Hands the file's bytes from the current position to its end to `take`,
+// at most maxBytes of them; returns the errno of a failed read, EFBIG when
+// there is more, else 0 (also when `take` stops the read).  One byte
+// beyond the limit is asked for to tell a file of exactly maxBytes from a
+// longer one.  The reads go to one buffer on the stack, used again by
+// every file read: fresh heap memory for each, made zero and then written
+// over, would cost more than the reading.
+template <typename Take>
+int ReadToEnd(int fd, std::size_t maxBytes, Take take) {
   char buffer[kChunk];
+  std::size_t done = 0;
   for (;;) {
-    const std::size_t want = std::min(kChunk, maxBytes + 1 - bytes.size());
+    const std::size_t want = std::min(kChunk, maxBytes + 1 - done);
     ssize_t got;
     do {
       got = ::read(fd, buffer, want);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > maxBytes) {
-      bytes.resize(maxBytes);
-      return EFBIG;
-    }
+    const auto size = static_cast<std::size_t>(got);
+    const std::size_t kept = std::min(size, maxBytes - done);
+    if (kept > 0 && !take(std::string_view(buffer, kept))) return 0;
+    done += kept;
+    if (kept < size) return EFBIG;
     if (got == 0) return 0;
   }
+}
+
+// Opens what the walk found for reading whole: the open file, with the
+// limit that holds for it, or the failure in `whole`.
+FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
+                  WholeFile& whole, std::size_t& size) {
+  if (!walked.ended()) {
+    whole.openError = walked.stop->error;
+    whole.openAnswer = StopAnswer(walked);
+    return {};
+  }
+  FileHandle file = std::move(walked.file);
+  struct stat info {};
+  whole.openError = CheckOpened(file.fd(), info);
+  if (whole.openError != 0) {
+    whole.openAnswer = std::strerror(whole.openError);
+    return {};
+  }
+  size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  // A regular file is read as long as it was when opened; one that grows
+  // while it is read fails past that, as a device would.
+  if (limit == FileLimit::NotRegularFiles && S_ISREG(info.st_mode)) {
+    maxBytes = std::max(maxBytes, size);
+  }
+  return file;
 }
 
 }  // namespace
@@ -56,27 +82,25 @@ int ReadToEnd(int fd, std::size_t maxBytes, std::size_t sizeHint,
 WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
                         FileLimit limit) {
   WholeFile whole;
-  if (!walked.ended()) {
-    whole.openError = walked.stop->error;
-    whole.openAnswer = StopAnswer(walked);
-    return whole;
-  }
-  FileHandle file = std::move(walked.file);
-  struct stat info {};
-  whole.openError = CheckOpened(file.fd(), info);
-  if (whole.openError != 0) {
-    whole.openAnswer = std::strerror(whole.openError);
-    return whole;
-  }
-  // A regular file is read as long as it was when opened; one that grows
-  // while it is read fails past that, as a device would.
-  if (limit == FileLimit::NotRegularFiles && S_ISREG(info.st_mode)) {
-    maxBytes = std::max(maxBytes, static_cast<std::size_t>(info.st_size));
-  }
-  whole.readError = ReadToEnd(
-      file.fd(), maxBytes,
-      S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0,
-      whole.bytes);
+  std::size_t size = 0;
+  FileHandle file = Opened(walked, maxBytes, limit, whole, size);
+  if (!file.is_open()) return whole;
+  whole.bytes.reserve(std::min(size, maxBytes) + 1);
+  whole.readError = ReadToEnd(file.fd(), maxBytes, [&](std::string_view piece) {
+    whole.bytes += piece;
+    return true;
+  });
+  whole.closeError = file.Close();
+  return whole;
+}
+
+WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
+                         FileLimit limit, const TakePiece& take) {
+  WholeFile whole;
+  std::size_t size = 0;
+  FileHandle file = Opened(walked, maxBytes, limit, whole, size);
+  if (!file.is_open()) return whole;
+  whole.readError = ReadToEnd(file.fd(), maxBytes, take);
   whole.closeError = file.Close();
   return whole;
 }

@@ -2,7 +2,9 @@
 #define VANDRELL_PLATFORM_WHOLE_FILE_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/path_walk.h"
 
@@ -44,5 +46,16 @@ enum class FileLimit {
 /// walk stays the caller's (what the file is, for one).
 WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
                         FileLimit limit = FileLimit::EveryFile);
+
+/// Takes the bytes of a file a piece at a time, as they are read; false
+/// reads no further.
+using TakePiece = std::function<bool(std::string_view piece)>;
+
+/// Reads the file as ReadWholeFile does, with the same failures and
+/// limits, but hands its bytes to `take` a piece at a time instead of
+/// keeping them (`bytes` stays empty), so that a file of any length is
+/// read in the room of one piece.  A read that `take` stops is no failure.
+WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
+                         FileLimit limit, const TakePiece& take);
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

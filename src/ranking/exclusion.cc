@@ -6,7 +6,6 @@
 #include <tuple>
 #include <utility>
 
-#include "config/config_lines.h"
 #include "config/runtime_failure.h"
 #include "console/cp437.h"
 #include "platform/ascii_case.h"
@@ -14,8 +13,6 @@
 
 namespace {
 
-// The settings take the first ten lines; the list is the rest.
-constexpr int kSettingsLines = 10;
 // Room is made in the set for this many of the list's lines at most before
 // they are read (each a text, the usual case): a list of empty or repeated
 // lines, however long, takes no more than this room beforehand.
@@ -70,28 +67,25 @@ void ForEachLineText(std::string_view line, With with) {
   }
 }
 
-// The list's lines as match texts, read once by the configuration file's
-// line rules.  The file is read as it stands when the list is first needed.
-MatchTextSet ReadMatchTexts(Console& console, const Settings& settings) {
-  // The first record's progress is shown before a slow disk can hold the
-  // read up.
-  console.Flush();
-  ConfigLines lines = ConfigLines::Open(settings.configFile);
-  for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
+// The list's lines as match texts.  A file that could not be opened (only
+// a list made apart from a run: a run fails first) or read to its end
+// ends the run.
+MatchTextSet MakeMatchTexts(Console& console, const Settings& settings,
+                            const ConfigReading& reading) {
+  if (reading.openError != 0) {
+    FailOnList(console, settings, reading.openError, reading.openAnswer);
+  }
+  if (reading.failure.error != 0) {
+    FailOnList(console, settings, reading.failure.error,
+               std::strerror(reading.failure.error));
+  }
   MatchTextSet texts;
-  texts.Reserve(std::min(lines.LinesLeft(), kLinesMadeRoomFor));
-  while (!lines.AtEnd()) {
-    ForEachLineText(lines.NextLine(), [&](std::string_view text) {
+  texts.Reserve(std::min(reading.list.size(), kLinesMadeRoomFor));
+  for (const ListLine& line : reading.list) {
+    ForEachLineText(line.text, [&](std::string_view text) {
       MatchTextSet::Padded padded;
       texts.Insert(padded, MatchTextWords(RecordText(text), padded));
     });
-  }
-  if (lines.error() != 0) {
-    FailOnList(console, settings, lines.error(), lines.ErrorAnswer());
-  }
-  const int closeError = lines.Close();
-  if (closeError != 0) {
-    FailOnList(console, settings, closeError, std::strerror(closeError));
   }
   return texts;
 }
@@ -131,13 +125,45 @@ std::vector<std::string> ListLineMatchTexts(std::string_view line) {
   return texts;
 }
 
+bool ExclusionList::Holds(Console& console, const Settings& settings,
+                          const RecordText& name) {
+  if (!texts_) texts_ = MakeMatchTexts(console, settings, *reading_);
+  MatchTextSet::Padded padded;
+  const std::size_t length = MatchTextWords(name, padded);
+  return texts_->Contains(padded, length);
+}
+
+std::vector<ConfigTrap> FindListTraps(const ConfigReading& reading) {
+  std::vector<ConfigTrap> traps;
+  for (const ListLine& line : reading.list) {
+    const RecordText matchText = MatchTextOf(line.text);
+    const std::string_view match = matchText.view();
+    if (!match.empty() && match.back() == ' ') {
+      traps.push_back({line.number,
+                       "the name ends in a blank, so it matches only a user "
+                       "whose name ends in one"});
+    }
+    if (match.find('\t') != match.npos) {
+      traps.push_back({line.number,
+                       "the name holds a tab, so it matches only a user whose "
+                       "name has a tab there"});
+    }
+    if (line.utf8) {
+      traps.push_back(
+          {line.number,
+           Cp437NameSpelled(line.text)
+               ? "UTF-8 text: it also matches the CP437 name it spells"
+               : "UTF-8 text with a letter CP437 does not have: it matches "
+                 "only a name of the same bytes"});
+    }
+  }
+  return traps;
+}
+
 bool ApplyExclusionRules(Console& console, const UserRecord& record,
                          const Settings& settings, ExclusionList& list) {
   if (LevelExcludes(record.securityLevel, settings.securityThreshold)) {
     return true;
   }
-  if (!list.matchTexts) list.matchTexts = ReadMatchTexts(console, settings);
-  MatchTextSet::Padded padded;
-  const std::size_t length = MatchTextWords(record.name, padded);
-  return list.matchTexts->Contains(padded, length);
+  return list.Holds(console, settings, record.name);
 }

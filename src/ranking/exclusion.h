@@ -7,17 +7,35 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_reading.h"
+#include "config/config_traps.h"
 #include "config/settings.h"
 #include "console/console.h"
 #include "ranking/match_text_set.h"
 #include "users/user_record.h"
 
 /// The configuration file's exclusion list as the set of its match texts,
-/// read from the file the first time a user reaches the list and kept for
-/// the run.  A user is excluded when its match text is one of them, so
-/// lines that repeat one another count once.
-struct ExclusionList {
-  std::optional<MatchTextSet> matchTexts;
+/// made from the lines the file was read with (ConfigReading) the first
+/// time a user reaches the list, and kept for the run.  A user is excluded
+/// when its match text is one of them, so lines that repeat one another
+/// count once.  A file that could not be read to its end ends the run
+/// there, at the first user the level rule lets through, as a list read
+/// when it is first needed would.
+class ExclusionList {
+ public:
+  /// The list of the file `reading` read, which must outlive it.
+  explicit ExclusionList(const ConfigReading& reading) : reading_(&reading) {}
+
+  /// A user has reached the list: its set is made.
+  bool made() const { return texts_.has_value(); }
+  /// Whether the list holds the match text of `name`; the first call makes
+  /// the set, or ends the run as a runtime failure.
+  bool Holds(Console& console, const Settings& settings,
+             const RecordText& name);
+
+ private:
+  const ConfigReading* reading_;
+  std::optional<MatchTextSet> texts_;
 };
 
 /// The security-level rule: a threshold of 0 leaves everyone in, any other
@@ -40,8 +58,14 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line);
 /// file holds CP437, Linux editors write UTF-8).
 std::vector<std::string> ListLineMatchTexts(std::string_view line);
 
+/// The traps of the exclusion list's lines (config_traps.h), in the order
+/// of their lines: a name that ends in a blank, a name with a tab, and a
+/// line in UTF-8.
+std::vector<ConfigTrap> FindListTraps(const ConfigReading& reading);
+
 /// True when the security level or the exclusion list keeps the user off
-/// the boards.  Reading the list may end the run as a runtime failure.
+/// the boards.  The first user who reaches the list may end the run as a
+/// runtime failure (ExclusionList).
 bool ApplyExclusionRules(Console& console, const UserRecord& record,
                          const Settings& settings, ExclusionList& list);
 

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -54,9 +55,24 @@ class ExclusionTest : public ::testing::Test {
     config.list = list;
     WriteConfig(config.Text());
   }
+  // The list as a run makes it from the configuration file as it is now,
+  // read once.
+  ExclusionList ListNow() {
+    WalkedPath walked =
+        WalkPath(settings_.configFile, PathSyntax::Linux, PathUse::Read);
+    readings_.push_back(std::make_unique<ConfigReading>(ReadConfig(walked)));
+    return ExclusionList(*readings_.back());
+  }
+  // The list of `content` read from a medium that fails with `failure`
+  // past its end.
+  ExclusionList ListOf(const std::string& content, int failure) {
+    readings_.push_back(
+        std::make_unique<ConfigReading>(ReadConfigBytes(content, failure)));
+    return ExclusionList(*readings_.back());
+  }
   // The decision for one user, with a list of its own.
   bool Excluded(const UserRecord& record) {
-    ExclusionList list;
+    ExclusionList list = ListNow();
     return Decide(record, list);
   }
   bool Decide(const UserRecord& record, ExclusionList& list) {
@@ -70,6 +86,7 @@ class ExclusionTest : public ::testing::Test {
   ScratchDir dir_{"exclusion"};
   Settings settings_;
   ModelConsole console_;
+  std::vector<std::unique_ptr<ConfigReading>> readings_;
 };
 
 TEST(MakeMatchTextTest, FirstThirtyCutAtTheFirstDoubleSpaceUpperCased) {
@@ -165,7 +182,7 @@ TEST_F(ExclusionTest, SecurityLevelRuleComesFirstAndNeedsNoList) {
     SCOPED_TRACE(::testing::Message()
                  << "threshold " << c.threshold << ", level " << c.level);
     settings_.securityThreshold = c.threshold;
-    ExclusionList list;
+    ExclusionList list = ListNow();
     const int end = RunEndOfDeciding(User("JOHN DOE", c.level), list);
     EXPECT_EQ(end, c.outcome == kExcludedByLevel ? -1 : 100);
   }
@@ -291,7 +308,7 @@ TEST_F(ExclusionTest, RandomListsAndNamesAsTheirMatchTextsSay) {
     listed.insert(MakeMatchText(line));
   }
   WriteList(list);
-  ExclusionList exclusionList;
+  ExclusionList exclusionList = ListNow();
   for (int i = 0; i < 20000; ++i) {
     const std::string name = anyName();
     ASSERT_EQ(Decide(User(name), exclusionList),
@@ -324,7 +341,7 @@ TEST_F(ExclusionTest, NamesThatAllBeginAlikeAsTheirMatchTextsSay) {
     listed.insert(MatchTextByRule(lines.back()));
   }
   WriteList(list);
-  ExclusionList exclusionList;
+  ExclusionList exclusionList = ListNow();
   for (int i = 0; i < 20000; ++i) {
     std::string name = anyName();
     if (i % 2 == 0) {
@@ -342,7 +359,7 @@ TEST_F(ExclusionTest, NamesThatAllBeginAlikeAsTheirMatchTextsSay) {
 
 TEST_F(ExclusionTest, TheListIsReadOnceForTheWholeRun) {
   WriteList("ANNA\r\n");
-  ExclusionList list;
+  ExclusionList list = ListNow();
   EXPECT_TRUE(Decide(User("ANNA"), list));
   EXPECT_FALSE(Decide(User("BOB"), list));
   // A list changed or gone during the run changes no decision.
@@ -356,17 +373,25 @@ TEST_F(ExclusionTest, TheListIsReadOnceForTheWholeRun) {
 }
 
 TEST_F(ExclusionTest, TheListIsReadWhenTheFirstUserReachesIt) {
-  // The configuration file is gone before any user was decided: users
-  // the level rule keeps off never touch it, and the first one it lets
-  // through ends the run.
+  // The configuration file could not be read, or could not be read past
+  // its settings lines: users the level rule keeps off never touch the
+  // list, and the first one it lets through ends the run.
   settings_.securityThreshold = 10;
-  ExclusionList list;
-  for (const std::int16_t level :
-       {std::int16_t{10}, std::int16_t{255}, std::int16_t{32767}}) {
-    EXPECT_EQ(RunEndOfDeciding(User("SYSOP", level), list), -1);
+  ConfigText config = kSettings;
+  config.list = "ANNA\r\nBO";
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "a read failing in the list" : "no file");
+    ExclusionList list = opened ? ListOf(config.Text(), EIO) : ListNow();
+    console_.screen() = Screen();
+    for (const std::int16_t level :
+         {std::int16_t{10}, std::int16_t{255}, std::int16_t{32767}}) {
+      EXPECT_EQ(RunEndOfDeciding(User("SYSOP", level), list), -1);
+    }
+    EXPECT_EQ(console_.screen().Text(), "");
+    // ENOENT and EIO are numbers of the program's own: a read ends with
+    // 100 then.
+    EXPECT_EQ(RunEndOfDeciding(User("ANNA", 9), list), 100);
   }
-  EXPECT_EQ(console_.screen().Text(), "");
-  EXPECT_EQ(RunEndOfDeciding(User("ANNA", 9), list), 100);
 }
 
 TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
@@ -384,7 +409,7 @@ TEST_F(ExclusionTest, AnUnreadableListEndsTheRunAsARuntimeFailure) {
     console.screen().SetColour(14);
     fs::remove_all(settings_.configFile);
     if (c.directory) fs::create_directory(settings_.configFile);
-    ExclusionList list;
+    ExclusionList list = ListNow();
     const int end = RunEndOf(
         [&] { ApplyExclusionRules(console, User("ANNA"), settings_, list); });
     EXPECT_EQ(end, c.number);

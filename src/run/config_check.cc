@@ -9,7 +9,8 @@
 #include <utility>
 
 #include "bulletin/bulletin.h"
-#include "config/config_lines.h"
+#include "config/config_reading.h"
+#include "config/config_traps.h"
 #include "config/exit_codes.h"
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
@@ -23,14 +24,12 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
-#include "run/config_traps.h"
 #include "run/driver.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
 namespace {
 
-constexpr int kSettingsLines = 10;
 // Users left out by level are listed up to this many; a low threshold may
 // leave out most of a large BBS.
 constexpr std::size_t kMostListed = 50;
@@ -103,7 +102,7 @@ std::string ColourName(std::string_view code) {
       "red",       "magenta",       "brown",       "light grey",
       "dark grey", "light blue",    "light green", "light cyan",
       "light red", "light magenta", "yellow",      "white"};
-  if (code.size() != 4 || code.substr(0, 3) != "@X0") {
+  if (!IsColourCode(code)) {
     return "not a colour code: it is @X0 and one more character";
   }
   const char digit = code[3];
@@ -113,22 +112,6 @@ std::string ColourName(std::string_view code) {
   if (digit >= 'a' && digit <= 'f') value = digit - 'a' + 10;
   if (value < 0) return "written as it stands; not a TriBBS colour digit";
   return kNames[value];
-}
-
-// Lines 1 to 10 of the file as read, each with its line end.
-struct RawLine {
-  std::string text;
-  std::string_view end;
-};
-
-std::vector<RawLine> FirstLines(const std::string& content) {
-  ConfigLines lines = ConfigLines::FromBytes(content);
-  std::vector<RawLine> first;
-  for (int i = 0; i < kSettingsLines && !lines.AtEnd(); ++i) {
-    std::string text = lines.ReadLine(std::string::npos);
-    first.push_back({std::move(text), lines.lineEnd()});
-  }
-  return first;
 }
 
 std::string Plural(std::size_t n, std::string_view one) {
@@ -174,16 +157,13 @@ BulletinView ViewBulletin(const Settings& settings) {
 struct Threshold {
   std::string word;
   std::optional<std::uint32_t> value;
-  int line = 10;
+  int line = kSettingsLines;
 };
 
-Threshold ReadThreshold(const std::string& content) {
-  ConfigLines lines = ConfigLines::FromBytes(content);
-  for (int i = 1; i < kSettingsLines; ++i) lines.SkipLine();
-  std::string word = lines.ReadWord();
-  if (word.empty()) return {"", 0, kSettingsLines};
-  const std::optional<std::uint32_t> value = ParseWholeNumber(word);
-  return {std::move(word), value, lines.lineNumber()};
+Threshold ThresholdOf(const ConfigReading& reading) {
+  if (reading.thresholdWord.empty()) return {"", 0, kSettingsLines};
+  return {reading.thresholdWord, ParseWholeNumber(reading.thresholdWord),
+          reading.thresholdLine};
 }
 
 // The meaning of setting line `number`.
@@ -243,24 +223,22 @@ std::string Meaning(int number, const Settings& settings,
 }
 
 // The exclusion list's lines, by the match texts they exclude.
-struct ListLines {
+struct ListMatches {
   int count = 0;
   std::map<std::string, std::vector<int>, std::less<>> byText;
   std::map<int, std::string> lines;
 };
 
-ListLines ReadList(const std::string& content) {
-  ConfigLines lines = ConfigLines::FromBytes(content);
-  for (int i = 0; i < kSettingsLines; ++i) lines.SkipLine();
-  ListLines list;
-  for (int number = kSettingsLines + 1; !lines.AtEnd(); ++number) {
-    std::string line = lines.ReadLine();
-    for (std::string& text : ListLineMatchTexts(line)) {
+ListMatches ReadList(const ConfigReading& reading) {
+  ListMatches list;
+  for (const ListLine& line : reading.list) {
+    for (std::string& text : ListLineMatchTexts(line.text)) {
       std::vector<int>& numbers = list.byText[std::move(text)];
-      if (numbers.empty() || numbers.back() != number)
-        numbers.push_back(number);
+      if (numbers.empty() || numbers.back() != line.number) {
+        numbers.push_back(line.number);
+      }
     }
-    list.lines[number] = std::move(line);
+    list.lines[line.number] = std::string(line.text);
     ++list.count;
   }
   return list;
@@ -285,10 +263,11 @@ struct Users {
 
 // Every record read and judged as the run reads and judges it; besides,
 // which list lines match a user of the file, whatever the level rule says.
-void WalkUsers(CheckConsole& console, const Settings& settings, UserFile& file,
-               const ListLines& list, Users& users) {
+void WalkUsers(CheckConsole& console, const Settings& settings,
+               const ConfigReading& reading, UserFile& file,
+               const ListMatches& list, Users& users) {
   users.records = file.recordCount;
-  ExclusionList exclusion;
+  ExclusionList exclusion(reading);
   UserRecord record;
   for (std::int32_t n = 1; n <= file.recordCount; ++n) {
     ReadUserRecord(console, file, n, record);
@@ -327,7 +306,18 @@ void ListUsers(Account& account, std::string_view heading,
   }
 }
 
-std::string LineEndName(const std::vector<RawLine>& lines) {
+// A line as read, its blanks, tabs and control characters to be seen, and
+// what of it a run passes over.
+std::string Shown(const Account& account, const ConfigLine& line) {
+  std::string shown = account.Quoted(line.text);
+  if (line.length > line.text.size()) {
+    shown += " and " + std::to_string(line.length - line.text.size()) +
+             " more characters";
+  }
+  return shown + account.Visible(line.end);
+}
+
+std::string LineEndName(const std::vector<ConfigLine>& lines) {
   if (lines.empty()) return "";
   const std::string_view end = lines.front().end;
   if (end == "\r\n") return ", lines ending in CR LF";
@@ -375,41 +365,36 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   std::optional<Failure> failure;
   std::vector<std::string> warnings;
   Settings settings;
-  std::optional<ConfigLines> located;
+  std::optional<ConfigReading> reading;
   Try(console, failure, glyphs, [&] {
     RequireOneName(console, operands);
-    located = LocateConfigFile(console, operands[0], settings);
+    reading = LocateConfigFile(console, operands[0], settings);
   });
-  if (!located) {
+  if (!reading) {
     const int code = Verdict(account, failure, warnings);
     out = std::move(account.text());
     return code;
   }
-  // The settings as LoadSettings reads them, step by step, so that what
+  // The settings as LoadSettings takes them, step by step, so that what
   // was read is there to show when a step ends the run.
   Try(console, failure, glyphs, [&] {
-    ReadSettingsLines(console, *located, settings);
+    ReadSettingsLines(console, *reading, settings);
     ValidateColourCodes(console, settings);
   });
   DerivePaths(settings);
-  const std::string content =
-      ReadConfigFile(
-          WalkPath(settings.configFile, PathSyntax::Linux, PathUse::Read))
-          .bytes;
 
-  const std::vector<RawLine> lines = FirstLines(content);
+  const std::vector<ConfigLine>& lines = reading->lines;
   account.Line("Configuration file " +
                ShownBytes(AbsolutePath(settings.configFile)) +
                LineEndName(lines));
   account.Line();
-  const Threshold threshold = ReadThreshold(content);
+  const Threshold threshold = ThresholdOf(*reading);
   const BulletinView bulletin = ViewBulletin(settings);
   for (int number = 1; number <= kSettingsLines; ++number) {
     // A file that ends early leaves its last settings empty.
     const auto index = static_cast<std::size_t>(number - 1);
     const std::string shown =
-        index < lines.size() ? account.Quoted(lines[index].text) +
-                                   account.Visible(lines[index].end)
+        index < lines.size() ? Shown(account, lines[index])
                              : std::string("(not in the file: read as empty)");
     account.Line((number < 10 ? " " : "") + std::to_string(number) + "  " +
                  shown);
@@ -418,14 +403,14 @@ int CheckConfiguration(const std::vector<std::string>& operands,
     if (!meaning.empty()) account.Line("    " + ShownBytes(meaning));
   }
 
-  const ListLines list = ReadList(content);
+  const ListMatches list = ReadList(*reading);
   Users users;
   bool walked = false;
   Try(console, failure, glyphs, [&] {
     UserFile file = OpenUserFile(console, settings);
     // The report of a failure in the walk is the run's from here on.
     console.ClearScreen();
-    WalkUsers(console, settings, file, list, users);
+    WalkUsers(console, settings, *reading, file, list, users);
     walked = true;
   });
   account.Line();
@@ -451,7 +436,8 @@ int CheckConfiguration(const std::vector<std::string>& operands,
     ListUsers(account, "left out by name", users.byName, users.byName.size());
   }
 
-  for (const ConfigTrap& trap : FindConfigTraps(content)) {
+  for (const ConfigTrap& trap :
+       FindConfigTraps(*reading, FindListTraps(*reading))) {
     warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);
   }
   if (bulletin.warning) {

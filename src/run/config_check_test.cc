@@ -110,21 +110,24 @@ TEST_F(ConfigCheckTest, SaysWhatARunWouldDoAndChangesNothing) {
 }
 
 TEST_F(ConfigCheckTest, LinesShowTheirBlanksTabsAndControlCharacters) {
-  bbs_.WriteConfig({.line2 = "\tTAB",
+  bbs_.WriteConfig({.line2 = "\tTAB" + std::string(300, '-'),
                     .line3 = "A\x01Z \x7F",
                     .threshold = "70000  250",
                     .list = "J\xC3\x9CRGEN\r\n"});
   const ProcessResult result = RunHeadless(Check(bbs_));
-  for (const char* line :
-       {" 2  \"^ITAB\"^M^J\n", " 3  \"A^AZ ^?\"^M^J\n",
-        "10  \"70000  250\"^M^J\n"
-        "    security threshold 70000, as a 16-bit value 4464: users of "
-        "level 4464 and above are left out\n",
-        // The UTF-8 line as the CP437 bytes it is, which matches the user
-        // it spells all the same.
-        "      record 3: \"J\xC3\x9CRGEN\" (line 11)\n",
-        "    line 11: UTF-8 text: it also matches the CP437 name it "
-        "spells\n"}) {
+  for (const std::string& line : std::vector<std::string>{
+           // The first 255 characters, as a run reads them.
+           " 2  \"^ITAB" + std::string(251, '-') +
+               "\" and 49 more characters^M^J\n",
+           " 3  \"A^AZ ^?\"^M^J\n",
+           "10  \"70000  250\"^M^J\n"
+           "    security threshold 70000, as a 16-bit value 4464: users of "
+           "level 4464 and above are left out\n",
+           // The UTF-8 line as the CP437 bytes it is, which matches the user
+           // it spells all the same.
+           "      record 3: \"J\xC3\x9CRGEN\" (line 11)\n",
+           "    line 11: UTF-8 text: it also matches the CP437 name it "
+           "spells\n"}) {
     EXPECT_NE(result.standardOutput.find(line), std::string::npos)
         << line << "\n"
         << result.standardOutput;

@@ -1,13 +1,15 @@
 // The configuration traps: what finds them, and each one as a small BBS
 // run by the real program, which warns on standard error and makes the
 // bulletin the file's words ask for.
-#include "run/config_traps.h"
+#include "config/config_traps.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "config/config_reading.h"
+#include "ranking/exclusion.h"
 #include "testing/bbs_tree.h"
 #include "testing/config_text.h"
 #include "testing/expected_bulletin.h"
@@ -91,7 +93,9 @@ TEST(FindConfigTrapsTest, EachTrapOnItsLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<ConfigTrap> traps = FindConfigTraps(c.content);
+    const ConfigReading reading = ReadConfigBytes(c.content);
+    const std::vector<ConfigTrap> traps =
+        FindConfigTraps(reading, FindListTraps(reading));
     ASSERT_EQ(traps.size(), c.traps.size());
     for (std::size_t i = 0; i < traps.size(); ++i) {
       EXPECT_EQ(traps[i].line, c.traps[i].line);

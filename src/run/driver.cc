@@ -7,7 +7,8 @@
 
 #include "bulletin/boards_json.h"
 #include "bulletin/bulletin.h"
-#include "config/config_lines.h"
+#include "config/config_reading.h"
+#include "config/config_traps.h"
 #include "config/fatal_error.h"
 #include "config/settings.h"
 #include "platform/path_walk.h"
@@ -15,7 +16,6 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
-#include "run/config_traps.h"
 #include "run/progress_screen.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
@@ -34,11 +34,12 @@ struct Walk {
 // rules and offered to the boards.  A file without a whole record makes no
 // pass and leaves the boards empty.
 Walk WalkUserFile(Console& console, const Settings& settings,
-                  UserFile& userFile, ProgressLine& progress) {
+                  const ConfigReading& reading, UserFile& userFile,
+                  ProgressLine& progress) {
   Walk walk;
   Boards& boards = walk.boards;
-  ExclusionList exclusionList;  // read on first use, then kept
-  UserRecord record;            // its texts' storage serves every record
+  ExclusionList exclusionList(reading);  // made on first use, then kept
+  UserRecord record;  // its texts' storage serves every record
   LastRows lastRows = LastRowsOf(boards);
   // Counted in 64 bits, so that the step past the last record cannot
   // overflow, however many records there are.
@@ -50,8 +51,8 @@ Walk WalkUserFile(Console& console, const Settings& settings,
     walk.recordsRead = recordNumber;
     DecodeUserNumbers(bytes, record);
     // A user no board takes needs no name and no lookup in the list.  The
-    // list is still read at the first user the level does not leave out.
-    if (!exclusionList.matchTexts || BeatsALastRow(lastRows, record)) {
+    // list is still made at the first user the level does not leave out.
+    if (!exclusionList.made() || BeatsALastRow(lastRows, record)) {
       DecodeUserTexts(bytes, record);
       if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
         OfferToBoards(boards, record, settings.useAliases);
@@ -84,9 +85,10 @@ std::string WarningLine(const Settings& settings, const ConfigTrap& trap) {
 }
 
 std::vector<std::string> ConfigWarnings(const Settings& settings,
-                                        std::string_view content) {
+                                        const ConfigReading& reading) {
   std::vector<std::string> warnings;
-  for (const ConfigTrap& trap : FindConfigTraps(content)) {
+  for (const ConfigTrap& trap :
+       FindConfigTraps(reading, FindListTraps(reading))) {
     warnings.push_back(WarningLine(settings, trap));
   }
   return warnings;
@@ -96,11 +98,14 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
                  const std::optional<std::string>& jsonPath) {
   RequireOneName(console, arguments);
-  // The traps are told also when the settings they are in end the run.
+  // The configuration is read once, and everything it says is taken from
+  // that reading.  The traps are told also when the settings they are in
+  // end the run.
+  ConfigReading reading;
   const Settings settings = LoadSettings(
-      console, arguments[0],
-      [&warnings](const Settings& found, std::string_view content) {
-        warnings = ConfigWarnings(found, content);
+      console, arguments[0], reading,
+      [&warnings](const Settings& found, const ConfigReading& read) {
+        warnings = ConfigWarnings(found, read);
       });
   if (const std::optional<ConfigTrap> trap =
           BulletinDirectoryTrap(ForecastReplace(WalkPath(
@@ -112,7 +117,8 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   // The progress line outlives the walk: "...Done." ends the line where it
   // says the line now ends.
   ProgressLine progress(console, userFile.recordCount);
-  const Walk walk = WalkUserFile(console, settings, userFile, progress);
+  const Walk walk =
+      WalkUserFile(console, settings, reading, userFile, progress);
   const auto walked = std::chrono::system_clock::now();
   ShowReadingDone(console, progress);
   ShowStatisticsStart(console);

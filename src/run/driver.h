@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "config/config_reading.h"
+#include "config/config_traps.h"
 #include "config/settings.h"
 #include "console/console.h"
-#include "run/config_traps.h"
 
 /// One run from the command-line arguments (the operands, without the
 /// program name and the options) to the written bulletin, and with
@@ -25,10 +26,10 @@ void RequireOneName(Console& console,
 /// A trap as a line for standard error: the file, the line, what it is.
 std::string WarningLine(const Settings& settings, const ConfigTrap& trap);
 
-/// One line for each trap in `content`, the bytes of the configuration file
-/// settings.configFile (config_traps.h), for standard error.
+/// One line for each trap of the configuration file settings.configFile,
+/// as `reading` read it (config_traps.h), for standard error.
 std::vector<std::string> ConfigWarnings(const Settings& settings,
-                                        std::string_view content);
+                                        const ConfigReading& reading);
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,

@@ -189,32 +189,92 @@ TEST_F(FaultTest, RecordsAddedDuringTheWalkAreNotRead) {
   EXPECT_EQ(HexDiff(expected, ReadFile(bbs_.BulletinPath())), "");
 }
 
-// --- The configuration file goes before the exclusion list is read -------
+// --- The configuration file and its exclusion list --------------------------
 
-TEST_F(FaultTest, ConfigurationFileRemovedBeforeTheListIsReadIsRuntimeError) {
+TEST_F(FaultTest, TheConfigurationChangedDuringTheWalkChangesNothing) {
   // Every user but the last is left out by level, so the walk reaches the
-  // exclusion list only at its last record.
-  bbs_.WriteConfig({.threshold = "100"});
-  WriteManyUsers([](int i, TestUser& user) {
-    user.calls = 5;
-    user.securityLevel = i < kManyRecords ? 200 : 10;
-  });
-  WriteFile(bbs_.BulletinPath(), kOldBulletin);
-  PtySession session;
-  FaultInjection faults(kStopInTheWalk);
-  ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
+  // exclusion list only at its last record.  The list, read with the
+  // settings when the run began, keeps that user off the boards, whatever
+  // becomes of the file meanwhile.
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "its list emptied");
+    bbs_.WriteConfig({.threshold = "100", .list = "USER 32767\r\n"});
+    WriteManyUsers([](int i, TestUser& user) {
+      user.calls = 5;
+      user.securityLevel = i < kManyRecords ? 200 : 10;
+    });
+    PtySession session;
+    FaultInjection faults(kStopInTheWalk);
+    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
 
-  ASSERT_EQ(::unlink(bbs_.ConfigPath().c_str()), 0);
-  faults.Resume();
-  // The system's error number, ENOENT, is 2, fatal error 5's exit code
-  // too: a failed read ends with 100 instead.
-  EXPECT_EQ(session.WaitForExit(), 100);
-  EXPECT_TRUE(session.terminal().Contains("Runtime error 100: reading the"))
-      << session.terminal().Text();
-  EXPECT_FALSE(session.terminal().Contains("Error Code"));
-  EXPECT_FALSE(session.terminal().Contains(kWalkDone));
-  EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
-  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    if (removed) {
+      ASSERT_EQ(::unlink(bbs_.ConfigPath().c_str()), 0);
+    } else {
+      bbs_.WriteConfig({.threshold = "100"});
+    }
+    faults.Resume();
+    EXPECT_EQ(session.WaitForExit(), 0) << session.terminal().Text();
+    EXPECT_EQ(
+        HexDiff(Joined(ExpectedEmptyLines()), ReadFile(bbs_.BulletinPath())),
+        "");
+  }
+}
+
+// A configuration given through a pipe is read no further than 16 MiB: a
+// read that goes on fails there (File too large).  Met past the settings
+// lines, the failure is the exclusion list's, and ends the run at the
+// first user the level rule lets through, not before: a run in which the
+// rule leaves out everyone never needs the list.
+TEST_F(FaultTest, AListThatCannotBeReadEndsTheRunAtTheFirstUserWhoNeedsIt) {
+  constexpr int kRecords = 40;
+  struct Case {
+    const char* what;
+    int reaching;      // the first record the level rule lets through, or 0
+    const char* done;  // the share of the records shown at its record
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a user half-way reaches the list", 21, "52.5%", 27},
+      {"the first user reaches it", 1, "2.5%", 27},
+      {"no user reaches it", 0, "", 0},
+  };
+  WriteFile(bbs_.dir().Path("settings.cfg"),
+            ConfigText{.threshold = "100"}.Text());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UserFileBuilder users;
+    users.AddMany(kRecords, [&](int i) {
+      return TestUser{.name = "USER " + std::to_string(i),
+                      .securityLevel = static_cast<std::int16_t>(
+                          c.reaching != 0 && i >= c.reaching ? 10 : 200),
+                      .calls = 5};
+    });
+    bbs_.WriteUsers(users);
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    const ProgramRun run{"/bin/sh",
+                         {"-c",
+                          "{ cat settings.cfg; yes \"$(printf 'NOBODY\\r')\" | "
+                          "head -c 17000000; } | " +
+                              std::string(VANDRELL_BINARY) + " /dev/stdin"},
+                         bbs_.dir().path()};
+    const ProcessResult result = RunHeadless(run);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.standardError, "");
+      continue;
+    }
+    const std::string progress = "Processing User Number " +
+                                 std::to_string(c.reaching) + " of " +
+                                 std::to_string(kRecords) + " " + c.done;
+    EXPECT_TRUE(Says(result.standardOutput,
+                     progress + "Runtime error 27: reading the exclusion "
+                                "list from /dev/stdin: File too large."))
+        << result.standardOutput;
+    EXPECT_EQ(result.standardError,
+              "vandrell: reading the exclusion list from /dev/stdin: File too "
+              "large\n");
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+  }
 }
 
 // --- Writing the bulletin ------------------------------------------------

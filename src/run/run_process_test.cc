@@ -315,6 +315,50 @@ TEST_F(RunProcessTest, AnExclusionListOfAnyLengthIsReadToItsEnd) {
   EXPECT_EQ(HexDiff(CallsBulletin(2), ReadFile(bbs_.BulletinPath())), "");
 }
 
+// A configuration that comes through a pipe or a named pipe is read once,
+// like a file: its exclusion list keeps the listed user off the boards,
+// and the check tells its lines as they are.
+TEST_F(RunProcessTest, AConfigurationThroughAPipeIsReadLikeAFile) {
+  bbs_.WriteConfig({.list = "USER 3\r\n"});
+  bbs_.WriteUsers(CallingUsers(3));
+  const std::string vandrell = VANDRELL_BINARY;
+  struct Case {
+    const char* what;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"standard input", "cat VANDRELL.CFG | " + vandrell + " /dev/stdin"},
+      {"a named pipe",
+       "mkfifo pipe.cfg && { cat VANDRELL.CFG > pipe.cfg & } "
+       "&& " +
+           vandrell +
+           " pipe.cfg; code=$?; rm pipe.cfg; "
+           "exit $code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(bbs_.BulletinPath());
+    const ProcessResult result =
+        RunHeadless({"/bin/sh", {"-c", c.command}, bbs_.dir().path()});
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(HexDiff(CallsBulletin(2), ReadFile(bbs_.BulletinPath())), "");
+  }
+  const ProcessResult check = RunHeadless(
+      {"/bin/sh",
+       {"-c", "cat VANDRELL.CFG | " + vandrell + " --check /dev/stdin"},
+       bbs_.dir().path()});
+  EXPECT_EQ(check.exitCode, 0) << check.standardOutput;
+  for (const char* line : {" 1  \"node1\"^M^J\n", "10  \"0\"^M^J\n",
+                           "Exclusion list: 1 line (line 11)\n",
+                           "    left out by name: 1 user\n"
+                           "      record 3: \"USER 3\" (line 11)\n"}) {
+    EXPECT_NE(check.standardOutput.find(line), std::string::npos)
+        << line << "\n"
+        << check.standardOutput;
+  }
+}
+
 TEST_F(RunProcessTest, TerminalShowsTheFinishedRunRowByRow) {
   bbs_.WriteUsers(CallingUsers(3));
   PtySession session;

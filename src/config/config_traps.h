@@ -1,11 +1,11 @@
-#ifndef VANDRELL_RUN_CONFIG_TRAPS_H_
-#define VANDRELL_RUN_CONFIG_TRAPS_H_
+#ifndef VANDRELL_CONFIG_CONFIG_TRAPS_H_
+#define VANDRELL_CONFIG_CONFIG_TRAPS_H_
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "config/config_reading.h"
 #include "platform/replace_forecast.h"
 
 /// Something a configuration file holds that a run takes exactly as it
@@ -17,16 +17,17 @@ struct ConfigTrap {
   std::string says;  // what it is and what it does, in a few words
 };
 
-/// The traps in the configuration file `content`, read by its line rules,
-/// in the order of their lines:
+/// The traps of the file `reading` read, in the order of their lines:
 ///  - a UTF-8 byte-order mark at the start (passed over);
 ///  - in a file that has carriage returns, a line feed without one (it is
 ///    part of its line);
 ///  - a blank at the end of line 1 or 4, where it is part of a path;
 ///  - line 1 or 4 longer than 255 characters, which cuts the path;
-///  - in the exclusion list, a name that ends in a blank, a name with a
-///    tab, and a line in UTF-8.
-std::vector<ConfigTrap> FindConfigTraps(std::string_view content);
+/// and with them `listTraps`, those of the exclusion list's names (which
+/// the exclusion rules find: ranking/exclusion.h), each after the traps
+/// above of its line.
+std::vector<ConfigTrap> FindConfigTraps(const ConfigReading& reading,
+                                        std::vector<ConfigTrap> listTraps = {});
 
 /// The trap of the bulletin named on line 4, which lies on the disk rather
 /// than in the file: a directory that refuses a new file, or another
@@ -37,4 +38,4 @@ std::vector<ConfigTrap> FindConfigTraps(std::string_view content);
 std::optional<ConfigTrap> BulletinDirectoryTrap(
     const ReplaceForecast& forecast);
 
-#endif  // VANDRELL_RUN_CONFIG_TRAPS_H_
+#endif  // VANDRELL_CONFIG_CONFIG_TRAPS_H_
