@@ -197,20 +197,18 @@ namespace {
 
 // What the boards' file would overwrite that the run must not: the
 // bulletin, whose rename would then replace the boards' file, or the files
-// the run only reads (a slip of the command line).  Null when none.
-const char* ProtectedFileAt(const Settings& settings,
-                            const WalkedPath& bulletin,
-                            const WalkedPath& boards) {
+// the run only reads (a slip of the command line), as their walks found
+// them.  Null when none.
+const char* ProtectedFileAt(
+    const Settings& settings, const WalkedPath& bulletin,
+    const WalkedPath& boards,
+    const std::shared_ptr<const struct stat>& userFile) {
   if (!boards.ended()) return nullptr;
   if (bulletin.ended() && SameEntry(bulletin, boards)) return "the bulletin";
-  if (IsFileAt(boards, WalkPath(settings.configFile, PathSyntax::Linux,
-                                PathUse::Look))) {
+  if (settings.configEntry && IsFileAt(boards, *settings.configEntry)) {
     return "the configuration file";
   }
-  if (IsFileAt(boards, WalkPath(settings.userFilePath, PathSyntax::Dos,
-                                PathUse::Look, settings.configAuthors))) {
-    return "the user file";
-  }
+  if (userFile && IsFileAt(boards, *userFile)) return "the user file";
   return nullptr;
 }
 
@@ -223,32 +221,34 @@ struct Outgoing {
 // Replaces the bulletin, and the boards' file with it, and says how it
 // went.  `committed` is set once both are in place.
 void ReplaceAndReport(Console& console, const Settings& settings,
-                      const Boards& boards,
-                      const std::optional<BoardsFile>& boardsFile,
+                      const Boards& boards, ReplacePlan bulletinPlan,
+                      std::optional<BoardsFile>& boardsFile,
+                      const std::shared_ptr<const struct stat>& userFile,
                       const WriteCall& write, bool& committed) {
+  // A plan whose directory or file has changed since is made again.
+  if (!bulletinPlan.StillHolds()) bulletinPlan = PlanBulletin(settings);
+  if (boardsFile && !boardsFile->plan.StillHolds()) {
+    boardsFile->plan = PlanBoardsFile(boardsFile->path).plan;
+  }
   // Both files written and flushed, neither in place yet.
   const std::string bulletinBytes = BuildBulletin(settings, boards);
-  WalkedPath bulletinTarget =
-      WalkPath(settings.bulletinPath, PathSyntax::Dos, PathUse::Replace,
-               settings.configAuthors);
-  std::optional<WalkedPath> boardsTarget;
   if (boardsFile) {
-    boardsTarget = WalkToOutput(boardsFile->path);
+    const WalkedPath& target = boardsFile->plan.target;
     if (const char* file =
-            ProtectedFileAt(settings, bulletinTarget, *boardsTarget)) {
+            ProtectedFileAt(settings, bulletinPlan.target, target, userFile)) {
       ReportFileFailure(
-          console, FailedIo::Writing, EINVAL, "writing", boardsTarget->path,
+          console, FailedIo::Writing, EINVAL, "writing", target.path,
           std::string("it is ") + file + ", which it cannot replace");
     }
   }
-  FileReplacement bulletin(std::move(bulletinTarget), bulletinBytes, write);
+  FileReplacement bulletin(std::move(bulletinPlan), bulletinBytes, write);
   if (bulletin.ready().outcome != ReplaceOutcome::Replaced) {
     EndForFailure(console, settings, bulletin.ready(), true);
   }
   std::optional<FileReplacement> boardsReplacement;
   std::vector<Outgoing> outgoing;
   if (boardsFile) {
-    boardsReplacement.emplace(std::move(*boardsTarget), boardsFile->bytes,
+    boardsReplacement.emplace(std::move(boardsFile->plan), boardsFile->bytes,
                               write);
     if (boardsReplacement->ready().outcome != ReplaceOutcome::Replaced) {
       EndForFailure(console, settings, boardsReplacement->ready(), false);
@@ -325,9 +325,19 @@ void ReplaceAndReport(Console& console, const Settings& settings,
 
 }  // namespace
 
+ReplacePlan PlanBulletin(const Settings& settings) {
+  return PlanReplacement(WalkPath(settings.bulletinPath, PathSyntax::Dos,
+                                  PathUse::Replace, settings.configAuthors));
+}
+
+BoardsFile PlanBoardsFile(const std::string& path) {
+  return BoardsFile{path, PlanReplacement(WalkToOutput(path)), {}};
+}
+
 void WriteBulletin(Console& console, const Settings& settings,
-                   const Boards& boards,
-                   const std::optional<BoardsFile>& boardsFile,
+                   const Boards& boards, ReplacePlan bulletinPlan,
+                   std::optional<BoardsFile> boardsFile,
+                   const std::shared_ptr<const struct stat>& userFile,
                    const WriteCall& write) {
   console.SetColour(colour::kWhite);
   console.WriteText("Creating ");
@@ -338,10 +348,10 @@ void WriteBulletin(Console& console, const Settings& settings,
   // On the screen before the disk is touched: a slow write or sync must
   // not leave the operator looking at the walk's last line.
   console.Flush();
-
   bool committed = false;
   try {
-    ReplaceAndReport(console, settings, boards, boardsFile, write, committed);
+    ReplaceAndReport(console, settings, boards, std::move(bulletinPlan),
+                     boardsFile, userFile, write, committed);
   } catch (const std::bad_alloc&) {
     // Memory ran out.  Before the files are in place the run fails, with
     // the old ones as they were (but for the window between the renames);
@@ -349,5 +359,22 @@ void WriteBulletin(Console& console, const Settings& settings,
     // show.
     if (!committed) throw;
     throw RunEnd{kExitBulletinWritten};
+  }
+}
+
+void WriteBulletin(Console& console, const Settings& settings,
+                   const Boards& boards, const WriteCall& write) {
+  WriteBulletin(console, settings, boards, PlanBulletin(settings), std::nullopt,
+                nullptr, write);
+}
+
+void RehearseBulletin(Console& console, const Settings& settings,
+                      const Boards& boards, ReplacePlan plan) {
+  if (plan.replaceable() && plan.way != ReplacePlan::Way::Renamed) return;
+  const std::string bytes = BuildBulletin(settings, boards);
+  const FileReplacement bulletin(std::move(plan), bytes, SystemWrite(),
+                                 Preparation::Rehearsal);
+  if (bulletin.ready().outcome != ReplaceOutcome::Replaced) {
+    EndForFailure(console, settings, bulletin.ready(), true);
   }
 }

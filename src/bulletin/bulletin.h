@@ -1,12 +1,14 @@
 #ifndef VANDRELL_BULLETIN_BULLETIN_H_
 #define VANDRELL_BULLETIN_BULLETIN_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/settings.h"
 #include "console/console.h"
 #include "platform/replace_file.h"
+#include "platform/replace_plan.h"
 #include "ranking/board.h"
 
 /// The whole bulletin, byte for byte: two pages of CP437 tables with the
@@ -25,12 +27,23 @@ std::string BulletinFailureWords(const Settings& settings,
 std::string NotCreatedReason(const Settings& settings,
                              const ReplaceResult& result);
 
+/// The bulletin's replacement, planned (ReplacePlan) through the one walk
+/// to settings.bulletinPath (a DOS-style name, found ignoring case) that
+/// a run makes, when it begins.
+ReplacePlan PlanBulletin(const Settings& settings);
+
 /// A file the run writes besides the bulletin: the boards' JSON (--json).
 struct BoardsFile {
   /// A Linux path, taken as written, or "-" for standard output.
   std::string path;
+  /// Its replacement, planned with the bulletin's (PlanBoardsFile).
+  ReplacePlan plan;
+  /// Made at the end of the walk.
   std::string bytes;
 };
+
+/// The boards' file at `path`, planned through its one walk.
+BoardsFile PlanBoardsFile(const std::string& path);
 
 /// Announces, writes and reports the bulletin at settings.bulletinPath (a
 /// DOS-style name, found ignoring case), replacing an old one only by the
@@ -56,9 +69,32 @@ struct BoardsFile {
 /// is shown on the console below "Done." and ends the run with exit code 0
 /// and a notice (RunEnd); memory running out once both are in place ends
 /// the run with exit code 0 all the same.
+///
+/// The files go as their plans say, made when the run began
+/// (PlanBulletin, PlanBoardsFile); only where what a plan was made from
+/// has changed since (ReplacePlan::StillHolds) is it made again.  What the
+/// run reads is never replaced: a boards' file that is the bulletin, the
+/// configuration file or the user file (`userFile`, its status when it was
+/// opened) ends the run as a runtime failure.
+void WriteBulletin(Console& console, const Settings& settings,
+                   const Boards& boards, ReplacePlan bulletinPlan,
+                   std::optional<BoardsFile> boardsFile,
+                   const std::shared_ptr<const struct stat>& userFile,
+                   const WriteCall& write = SystemWrite());
+/// The same for the bulletin alone, planned here.
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards,
-                   const std::optional<BoardsFile>& boardsFile = std::nullopt,
                    const WriteCall& write = SystemWrite());
+
+/// What `vandrell --check` asks of the bulletin once the walk is done:
+/// ends the run (RunEnd) as WriteBulletin would before its point of no
+/// return, when the plan cannot be carried out (fatal error 5, or a
+/// runtime failure), or when the new bulletin of `boards` cannot be written
+/// and given what it takes from the old one (Preparation::Rehearsal):
+/// a full disk, the quota, the file-size limit, an attribute that does not
+/// carry over.  Nothing is shown on `console` otherwise, and nothing is
+/// left on the disk.
+void RehearseBulletin(Console& console, const Settings& settings,
+                      const Boards& boards, ReplacePlan plan);
 
 #endif  // VANDRELL_BULLETIN_BULLETIN_H_

@@ -216,8 +216,7 @@ class WriteBulletinTest : public ::testing::Test {
             const WriteCall& write = SystemWrite()) {
     settings_.bulletinPath = bulletinPath;
     return std::max(0, RunEndOf([&] {
-                      WriteBulletin(console_, settings_, Boards{}, std::nullopt,
-                                    write);
+                      WriteBulletin(console_, settings_, Boards{}, write);
                     }));
   }
 
@@ -268,7 +267,7 @@ TEST_F(WriteBulletinTest, TheCreatingLineIsShownBeforeTheDiskIsTouched) {
     shownAtWrites.push_back(console.shown());
     return ::write(fd, data, size);
   };
-  WriteBulletin(console, settings_, Boards{}, std::nullopt, watching);
+  WriteBulletin(console, settings_, Boards{}, watching);
   ASSERT_FALSE(shownAtWrites.empty());
   for (const std::string& shown : shownAtWrites) {
     EXPECT_EQ(shown, "Creating " + settings_.bulletinPath + "...\n");

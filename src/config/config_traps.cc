@@ -42,14 +42,15 @@ const char kLoneLineFeed[] =
 
 }  // namespace
 
-std::optional<ConfigTrap> BulletinDirectoryTrap(
-    const ReplaceForecast& forecast) {
-  if (!forecast.replaceable()) return std::nullopt;
+std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan) {
+  if (!plan.replaceable() || plan.way != ReplacePlan::Way::InPlace) {
+    return std::nullopt;
+  }
   std::string why;
-  if (forecast.directoryError != 0) {
+  if (plan.directoryError != 0) {
     why = "the bulletin's directory cannot be written (" +
-          std::string(std::strerror(forecast.directoryError)) + ")";
-  } else if (forecast.stickyKeepsEntry) {
+          std::string(std::strerror(plan.directoryError)) + ")";
+  } else if (plan.stickyKeepsEntry) {
     why =
         "the bulletin is another user's in a sticky directory, which keeps "
         "it from being renamed over";

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "config/config_reading.h"
-#include "platform/replace_forecast.h"
+#include "platform/replace_plan.h"
 
 /// Something a configuration file holds that a run takes exactly as it
 /// stands, but that is probably not what the sysop meant: a line feed an
@@ -35,7 +35,6 @@ std::vector<ConfigTrap> FindConfigTraps(const ConfigReading& reading,
 /// over the old one where it stands.  nullopt when a new bulletin can be
 /// renamed over the old one, or when the bulletin cannot be made at all,
 /// which a run reports as its failure.
-std::optional<ConfigTrap> BulletinDirectoryTrap(
-    const ReplaceForecast& forecast);
+std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan);
 
 #endif  // VANDRELL_CONFIG_CONFIG_TRAPS_H_

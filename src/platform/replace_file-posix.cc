@@ -14,10 +14,6 @@
 
 namespace {
 
-// A new file is readable by the BBS whatever user it runs as; the umask
-// still has its say.
-constexpr mode_t kNewFileMode = 0644;
-
 ReplaceResult Failure(ReplaceOutcome outcome, int error, std::string step,
                       const std::string& file) {
   ReplaceResult result;
@@ -199,109 +195,66 @@ std::string FailureWords(const ReplaceResult& result, const std::string& file) {
   return result.step + " " + file + ": " + FailureAnswer(result);
 }
 
-ReplaceResult CannotCreate(const PathStop& stop) {
-  ReplaceResult result;
-  result.outcome = ReplaceOutcome::CannotCreate;
-  result.error = stop.error;
-  result.step = stop.step;
-  result.file = stop.place;
-  result.answer = stop.answer;
-  result.refused = stop.refused;
-  return result;
-}
-
 WriteCall SystemWrite() {
   return [](int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size);
   };
 }
 
-FileReplacement::FileReplacement(WalkedPath target, std::string_view bytes,
-                                 const WriteCall& write)
-    : target_(std::move(target)), bytes_(bytes), write_(write) {
+FileReplacement::FileReplacement(ReplacePlan plan, std::string_view bytes,
+                                 const WriteCall& write,
+                                 Preparation preparation)
+    : plan_(std::move(plan)),
+      bytes_(bytes),
+      write_(write),
+      preparation_(preparation) {
   result_ = Prepare();
-  if (result_.file.empty() && !target_.path.empty()) {
-    result_.file = target_.path;
+  if (result_.file.empty() && !plan_.target.path.empty()) {
+    result_.file = plan_.target.path;
   }
 }
 
 ReplaceResult FileReplacement::Prepare() {
-  if (!target_.ended()) return CannotCreate(*target_.stop);
-  const std::string& path = target_.path;
-  if (target_.descriptor >= 0) {
-    const int flags = ::fcntl(target_.descriptor, F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-      return Failure(ReplaceOutcome::CannotCreate, flags < 0 ? errno : EBADF,
-                     "writing", path);
-    }
+  if (!plan_.replaceable()) return plan_.failure;
+  if (plan_.way != ReplacePlan::Way::Renamed) {
     inPlace_ = true;
     return {};
   }
-  if (target_.exists) {
-    const struct stat& info = *target_.entry;
-    if (S_ISDIR(info.st_mode)) {
-      return Failure(ReplaceOutcome::CannotCreate, EISDIR, "creating", path);
-    }
-    // A file without any write permission is read-only, also to root, who
-    // could otherwise open it for writing.
-    if ((info.st_mode & 0222) == 0) {
-      return Failure(ReplaceOutcome::CannotCreate, EACCES, "creating", path);
-    }
-    if (::faccessat(target_.directory.fd(), target_.name.c_str(), W_OK,
-                    AT_EACCESS) != 0) {
-      return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
-    }
-    if (!S_ISREG(info.st_mode) || info.st_nlink > 1 ||
-        target_.stickyKeepsEntry) {
-      return GoInPlace();
-    }
+  if (preparation_ == Preparation::Full) {
+    RemoveLeftovers(plan_.target.directory.fd(), plan_.target.name);
   }
-  RemoveLeftovers(target_.directory.fd(), target_.name);
   bool cannotName = false;
-  ReplaceResult result = PrepareRename(true, cannotName);
-  // Unnamed files that cannot be given a name here: once more, named.
-  if (cannotName) result = PrepareRename(false, cannotName);
+  ReplaceResult result = FillNewFile(cannotName);
+  if (cannotName) {
+    // Unnamed files that cannot be given a name here: once more, named.
+    MakeNamedNewFile(plan_);
+    if (!plan_.replaceable()) return plan_.failure;
+    if (plan_.way != ReplacePlan::Way::Renamed) {
+      inPlace_ = true;
+      return {};
+    }
+    result = FillNewFile(cannotName);
+  }
   return result;
 }
 
-// The bytes are to go over the file where it stands, unless the walk to it
-// said they must not.
-ReplaceResult FileReplacement::GoInPlace() {
-  if (target_.notInPlace) return CannotCreate(*target_.notInPlace);
-  inPlace_ = true;
-  return {};
-}
-
-// Writes and flushes the temporary file and gives it its hidden name.
-// `unnamed` as for TemporaryFile::Create; `cannotName` is set when that
-// has to be undone.
-ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
-  const std::string& path = target_.path;
-  TemporaryFile::Made made = TemporaryFile::Create(
-      target_.directory.fd(), target_.name, kNewFileMode, unnamed);
-  if (made.error != 0) {
-    // Only a directory that refuses us new names is a reason to write the
-    // old file in place; any other failure (no free inodes, the quota,
-    // too many open files) leaves the old file alone.
-    const int error = made.error;
-    const bool refused = error == EACCES || error == EPERM || error == EROFS;
-    if (refused && target_.exists) return GoInPlace();
-    if (refused || error == ENOENT || error == ENOTDIR) {
-      return Failure(ReplaceOutcome::CannotCreate, error, "creating", path);
-    }
-    return Failure(ReplaceOutcome::WriteFailed, error,
-                   "making a new file beside", path);
-  }
-  temporary_ = std::move(made.file);
+// Writes the plan's new file, gives it what it takes from the old one,
+// flushes it and gives it its hidden name; `cannotName` is set when that
+// has to be done again with a file named from the start.
+ReplaceResult FileReplacement::FillNewFile(bool& cannotName) {
+  const WalkedPath& target = plan_.target;
+  const std::string& path = target.path;
+  temporary_ = std::move(plan_.newFile);
   ReplaceResult result = WriteAll(temporary_.fd(), bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   // What the old file was besides its bytes comes after the writes, which
   // could clear set-id bits and file capabilities again.
-  if (target_.exists) {
-    result = TakeOverFrom(target_.directory.fd(), target_.name, *target_.entry,
+  if (target.exists) {
+    result = TakeOverFrom(target.directory.fd(), target.name, *target.entry,
                           temporary_.fd(), path);
     if (result.outcome != ReplaceOutcome::Replaced) return result;
   }
+  if (preparation_ == Preparation::Rehearsal) return {};
   if (::fsync(temporary_.fd()) != 0) {
     return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
@@ -315,14 +268,15 @@ ReplaceResult FileReplacement::PrepareRename(bool unnamed, bool& cannotName) {
 
 ReplaceResult FileReplacement::Reserve() {
   if (result_.outcome != ReplaceOutcome::Replaced) return result_;
+  if (preparation_ == Preparation::Rehearsal) return Abandoned();
   if (!inPlace_ || reserved_) return {};
   reserved_ = true;
-  const std::string& path = target_.path;
+  const std::string& path = plan_.target.path;
   const off_t size = static_cast<off_t>(bytes_.size());
-  if (target_.descriptor >= 0) {
+  if (plan_.target.descriptor >= 0) {
     // Room where the bytes will go: at the offset, or at the end of a
     // file that appends.
-    const int fd = target_.descriptor;
+    const int fd = plan_.target.descriptor;
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return {};
     const off_t offset = (::fcntl(fd, F_GETFL) & O_APPEND) != 0
@@ -340,11 +294,11 @@ ReplaceResult FileReplacement::Reserve() {
   // can follow), and a file swapped in since is not written.  Nothing is
   // opened waiting for a reader: a named pipe swapped in for a file, as
   // much as a device or pipe looked at.
-  const bool regular = S_ISREG(target_.entry->st_mode);
-  const int flags = O_WRONLY | (target_.throughLink ? 0 : O_NOFOLLOW) |
+  const bool regular = S_ISREG(plan_.target.entry->st_mode);
+  const int flags = O_WRONLY | (plan_.target.throughLink ? 0 : O_NOFOLLOW) |
                     O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  handle_ =
-      FileHandle(::openat(target_.directory.fd(), target_.name.c_str(), flags));
+  handle_ = FileHandle(
+      ::openat(plan_.target.directory.fd(), plan_.target.name.c_str(), flags));
   if (!handle_.is_open()) {
     return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
   }
@@ -352,8 +306,8 @@ ReplaceResult FileReplacement::Reserve() {
   if (::fstat(handle_.fd(), &opened) != 0) {
     return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
   }
-  if (opened.st_dev != target_.entry->st_dev ||
-      opened.st_ino != target_.entry->st_ino) {
+  if (opened.st_dev != plan_.target.entry->st_dev ||
+      opened.st_ino != plan_.target.entry->st_ino) {
     handle_.Close();
     return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
   }
@@ -369,22 +323,25 @@ ReplaceResult FileReplacement::Reserve() {
 
 ReplaceResult FileReplacement::Commit() {
   if (result_.outcome != ReplaceOutcome::Replaced) return result_;
+  if (preparation_ == Preparation::Rehearsal) return Abandoned();
   if (inPlace_) {
     ReplaceResult result = Reserve();
     if (result.outcome == ReplaceOutcome::Replaced) {
-      result = target_.descriptor >= 0 ? WriteToDescriptor() : WriteInPlace();
+      result =
+          plan_.target.descriptor >= 0 ? WriteToDescriptor() : WriteInPlace();
     }
-    result.file = target_.path;
+    result.file = plan_.target.path;
     return result;
   }
-  const std::string& path = target_.path;
+  const std::string& path = plan_.target.path;
   if (const int error = temporary_.Rename(); error != 0) {
     return Failure(ReplaceOutcome::WriteFailed, error, "renaming", path);
   }
   // From here the new file is in place.  It kept its lock up to the
   // rename, so it was never taken for a leftover; closing it now cannot
   // lose what fsync has put on the disk.
-  if (const int error = FlushDirectory(target_.directory.fd()); error != 0) {
+  if (const int error = FlushDirectory(plan_.target.directory.fd());
+      error != 0) {
     return Failure(ReplaceOutcome::ReplacedNotFlushed, error,
                    "flushing the directory of", path);
   }
@@ -397,8 +354,8 @@ ReplaceResult FileReplacement::Commit() {
 // Writes the file where it stands, through the handle Reserve() opened.
 // A device or pipe is simply written.
 ReplaceResult FileReplacement::WriteInPlace() {
-  const std::string& path = target_.path;
-  if (S_ISREG(target_.entry->st_mode)) {
+  const std::string& path = plan_.target.path;
+  if (S_ISREG(plan_.target.entry->st_mode)) {
     return OverwriteRegular(handle_, bytes_, write_, path, roomKept_);
   }
   ::fcntl(handle_.fd(), F_SETFL, 0);
@@ -410,8 +367,8 @@ ReplaceResult FileReplacement::WriteInPlace() {
 // (at its end when it appends), which is neither cut nor closed.  A file
 // is flushed; a pipe cannot be (EINVAL).
 ReplaceResult FileReplacement::WriteToDescriptor() {
-  const std::string& path = target_.path;
-  const int fd = target_.descriptor;
+  const std::string& path = plan_.target.path;
+  const int fd = plan_.target.descriptor;
   ReplaceResult result = WriteAll(fd, bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
@@ -423,7 +380,7 @@ ReplaceResult FileReplacement::WriteToDescriptor() {
 ReplaceResult ReplaceFile(WalkedPath target, std::string_view bytes,
                           const WriteCall& write,
                           const CommitCheck& mayCommit) {
-  FileReplacement replacement(std::move(target), bytes, write);
+  FileReplacement replacement(PlanReplacement(std::move(target)), bytes, write);
   if (replacement.ready().outcome != ReplaceOutcome::Replaced) {
     return replacement.ready();
   }

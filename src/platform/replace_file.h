@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/path_walk.h"
+#include "platform/replace_plan.h"
 #include "platform/replace_result.h"
 #include "platform/temporary_file.h"
 
@@ -24,43 +25,53 @@ WriteCall SystemWrite();
 /// True lets the replacement go on; false abandons it with nothing changed.
 using CommitCheck = std::function<bool()>;
 
-/// One file's replacement in steps, so that several files can be made
+/// How far a FileReplacement goes before its commit.
+enum class Preparation {
+  /// All the way: the new file written, given what it takes from the old
+  /// one, flushed and named, ready to be renamed over it.
+  Full,
+  /// As far as `vandrell --check` goes, to find what a run would meet: the
+  /// new file written and given what it takes from the old one, but
+  /// neither flushed nor named, no leftovers removed, never committed.
+  /// Nothing is left of it.
+  Rehearsal,
+};
+
+/// One file's replacement in steps, carried out as its plan
+/// (ReplacePlan, replace_plan.h) says, so that several files can be made
 /// ready before any of them is put in place:
 ///
-///   FileReplacement page(WalkPath(path, PathSyntax::Linux,
-///                                 PathUse::Replace), bytes);
+///   FileReplacement page(PlanReplacement(WalkPath(path, PathSyntax::Linux,
+///                                                 PathUse::Replace)),
+///                        bytes);
 ///   if (page.ready().outcome != ReplaceOutcome::Replaced) ... page.ready()
 ///   ReplaceResult result = page.Reserve();
 ///   if (result.outcome == ReplaceOutcome::Replaced) result = page.Commit();
 ///
 /// The constructor does everything that leaves the old file as it was: it
-/// removes the leftovers of runs that died, writes the new bytes to a new
-/// file beside the old one (unnamed while it is written, where the file
-/// system allows), gives it the old file's owner, group and mode bits
-/// (where the process may set them), and flushes it.  Commit() renames it
-/// over the old file and flushes the directory.  A new file gets mode 0644
-/// less the umask.  A replacement never committed leaves no new file.
+/// removes the leftovers of runs that died, writes the new bytes to the
+/// plan's new file beside the old one (unnamed while it is written, where
+/// the file system allows), gives it the old file's owner, group and mode
+/// bits (where the process may set them), ACL and extended attributes,
+/// and flushes it.  Commit() renames it over the old file and flushes the
+/// directory.  A replacement never committed leaves no new file.
 ///
-/// The bytes are written over the file in place instead where no new file
-/// can be made beside it by design: the directory refuses us new names, or
-/// its sticky bit the renaming over another user's file, the file is not a
-/// regular file (a device, a pipe), or it has more than one name (hard
-/// links), so that every name sees the new content; and never where the
-/// walk to it says it must not be (WalkedPath::notInPlace), which is then
-/// the failure.  A path that names a descriptor of this process
-/// (/dev/stdout) is written to that descriptor as it stands: at its offset,
-/// or at the end where it appends, and never cut or closed.  Reserve()
-/// opens such a file and reserves the room for the new bytes without
-/// changing what readers see, where the file system can (a failure to get
-/// it leaves the file as it was); Commit() then writes the new bytes over
-/// the start of the old ones and cuts the file to their length.  A write
-/// that fails there leaves the new bytes written so far over the old ones.
+/// Where the plan writes the bytes over the old file in place, Reserve()
+/// opens it and reserves the room for the new bytes without changing what
+/// readers see, where the file system can (a failure to get it leaves the
+/// file as it was), checking that the file opened is the one planned for;
+/// Commit() then writes the new bytes over the start of the old ones and
+/// cuts the file to their length.  A write that fails there leaves the new
+/// bytes written so far over the old ones.  A descriptor of this process
+/// (/dev/stdout) is written as it stands: at its offset, or at the end
+/// where it appends, and never cut or closed.
 ///
 /// `bytes` must stay alive and unchanged until Commit() has returned.
 class FileReplacement {
  public:
-  FileReplacement(WalkedPath target, std::string_view bytes,
-                  const WriteCall& write = SystemWrite());
+  FileReplacement(ReplacePlan plan, std::string_view bytes,
+                  const WriteCall& write = SystemWrite(),
+                  Preparation preparation = Preparation::Full);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
@@ -79,41 +90,37 @@ class FileReplacement {
   /// renaming a new one over it (known once ready() says Replaced).
   bool writesInPlace() const { return inPlace_; }
   /// The file, as the walk found it.
-  const WalkedPath& target() const { return target_; }
+  const WalkedPath& target() const { return plan_.target; }
 
  private:
   ReplaceResult Prepare();
-  ReplaceResult PrepareRename(bool unnamed, bool& cannotName);
-  ReplaceResult GoInPlace();
+  ReplaceResult FillNewFile(bool& cannotName);
   ReplaceResult WriteInPlace();
   ReplaceResult WriteToDescriptor();
 
-  WalkedPath target_;
+  ReplacePlan plan_;
   std::string_view bytes_;
   WriteCall write_;
+  Preparation preparation_;
   bool inPlace_ = false;
   // The file written in place, open once Reserve() has run, and whether
   // its room is reserved already.
   FileHandle handle_;
   bool reserved_ = false;
   bool roomKept_ = false;
-  // Declared after target_, whose directory it names its file in.
+  // Declared after plan_, whose directory it names its file in.
   TemporaryFile temporary_;
   ReplaceResult result_;
 };
 
-/// Replaces the file `target` names with `bytes` in one go (see
-/// FileReplacement), so that readers see the old file or the complete new
-/// one and a failure leaves the old one as it was.  A walk that stopped
-/// gives its failure.  `mayCommit`, when given, is asked at the point of
-/// no return (see CommitCheck); everything before it leaves the old file
-/// as it was.
+/// Replaces the file `target` names with `bytes` in one go, as
+/// PlanReplacement plans it (see FileReplacement), so that readers see the
+/// old file or the complete new one and a failure leaves the old one as it
+/// was.  A walk that stopped gives its failure.  `mayCommit`, when given,
+/// is asked at the point of no return (see CommitCheck); everything before
+/// it leaves the old file as it was.
 ReplaceResult ReplaceFile(WalkedPath target, std::string_view bytes,
                           const WriteCall& write = SystemWrite(),
                           const CommitCheck& mayCommit = {});
-
-/// The failure of a walk that stopped, as a replacement's: outcome
-/// CannotCreate, with the stop's error number, step, place and words.
-ReplaceResult CannotCreate(const PathStop& stop);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_FILE_H_

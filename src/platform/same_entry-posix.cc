@@ -23,3 +23,7 @@ bool SameEntry(const WalkedPath& a, const WalkedPath& b) {
 bool IsFileAt(const WalkedPath& target, const WalkedPath& file) {
   return target.exists && file.exists && SameInode(*target.entry, *file.entry);
 }
+
+bool IsFileAt(const WalkedPath& target, const struct stat& file) {
+  return target.exists && SameInode(*target.entry, file);
+}

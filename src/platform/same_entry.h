@@ -12,5 +12,7 @@ bool SameEntry(const WalkedPath& a, const WalkedPath& b);
 /// Whether `target` is there and is the file `file` walked to (the same
 /// file under any name).
 bool IsFileAt(const WalkedPath& target, const WalkedPath& file);
+/// Whether `target` is there and is the file whose status is `file`.
+bool IsFileAt(const WalkedPath& target, const struct stat& file);
 
 #endif  // VANDRELL_PLATFORM_SAME_ENTRY_H_

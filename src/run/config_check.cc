@@ -19,7 +19,7 @@
 #include "console/run_end.h"
 #include "console/tty.h"
 #include "platform/path_walk.h"
-#include "platform/replace_forecast.h"
+#include "platform/replace_plan.h"
 #include "platform/shown_text.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
@@ -118,37 +118,29 @@ std::string Plural(std::size_t n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
-// What the bulletin's line means, and what replacing it would do.
+// What the bulletin's line means: the run's plan for it.
 struct BulletinView {
   std::string says;
   std::optional<std::string> warning;
-  std::optional<ReplaceResult> failure;
-  bool inPlace = false;
 };
 
-BulletinView ViewBulletin(const Settings& settings) {
-  const WalkedPath target = WalkPath(settings.bulletinPath, PathSyntax::Dos,
-                                     PathUse::Replace, settings.configAuthors);
-  const ReplaceForecast forecast = ForecastReplace(target);
+BulletinView ViewBulletin(const Settings& settings, const ReplacePlan& plan) {
   BulletinView view;
-  if (!forecast.replaceable()) {
+  // No new file for lack of room is the run's failure when it writes.
+  if (plan.failure.outcome == ReplaceOutcome::CannotCreate) {
     view.says = "the bulletin cannot be made: " +
-                BulletinFailureWords(settings, forecast.failure);
-    view.failure = forecast.failure;
+                BulletinFailureWords(settings, plan.failure);
     return view;
   }
+  const WalkedPath& target = plan.target;
   view.says = "the bulletin " + AbsolutePath(target.path) +
               (target.exists ? ", replaced" : ", new");
-  if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(forecast)) {
+  if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(plan)) {
     view.warning = trap->says;
   }
-  view.says += forecast.directoryError != 0
-                   ? "; its directory cannot be written"
-                   : "; its directory can be written";
-  if (forecast.inPlace) {
-    view.says += "; written in place";
-  }
-  view.inPlace = forecast.inPlace;
+  view.says += plan.directoryError != 0 ? "; its directory cannot be written"
+                                        : "; its directory can be written";
+  if (plan.way != ReplacePlan::Way::Renamed) view.says += "; written in place";
   return view;
 }
 
@@ -389,7 +381,9 @@ int CheckConfiguration(const std::vector<std::string>& operands,
                LineEndName(lines));
   account.Line();
   const Threshold threshold = ThresholdOf(*reading);
-  const BulletinView bulletin = ViewBulletin(settings);
+  // The run's plan for the bulletin, made as a run makes it.
+  ReplacePlan bulletinPlan = PlanBulletin(settings);
+  const BulletinView bulletin = ViewBulletin(settings, bulletinPlan);
   for (int number = 1; number <= kSettingsLines; ++number) {
     // A file that ends early leaves its last settings empty.
     const auto index = static_cast<std::size_t>(number - 1);
@@ -444,24 +438,10 @@ int CheckConfiguration(const std::vector<std::string>& operands,
     warnings.push_back("line 4: " + *bulletin.warning);
   }
   // The bulletin comes last in a run: only a run that got so far fails
-  // there.
-  if (bulletin.failure) {
-    Try(console, failure, glyphs, [&] {
-      ReportFatalError(console, FatalError::BulletinNotCreated, settings,
-                       NotCreatedReason(settings, *bulletin.failure));
-    });
-  } else if (walked && !bulletin.inPlace) {
-    const std::size_t bytes = BuildBulletin(settings, users.boards).size();
-    if (const std::optional<ReplaceResult> full =
-            ForecastNoRoom(WalkPath(settings.bulletinPath, PathSyntax::Dos,
-                                    PathUse::Replace, settings.configAuthors),
-                           bytes)) {
-      Try(console, failure, glyphs, [&] {
-        ReportFileFailure(console, FailedIo::Writing, kDiskFullFailure,
-                          full->step, full->file, FailureAnswer(*full));
-      });
-    }
-  }
+  // there, as it would.
+  Try(console, failure, glyphs, [&] {
+    RehearseBulletin(console, settings, users.boards, std::move(bulletinPlan));
+  });
   const int code = Verdict(account, failure, warnings);
   out = std::move(account.text());
   return code;

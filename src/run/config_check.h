@@ -8,7 +8,9 @@
 
 /// vandrell --check: reads the configuration file named by `operands` (the
 /// command line's one name) exactly as a run does, and the user file as a
-/// run does, but takes no lock, writes nothing and draws no screen.  Into
+/// run does, and plans the bulletin as a run does (ReplacePlan), but takes
+/// no lock, leaves nothing on the disk and draws no screen: the new
+/// bulletin it rehearses the writing of has no name and goes.  Into
 /// `out`, in the character set of `glyphs`, it writes what a run would do:
 /// lines 1 to 10 as read, with every blank, tab and control character to
 /// be seen, and what each means (the paths as found on disk, the colours

@@ -316,6 +316,28 @@ TEST_F(ConfigCheckTest, AFailingRunsCodeReportAndReason) {
   }
 }
 
+// Directories whose mode bits would let root make a file, where none can be
+// made: the check finds it as the run does, by making one.
+TEST_F(ConfigCheckTest, WhereNoFileCanBeMadeTheCheckSaysSoAsTheRunFails) {
+  for (const char* dir : {"/proc", "/sys", "/dev/pts"}) {
+    SCOPED_TRACE(dir);
+    bbs_.WriteConfig({.bulletin = std::string(dir) + "/top15"});
+    const ProcessResult run = RunHeadless(bbs_.Run());
+    EXPECT_EQ(run.exitCode, 2);
+    ASSERT_TRUE(run.standardError.starts_with(
+        "vandrell: cannot create the bulletin: creating " + std::string(dir) +
+        "/TOP15.BBS: "))
+        << run.standardError;
+    const ProcessResult check = RunHeadless(Check(bbs_));
+    EXPECT_EQ(check.exitCode, run.exitCode);
+    EXPECT_TRUE(check.standardOutput.ends_with(run.standardError))
+        << check.standardOutput;
+    EXPECT_NE(check.standardOutput.find("    the bulletin cannot be made: "),
+              std::string::npos)
+        << check.standardOutput;
+  }
+}
+
 TEST_F(ConfigCheckTest, AUserFileLockedThroughoutIsWaitedForAsARunWaits) {
   LockHolder node(bbs_.UsersPath(), LockKind::WholeFileWrite);
   const ProcessResult check = RunHeadless(Check(bbs_));

@@ -12,7 +12,7 @@
 #include "config/fatal_error.h"
 #include "config/settings.h"
 #include "platform/path_walk.h"
-#include "platform/replace_forecast.h"
+#include "platform/replace_plan.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
@@ -107,11 +107,15 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
       [&warnings](const Settings& found, const ConfigReading& read) {
         warnings = ConfigWarnings(found, read);
       });
+  // The files the run writes at its end are planned now, each through its
+  // one walk; what is wrong with them is told at the end, as it is met.
+  ReplacePlan bulletinPlan = PlanBulletin(settings);
   if (const std::optional<ConfigTrap> trap =
-          BulletinDirectoryTrap(ForecastReplace(WalkPath(
-              settings.bulletinPath, PathSyntax::Dos, PathUse::Replace)))) {
+          BulletinDirectoryTrap(bulletinPlan)) {
     warnings.push_back(WarningLine(settings, *trap));
   }
+  std::optional<BoardsFile> boardsFile;
+  if (jsonPath) boardsFile = PlanBoardsFile(*jsonPath);
   UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
   // The progress line outlives the walk: "...Done." ends the line where it
@@ -125,11 +129,11 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   Boards boards = walk.boards;
   FinishBoards(boards);
   ShowStatisticsDone(console);
-  std::optional<BoardsFile> boardsFile;
-  if (jsonPath) {
+  if (boardsFile) {
     const RunFacts facts{walked, userFile.recordCount, walk.recordsRead,
                          settings.useAliases};
-    boardsFile = BoardsFile{*jsonPath, BoardsJson(facts, walk.boards, boards)};
+    boardsFile->bytes = BoardsJson(facts, walk.boards, boards);
   }
-  WriteBulletin(console, settings, boards, boardsFile);
+  WriteBulletin(console, settings, boards, std::move(bulletinPlan),
+                std::move(boardsFile), userFile.entry);
 }

@@ -300,6 +300,51 @@ TEST_F(FaultTest, TheScreenShowsTheBulletinBeingMadeWhileTheDiskIsSlow) {
   EXPECT_EQ(t.RowText(22), "Creating TEXT\\TOP15.BBS...Done.");
 }
 
+// The bulletin is planned when the run begins; what has become of the old
+// one by the end of the walk is looked at again, and the plan made anew
+// where it has changed.
+TEST_F(FaultTest, ABulletinChangedDuringTheWalkIsPlannedAgain) {
+  const std::string mirror = bbs_.dir().Path("text/MIRROR.BBS");
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    mode_t mode;     // the new bulletin's
+    bool bothNames;  // written where it stands, for both its names
+  };
+  const Case cases[] = {
+      {"a second name linked to it",
+       [&] {
+         ASSERT_EQ(::link(bbs_.BulletinPath().c_str(), mirror.c_str()), 0);
+       },
+       0644, true},
+      {"another file of mode 0600 put in its place",
+       [&] {
+         WriteFile(mirror, kOldBulletin, 0600);
+         ASSERT_EQ(::rename(mirror.c_str(), bbs_.BulletinPath().c_str()), 0);
+       },
+       0600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(mirror);
+    WriteManyUsers();
+    WriteFile(bbs_.BulletinPath(), kOldBulletin, 0644);
+    PtySession session;
+    FaultInjection faults(kStopInTheWalk);
+    ASSERT_NO_FATAL_FAILURE(StopInTheWalk(session, faults));
+    c.change();
+    faults.Resume();
+    ASSERT_EQ(session.WaitForExit(), 0) << session.terminal().Text();
+    const std::string expected = Joined(ExpectedEmptyLines());
+    EXPECT_EQ(HexDiff(expected, ReadFile(bbs_.BulletinPath())), "");
+    EXPECT_EQ(fs::status(bbs_.BulletinPath()).permissions(),
+              static_cast<fs::perms>(c.mode));
+    if (c.bothNames) {
+      EXPECT_EQ(HexDiff(expected, ReadFile(mirror)), "");
+    }
+  }
+}
+
 TEST_F(FaultTest, DiskFillingWhileTheBulletinIsWrittenIs101) {
   struct Case {
     const char* what;

@@ -63,10 +63,12 @@ WalkedPath FindUserFile(Console& console, const Settings& settings) {
 // every refusal, the last one included.  Each try walks to the file
 // again: a node may have saved a new one meanwhile.
 FileHandle OpenWithRetry(Console& console, const Settings& settings,
-                         WalkedPath walked, std::string& path) {
+                         WalkedPath walked, UserFile& userFile) {
+  std::string& path = userFile.path;
   for (int attempt = 1;; ++attempt) {
     // A walk refused before it got to the name has found no file to name.
     path = walked.named ? walked.spelled : settings.userFilePath;
+    userFile.entry = walked.entry;
     const std::string shown = walked.named ? AbsolutePath(path) : path;
     SharedOpenResult result = OpenSharedRead(std::move(walked));
     switch (result.outcome) {
@@ -129,8 +131,7 @@ UserFile OpenUserFile(Console& console, const Settings& settings) {
   // the open.
   WalkedPath walked = FindUserFile(console, settings);
   UserFile userFile;
-  userFile.file =
-      OpenWithRetry(console, settings, std::move(walked), userFile.path);
+  userFile.file = OpenWithRetry(console, settings, std::move(walked), userFile);
   console.SetColour(colour::kLightMagenta);
   console.WriteText("Done.");
   console.EndLine();

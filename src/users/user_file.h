@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ struct RecordsAhead {
 /// USERS.DAT, open for shared reading until the process ends.
 struct UserFile {
   FileHandle file;
-  std::string path;              // as resolved on this system, for messages
+  std::string path;  // as resolved on this system, for messages
+  // The file opened, as its walk found it: a file the run writes must not
+  // be it.
+  std::shared_ptr<const struct stat> entry;
   std::int32_t recordCount = 0;  // whole 256-byte records when opened
   RecordsAhead ahead;
 };
