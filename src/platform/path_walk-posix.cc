@@ -284,12 +284,129 @@ class Memberships {
   std::map<uid_t, std::optional<std::vector<gid_t>>> groups_;
 };
 
+// The entries of an access ACL as the kernel stores it in the attribute
+// system.posix_acl_access: a version word, then a tag, the permissions
+// and an id for each entry, little-endian.
+constexpr std::size_t kAclHeader = 4;
+constexpr std::size_t kAclEntry = 8;
+constexpr unsigned kAclUser = 0x02;
+constexpr unsigned kAclGroupObject = 0x04;
+constexpr unsigned kAclGroup = 0x08;
+constexpr unsigned kAclMask = 0x10;
+
+unsigned Little(const unsigned char* bytes, std::size_t size) {
+  unsigned value = 0;
+  for (std::size_t i = size; i-- > 0;) value = value << 8 | bytes[i];
+  return value;
+}
+
+// An access ACL's entries that the mode bits do not show: the named users'
+// and groups' permissions, the owning group's and the mask.
+struct Acl {
+  enum class State { None, Read, Unreadable };
+  State state = State::None;
+  unsigned owningGroup = 0;
+  unsigned mask = 7;
+  std::vector<std::pair<unsigned, unsigned>> users;   // id, permissions
+  std::vector<std::pair<unsigned, unsigned>> groups;  // id, permissions
+};
+
+// The access ACL of the entry open as `fd`, of any kind (O_PATH too, read
+// through /proc; without /proc the mode bits are all there is to go by).
+// Only a walk that another user controls asks.
+Acl ReadAcl(int fd) {
+  Acl acl;
+  std::vector<unsigned char> bytes(1024);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (;;) {
+    ssize_t size =
+        ::fgetxattr(fd, "system.posix_acl_access", bytes.data(), bytes.size());
+    if (size < 0 && errno == EBADF) {
+      size = ::getxattr(self.c_str(), "system.posix_acl_access", bytes.data(),
+                        bytes.size());
+      if (size < 0 && errno == ENOENT) return acl;
+    }
+    if (size < 0 && errno == ERANGE && bytes.size() < (1u << 16)) {
+      bytes.resize(1u << 16);
+      continue;
+    }
+    if (size < 0) {
+      acl.state = errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP
+                      ? Acl::State::None
+                      : Acl::State::Unreadable;
+      return acl;
+    }
+    bytes.resize(static_cast<std::size_t>(size));
+    break;
+  }
+  acl.state = Acl::State::Read;
+  for (std::size_t at = kAclHeader; at + kAclEntry <= bytes.size();
+       at += kAclEntry) {
+    const unsigned tag = Little(bytes.data() + at, 2);
+    const unsigned perm = Little(bytes.data() + at + 2, 2);
+    const unsigned id = Little(bytes.data() + at + 4, 4);
+    if (tag == kAclUser) acl.users.emplace_back(id, perm);
+    if (tag == kAclGroup) acl.groups.emplace_back(id, perm);
+    if (tag == kAclGroupObject) acl.owningGroup = perm;
+    if (tag == kAclMask) acl.mask = perm;
+  }
+  return acl;
+}
+
+// Whether the ACL `acl` of the entry `info` lets the controller `c` do
+// `want`, as the kernel decides for a user: a named user's entry, else the
+// entries of the groups the user is in, else the others' bits, all but the
+// owner's and the others' within the mask.  For a group or everyone, or a
+// user the system does not know, every entry that may be theirs must let
+// them.  An ACL that cannot be read lets no one but the owner.
+bool AclLets(const Controller& c, const struct stat& info, int want,
+             Memberships& memberships, const Acl& acl) {
+  if (acl.state == Acl::State::None) return true;
+  if (c.kind == Controller::Kind::User && info.st_uid == c.id) return true;
+  if (acl.state == Acl::State::Unreadable) return false;
+  const auto bits = static_cast<unsigned>(want);
+  const auto lets = [&](unsigned perm) {
+    return (perm & acl.mask & bits) == bits;
+  };
+  std::vector<std::pair<unsigned, unsigned>> groups = acl.groups;
+  groups.emplace_back(info.st_gid, acl.owningGroup);
+  bool allUsers = true;
+  for (const auto& [id, perm] : acl.users) {
+    if (c.kind == Controller::Kind::User && id == c.id) return lets(perm);
+    allUsers = allUsers && lets(perm);
+  }
+  bool allGroups = true;
+  for (const auto& [id, perm] : groups) allGroups = allGroups && lets(perm);
+  const bool others = (info.st_mode & bits) == bits;
+  if (c.kind == Controller::Kind::User) {
+    bool matched = false;
+    bool let = false;
+    for (const auto& [id, perm] : groups) {
+      const std::optional<bool> in = memberships.InGroup(c.id, id);
+      if (!in) return allUsers && allGroups && others;
+      if (*in) {
+        matched = true;
+        let = let || lets(perm);
+      }
+    }
+    return matched ? let : others;
+  }
+  if (c.kind == Controller::Kind::Group) {
+    for (const auto& [id, perm] : groups) {
+      if (id == c.id) return allUsers && lets(perm);
+    }
+  }
+  return allUsers && allGroups && others;
+}
+
 // Whether the controller `c` could do `want` (kRead, kWrite, kSearch) to
-// the entry `info` alone, by its owner, group and mode bits.  The owner may
-// always chmod.  For a group or everyone, the file's group bits count for
-// those in its group and the others' bits for the rest.
+// the entry `info` alone, by its owner, group and mode bits, and no ACL
+// `acl` of the entry keeps it out.  The owner may always chmod.  For a
+// group or everyone, the file's group bits count for those in its group
+// and the others' bits for the rest.
 bool Could(const Controller& c, const struct stat& info, int want,
-           Memberships& memberships) {
+           Memberships& memberships, const Acl& acl) {
+  if (!AclLets(c, info, want, memberships, acl)) return false;
   const auto bits = static_cast<unsigned>(want);
   const bool group = ((info.st_mode >> 3) & bits) == bits;
   const bool others = (info.st_mode & bits) == bits;
@@ -305,21 +422,6 @@ bool Could(const Controller& c, const struct stat& info, int want,
       break;
   }
   return group && others;
-}
-
-// The entries of an access ACL as the kernel stores it in the attribute
-// system.posix_acl_access: a version word, then a tag, the permissions
-// and an id for each entry, little-endian.
-constexpr std::size_t kAclHeader = 4;
-constexpr std::size_t kAclEntry = 8;
-constexpr unsigned kAclUser = 0x02;
-constexpr unsigned kAclGroupObject = 0x04;
-constexpr unsigned kAclGroup = 0x08;
-
-unsigned Little(const unsigned char* bytes, std::size_t size) {
-  unsigned value = 0;
-  for (std::size_t i = size; i-- > 0;) value = value << 8 | bytes[i];
-  return value;
 }
 
 // Adds those the group bits of the entry `info` (a directory, or the file a
@@ -459,7 +561,7 @@ class Walker {
                   const Arrival& arrival);
   bool Enter(FileHandle entry, const struct stat& info, const std::string& name,
              const Controllers& controllers);
-  bool Finish(struct stat info, const std::string& name,
+  bool Finish(struct stat info, int entryFd, const std::string& name,
               const Controllers& controllers, const Arrival& arrival);
   bool OpenToRead(const std::string& name, struct stat& info,
                   const Controllers& controllers, int flags);
@@ -709,7 +811,7 @@ bool Walker::Step(const std::string& component, bool given, bool end,
   // "." and ".." are the kernel's own: nobody can have put them there.
   const bool dots = name == "." || name == "..";
   const Controllers controllers = dots ? controllers_ : StepControllers(info);
-  if (end) return Finish(info, name, controllers, arrival);
+  if (end) return Finish(info, entry.fd(), name, controllers, arrival);
   if (!S_ISDIR(info.st_mode)) {
     return Stop(ENOTDIR, "opening the directory", Join(at, next));
   }
@@ -720,8 +822,9 @@ bool Walker::Step(const std::string& component, bool given, bool end,
 bool Walker::Enter(FileHandle entry, const struct stat& info,
                    const std::string& name, const Controllers& controllers) {
   const std::string at = Join(path_, name);
+  const Acl acl = controllers.empty() ? Acl{} : ReadAcl(entry.fd());
   for (const Controller& c : controllers.all()) {
-    if (!Could(c, info, kSearch, memberships_)) {
+    if (!Could(c, info, kSearch, memberships_, acl)) {
       Refuse(at, "is a directory of " + OwnerWords(info.st_uid) + " that " +
                      MayNot(c, "search") + ", and " + OriginWords(c) + ": " +
                      LetThem(c, "search") +
@@ -817,7 +920,7 @@ bool Walker::FollowLink(FileHandle link, const struct stat& info,
   if (components.empty()) {
     // "/" itself.
     if (end) {
-      return Finish(dirInfo_, ".", controllers_, debts);
+      return Finish(dirInfo_, dir_.fd(), ".", controllers_, debts);
     }
     return Pays(debts, dirInfo_, false);
   }
@@ -874,8 +977,9 @@ bool Walker::OwnDescriptor(const std::string& name, bool end,
 bool Walker::NewName(const std::string& name, const Arrival& arrival) {
   if (!Pays(arrival, dirInfo_, true)) return false;
   // A new file is made only where each controller could make it.
+  const Acl acl = controllers_.empty() ? Acl{} : ReadAcl(dir_.fd());
   for (const Controller& c : controllers_.all()) {
-    if (!Could(c, dirInfo_, kWrite | kSearch, memberships_)) {
+    if (!Could(c, dirInfo_, kWrite | kSearch, memberships_, acl)) {
       return Refuse(Join(path_, name),
                     "is a new file in a directory of " +
                         OwnerWords(dirInfo_.st_uid) + " that " +
@@ -889,7 +993,7 @@ bool Walker::NewName(const std::string& name, const Arrival& arrival) {
   return true;
 }
 
-bool Walker::Finish(struct stat info, const std::string& name,
+bool Walker::Finish(struct stat info, int entryFd, const std::string& name,
                     const Controllers& controllers, const Arrival& arrival) {
   const std::string at = Join(path_, name);
   if (!Pays(arrival, info, false)) return false;
@@ -909,9 +1013,15 @@ bool Walker::Finish(struct stat info, const std::string& name,
   }
   // Replacing the file is no more than each controller could do alone:
   // write the file itself, or put a new one at its name.
+  Acl fileAcl;
+  Acl dirAcl;
+  if (!controllers.empty()) {
+    fileAcl = ReadAcl(entryFd);
+    dirAcl = ReadAcl(dir_.fd());
+  }
   for (const Controller& c : controllers.all()) {
-    if (!Could(c, info, kWrite, memberships_) &&
-        !Could(c, dirInfo_, kWrite | kSearch, memberships_)) {
+    if (!Could(c, info, kWrite, memberships_, fileAcl) &&
+        !Could(c, dirInfo_, kWrite | kSearch, memberships_, dirAcl)) {
       return Refuse(at, "is a " + KindWords(info) + " of " +
                             OwnerWords(info.st_uid) + " that " +
                             MayNot(c, "write") + ", nor its directory, and " +
@@ -947,7 +1057,7 @@ bool Walker::Finish(struct stat info, const std::string& name,
     }
   }
   for (const Controller& c : controllers.all()) {
-    if (!Could(c, info, kWrite, memberships_)) {
+    if (!Could(c, info, kWrite, memberships_, fileAcl)) {
       PathStop refused;
       refused.error = EINVAL;
       refused.refused = true;
@@ -972,9 +1082,11 @@ bool Walker::Finish(struct stat info, const std::string& name,
 bool Walker::OpenToRead(const std::string& name, struct stat& info,
                         const Controllers& controllers, int flags) {
   const std::string at = Join(path_, name);
-  for (int attempt = 1;; ++attempt) {
+  // Whether each controller could read the entry alone, by its mode bits
+  // and its ACL `acl`; a refusal says who could not.
+  const auto mayRead = [&](const Acl& acl) {
     for (const Controller& c : controllers.all()) {
-      if (!Could(c, info, kRead, memberships_)) {
+      if (!Could(c, info, kRead, memberships_, acl)) {
         return Refuse(at, "is a " + KindWords(info) + " of " +
                               OwnerWords(info.st_uid) + " that " +
                               MayNot(c, "read") + ", and " + OriginWords(c) +
@@ -983,7 +1095,20 @@ bool Walker::OpenToRead(const std::string& name, struct stat& info,
                               "only you may write");
       }
     }
-    if (use_ == PathUse::Look) break;
+    return true;
+  };
+  for (int attempt = 1;; ++attempt) {
+    if (use_ == PathUse::Look) {
+      Acl acl;
+      if (!controllers.empty()) {
+        const FileHandle entry(
+            ::openat(dir_.fd(), name.c_str(), O_PATH | O_CLOEXEC | flags));
+        if (entry.is_open()) acl = ReadAcl(entry.fd());
+      }
+      if (!mayRead(acl)) return false;
+      break;
+    }
+    if (!mayRead({})) return false;
     int fd;
     do {
       // Not blocking while opening: a named pipe without a writer would
@@ -997,6 +1122,8 @@ bool Walker::OpenToRead(const std::string& name, struct stat& info,
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) return Stop(errno, "opening", at);
     if (SameInode(opened, info)) {
+      // The ACL of the very file opened: nothing can be swapped in between.
+      if (!controllers.empty() && !mayRead(ReadAcl(fd))) return false;
       Controllers authors = controllers;
       authors.Add(Writers(fd, opened, at, true));
       result_.authors = std::make_shared<const PathAuthors>(std::move(authors));
@@ -1068,7 +1195,7 @@ WalkedPath Walker::Run(std::string_view path) {
       Stop(ENOENT, "opening", ".");
     } else {
       result_.named = true;
-      Finish(dirInfo_, ".", controllers_, {});
+      Finish(dirInfo_, dir_.fd(), ".", controllers_, {});
     }
   } else {
     static const Arrival kNone;

@@ -147,7 +147,8 @@ struct WalkedPath {
 ///    where U may read it, and (notInPlace) writes one where it stands only
 ///    where U may write it, judged by the owner, group and mode bits for U
 ///    and U's groups (an owner may always chmod; the grants of an ACL are
-///    not counted, which errs on the safe side);
+///    not counted, which errs on the safe side, but an ACL that keeps U
+///    out is);
 ///  - may always make a new file there and rename it over the name.
 /// A file with more than one name is written where it stands only when no
 /// user but the runner and root may write its directory.  In a sticky

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -452,6 +453,64 @@ TEST_F(OtherUserTest, AConfigurationNobodyMayWriteChoosesNothingOfRoots) {
   const ProcessResult own = RunHeadless(bbs_.Run());
   EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
   EXPECT_NE(ReadFile(old), "root's own bulletin");
+}
+
+TEST_F(OtherUserTest, AnAclThatKeepsNobodyOutKeepsItsPathsOut) {
+  // Root's directory and root's user file, readable by all by their mode
+  // bits, but not by nobody: an ACL keeps nobody out.  A configuration
+  // nobody may write leads the run there no more than nobody could go.
+  ScratchDir shut{"shut", 0755, kEveryonesTmp};
+  const std::string users =
+      UserFileBuilder().Add({.name = kSecret, .calls = 99}).Bytes();
+  shut.Write("dir/node1/MWORK/USERS.DAT", users, 0644);
+  shut.Write("file/node1/MWORK/USERS.DAT", users, 0644);
+  const auto keepOut = [](const std::string& path, const char* text) {
+    acl_t acl = ::acl_from_text(text);
+    ASSERT_NE(acl, nullptr);
+    EXPECT_EQ(::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl), 0) << path;
+    ::acl_free(acl);
+  };
+  ASSERT_NO_FATAL_FAILURE(
+      keepOut(shut.Path("dir"), "u::rwx,u:65534:---,g::r-x,m::r-x,o::r-x"));
+  ASSERT_NO_FATAL_FAILURE(keepOut(shut.Path("file/node1/MWORK/USERS.DAT"),
+                                  "u::rw-,u:65534:---,g::r--,m::r--,o::r--"));
+  const std::string cfg = bbs_.ConfigPath();
+  const std::string because =
+      ", and " + cfg + ", where the path is written, is a file of user nobody";
+  struct Case {
+    const char* what;
+    std::string node1;
+    std::string userFile;  // as the message names it
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a directory nobody may not search", shut.Path("dir/node1"),
+       shut.Path("dir/node1") + "\\MWORK\\USERS.DAT",
+       shut.Path("dir") +
+           " is a directory of root that user nobody may not search" + because +
+           ": let user nobody search it (chmod), or keep what is below it in "
+           "directories only you may write"},
+      {"a file nobody may not read", shut.Path("file/node1"),
+       shut.Path("file/node1/MWORK/USERS.DAT"),
+       shut.Path("file/node1/MWORK/USERS.DAT") +
+           " is a file of root that user nobody may not read" + because +
+           ": let user nobody read it (chown or chmod), or keep it in a "
+           "directory only you may write"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bbs_.WriteConfig({.node1 = c.node1, .bulletin = sub_ + "/top15"});
+    ASSERT_EQ(::chown(cfg.c_str(), kNobody, kNobody), 0);
+    const ProcessResult result = RunHeadless(bbs_.Run());
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.standardError, "vandrell: cannot open the user file " +
+                                        c.userFile + ": " + c.says + "\n");
+    ExpectNothingOfTheSecret(result);
+    EXPECT_FALSE(fs::exists(sub_ + "/TOP15.BBS"));
+    const ProcessResult check = RunHeadless(RunIn(bbs_, {"--check", cfg}));
+    EXPECT_EQ(check.exitCode, 2);
+    ExpectNothingOfTheSecret(check);
+  }
 }
 
 // Gives everything in and below `dir`, `dir` too, to `uid` and `gid`.
