@@ -22,21 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets JOURNAL_STREAM in the child to the device and inode of its file
-// descriptor `fd`, as systemd does for a service's standard error.
-ChildRestriction JournalStreamIs(int fd, ChildRestriction then = {}) {
-  return [fd, then] {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) _exit(kRestrictionFailed);
-    const std::string value =
-        std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-    if (::setenv("JOURNAL_STREAM", value.c_str(), 1) != 0) {
-      _exit(kRestrictionFailed);
-    }
-    if (then) then();
-  };
-}
-
 // The lines of `text` that do not begin with `prefix`.
 std::string LinesWithout(std::string_view prefix, std::string_view text) {
   std::string lines;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
+#include <string>
 
 #include "testing/child_process.h"
 
@@ -144,6 +147,19 @@ ChildRestriction Redirected(int fd, const std::string& path, int flags) {
 ChildRestriction DescriptorAs(int open, int fd) {
   return [open, fd] {
     if (::dup2(open, fd) != fd) _exit(kRestrictionFailed);
+  };
+}
+
+ChildRestriction JournalStreamIs(int fd, ChildRestriction then) {
+  return [fd, then] {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) _exit(kRestrictionFailed);
+    const std::string value =
+        std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    if (::setenv("JOURNAL_STREAM", value.c_str(), 1) != 0) {
+      _exit(kRestrictionFailed);
+    }
+    if (then) then();
   };
 }
 

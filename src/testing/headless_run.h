@@ -57,6 +57,11 @@ ChildRestriction Redirected(int fd, const std::string& path, int flags);
 /// socket, a file already removed).
 ChildRestriction DescriptorAs(int open, int fd);
 
+/// Sets JOURNAL_STREAM in the child to the device and inode of its file
+/// descriptor `fd`, as systemd does for a service's standard error, then
+/// applies `then`.
+ChildRestriction JournalStreamIs(int fd, ChildRestriction then = {});
+
 /// Makes the child run as `uid`/`gid` with no supplementary groups.  Root
 /// ignores mode bits, so a test that needs a refusal from a read-only
 /// directory drops to an ordinary user first.

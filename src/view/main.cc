@@ -92,12 +92,11 @@ int Deliver(const ViewOptions& options, const WalkedPath& input,
   const std::string failed = FailureWords(result, result.file);
   if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
     // The new file is what every reader sees: the run did its work, and
-    // says what may still undo it.
-    WriteStandardErrorLine(kProgram, ErrorLevel::Error, failed);
-    WriteStandardErrorLine(kProgram, ErrorLevel::Error,
-                           options.output +
-                               " is in place; a crash before the disk catches "
-                               "up may bring the old one back.");
+    // warns of what may still undo it, as vandrell does for its bulletin.
+    WriteStandardErrorLine(kProgram, ErrorLevel::Warning,
+                           failed + "; " + options.output +
+                               " is in place, but a crash before the disk "
+                               "catches up may bring the old one back");
     return 0;
   }
   return Fail(kFileFailed, failed);

@@ -1033,17 +1033,63 @@ TEST(ViewFilesTest, AFailedFlushAfterTheRenameStillExitsZero) {
   FaultInjection faults({.directoryFlushError = EIO});
   const ProcessResult run = RunHeadlessRestricted(
       Viewer({"--text", "-o", out, bulletin.path()}), faults.Restriction());
-  // The new page is what readers see, so the run did its work; it says
-  // what may still undo it.
+  // The new page is what readers see, so the run did its work; it warns
+  // of what may still undo it.
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFile(out),
             TextOfPages(ExpectedBulletinRows(), kBulletinPageOneRows));
-  EXPECT_NE(run.standardError.find(": Input/output error\n"), std::string::npos)
-      << run.standardError;
-  EXPECT_NE(run.standardError.find(out + " is in place; a crash"),
-            std::string::npos)
-      << run.standardError;
+  EXPECT_EQ(run.standardError,
+            "vandrell-view: warning: flushing the directory of " + out +
+                ": Input/output error; " + out +
+                " is in place, but a crash before the disk catches up may "
+                "bring the old one back\n");
   EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"top15.txt"});
+}
+
+// Under systemd, whose journal is standard error (JOURNAL_STREAM names
+// it), each line carries its priority, so that `journalctl -p warning`
+// finds what the viewer says of a unit's ExecStartPost=.
+TEST(ViewFilesTest, TheJournalGetsTheErrorAndWarningPriorities) {
+  const GeneratedBulletin bulletin;
+  ScratchDir dir{"view-journal"};
+  const std::string missing = dir.Path("NOPE.BBS");
+  const std::string out = dir.Path("top15.html");
+  FaultInjection faults({.directoryFlushError = EIO});
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    ChildRestriction then;
+    int exitCode;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a file that cannot be read",
+       {"--html", "-o", out, missing},
+       {},
+       2,
+       "<3>vandrell-view: " + missing + ": No such file or directory\n"},
+      {"a wrong command line",
+       {"--nosuch", missing},
+       {},
+       1,
+       "<3>vandrell-view: unknown option --nosuch\n"
+       "<3>vandrell-view: Try 'vandrell-view --help' for more.\n"},
+      {"a page in place whose directory was not flushed",
+       {"--html", "-o", out, bulletin.path()},
+       faults.Restriction(),
+       0,
+       "<4>vandrell-view: warning: flushing the directory of " + out +
+           ": Input/output error; " + out +
+           " is in place, but a crash before the disk catches up may bring "
+           "the old one back\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult run = RunHeadlessRestricted(
+        Viewer(c.arguments), JournalStreamIs(STDERR_FILENO, c.then));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(run.standardError, c.says);
+  }
 }
 
 TEST(ViewFilesTest, GarbageGivesAPictureInEveryMode) {
