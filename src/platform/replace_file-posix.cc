@@ -164,10 +164,16 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
       ::openat(dirFd, name.c_str(),
                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   // Another run may have put its bulletin there since: its attributes are
-  // the ones to keep then.  Only a regular file has any to give.
+  // the ones to keep then.  Only a regular file has any to give, and only
+  // the old file or one of one name and the old one's owner: whoever may
+  // write the directory could have linked any file there meanwhile.
   struct stat opened {};
   if (!from.is_open() || ::fstat(from.fd(), &opened) != 0 ||
       !S_ISREG(opened.st_mode)) {
+    return {};
+  }
+  const bool same = opened.st_dev == old.st_dev && opened.st_ino == old.st_ino;
+  if (!same && (opened.st_nlink != 1 || opened.st_uid != old.st_uid)) {
     return {};
   }
   const AttributeFailure failure = CarryOverAttributes(from.fd(), to);

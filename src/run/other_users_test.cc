@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -281,6 +282,40 @@ TEST_F(OtherUserTest, ASecondNameOfRootsFileIsNeitherReadNorWritten) {
   const ProcessResult own = RunHeadless(bbs_.Run());
   EXPECT_EQ(own.exitCode, 0) << own.standardOutput;
   EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(text + "/COPY.BBS")), "");
+}
+
+TEST_F(OtherUserTest, ASecondNameOfRootsFileSwappedInGivesTheBulletinNothing) {
+  // The new bulletin takes the old one's attributes after its bytes are
+  // written.  nobody swaps a second name of root's file, with an attribute
+  // of root's and mode 0600, in at the name meanwhile: the new bulletin,
+  // which is nobody's as the old one was, must take nothing from it.
+  ASSERT_EQ(::setxattr(victim_.c_str(), "user.secret", kSecret.data(),
+                       kSecret.size(), 0),
+            0);
+  before_ = Snapshot();
+  const std::string bulletin = sub_ + "/TOP15.BBS";
+  const std::string other = sub_ + "/other";
+  ASSERT_NO_FATAL_FAILURE(AsNobody(sub_, "echo old > TOP15.BBS"));
+  ASSERT_NO_FATAL_FAILURE(PlantHardLinkAsNobody(victim_, other));
+  bbs_.WriteConfig({.bulletin = sub_ + "/top15"});
+  FaultInjection faults({.pause = PausePoint::FirstFileWrite});
+  HeadlessRun run(bbs_.Run(), faults.Restriction());
+  ASSERT_TRUE(faults.WaitUntilPaused());
+  ASSERT_EQ(::renameat2(AT_FDCWD, bulletin.c_str(), AT_FDCWD, other.c_str(),
+                        RENAME_EXCHANGE),
+            0);
+  faults.Resume();
+  const ProcessResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  EXPECT_EQ(HexDiff(BulletinOfAnna(), ReadFile(bulletin)), "");
+  const struct stat made = StatOf(bulletin);
+  EXPECT_EQ(made.st_uid, kNobody);
+  EXPECT_EQ(made.st_mode & 07777, 0644u);
+  char value[64];
+  EXPECT_LT(::getxattr(bulletin.c_str(), "user.secret", value, sizeof value),
+            0);
+  // The name root's file had there is gone; the file is as it was.
+  ExpectRootsFilesUntouched();
 }
 
 TEST_F(OtherUserTest, ASecondNameOfRootsLinkLeadsNowhereOfRoots) {
