@@ -19,6 +19,9 @@
 #   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
 #   small     both on a BBS of the first 1,000 of the same callers: what a
 #             run costs besides its walk, and the memory it takes
+#   check     vandrell --check on the full-size BBS, headless; and once on a
+#             BBS of 500,000 users that the security level leaves out, for
+#             the memory it takes
 # With --cpu C every timed run is pinned to CPU C (taskset), which takes
 # out most of the difference between one CPU and another of a shared or
 # virtual machine.  It prints the medians with the middle half of the runs
@@ -66,6 +69,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vandrell-bench-XXXXXX")
 # Every name and list line begins "BBS MEMBER ": the first ten characters
 # tell no two apart.
 "$tools/make_bench_bbs" "$work/alike" 32767 1000 "BBS MEMBER "
+# 500,000 blank records (a sparse file) and a threshold of -5, which every
+# blank record's level 0 reaches: all of them are left out.
+mkdir -p "$work/leftout/node1/MWORK" "$work/leftout/text"
+printf 'node1\r\n\r\n\r\ntext/top15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n-5\r\nGUEST\r\n' \
+  >"$work/leftout/BENCH.CFG"
+truncate -s $((500000 * 256)) "$work/leftout/node1/MWORK/USERS.DAT"
 
 # One run, as "wall_us=... maxrss_kb=... tty_bytes=... exit=..."; a run
 # that does not end with exit code 0 stops the benchmark.
@@ -101,7 +110,7 @@ measure "$work/alike" -- cat node1/MWORK/USERS.DAT >/dev/null
 # always came right after the same one would always inherit what that one
 # left (the one-pread baseline, 15 ms of system calls, slows the run after
 # it by up to 0.4 ms).
-kinds=(true cat baseline headless alike pty small_headless small_pty)
+kinds=(true cat baseline headless alike pty small_headless small_pty check)
 for ((i = 0; i < runs; i++)); do
   for kind in $(printf '%s\n' "${kinds[@]}" | shuf); do
     case $kind in
@@ -113,11 +122,14 @@ for ((i = 0; i < runs; i++)); do
       pty) line=$(measure "$work/full" --pty -- "$vandrell" BENCH.CFG) ;;
       small_headless) line=$(measure "$work/small" -- "$vandrell" BENCH.CFG) ;;
       small_pty) line=$(measure "$work/small" --pty -- "$vandrell" BENCH.CFG) ;;
+      check) line=$(measure "$work/full" -- "$vandrell" --check BENCH.CFG) ;;
     esac
     record "$kind" "$line"
   done
 done
 measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
+measure "$work/leftout" -- "$vandrell" --check BENCH.CFG >/dev/null
+record leftout "$(measure "$work/leftout" -- "$vandrell" --check BENCH.CFG)"
 
 # A slow terminal and a slow disk: 32,767 records at 3,000 a second take
 # about eleven seconds; three runs.
@@ -144,8 +156,9 @@ for kind in wall cpu; do
       -v bs="$(spread baseline ${kind}_us)" -v hs="$(spread headless ${kind}_us)" \
       -v as="$(spread alike ${kind}_us)" -v ps="$(spread pty ${kind}_us)" \
       -v s="$(med small_headless ${kind}_us)" -v ss="$(spread small_headless ${kind}_us)" \
-      -v t="$(med true ${kind}_us)" 'BEGIN {
-    split(cs, c2, " "); split(bs, b2, " "); split(hs, h2, " "); split(as, a2, " "); split(ps, p2, " "); split(ss, s2, " ")
+      -v t="$(med true ${kind}_us)" -v k2="$(med check ${kind}_us)" \
+      -v ks="$(spread check ${kind}_us)" 'BEGIN {
+    split(cs, c2, " "); split(bs, b2, " "); split(hs, h2, " "); split(as, a2, " "); split(ps, p2, " "); split(ss, s2, " "); split(ks, kq, " ")
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "cat of the user file, " k, c / 1000, c2[1] / 1000, c2[2] / 1000
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "one pread per record, " k, b / 1000, b2[1] / 1000, b2[2] / 1000
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 2.0x), %5.2fx one pread\n", "vandrell headless, " k, h / 1000, h2[1] / 1000, h2[2] / 1000, h / c, h / b
@@ -153,6 +166,7 @@ for kind in wall cpu; do
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.10x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat\n", "vandrell headless, 1,000 records, " k, s / 1000, s2[1] / 1000, s2[2] / 1000, s / c
     printf "%-44s %6.1f ms                %5.2fx cat less a process (%.1f ms)\n", "the walk of the other 31,767 records, " k, (h - s) / 1000, (h - s) / (c - t), t / 1000
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.5x)\n", "vandrell --check, " k, k2 / 1000, kq[1] / 1000, kq[2] / 1000, k2 / h
   }'
 done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
@@ -172,6 +186,8 @@ rss "1,000 records, headless" small_headless
 rss "32,767 records, headless" headless
 rss "1,000 records, pseudo-terminal" small_pty
 rss "32,767 records, pseudo-terminal" pty
+rss "--check, 32,767 records" check
+rss "--check, 500,000 users left out" leftout
 [ "$keep" -eq 1 ] && echo "Kept: $work (pty-output.bin holds one run's terminal output)"
 
 if [ "$instructions" -eq 1 ] && ! command -v valgrind >/dev/null; then
@@ -202,6 +218,8 @@ if [ "$instructions" -eq 1 ]; then
     "$(counted small small -- $(cg small) "$vandrell" BENCH.CFG)"
   printf '%-40s %12s\n' "instructions, pseudo-terminal" \
     "$(counted pty full --pty -- $(cg pty) "$vandrell" BENCH.CFG)"
+  printf '%-40s %12s\n' "instructions, --check" \
+    "$(counted check full -- $(cg check) "$vandrell" --check BENCH.CFG)"
 fi
 
 if [ "$micro" -eq 1 ]; then

@@ -370,7 +370,6 @@ void WriteBulletin(Console& console, const Settings& settings,
 
 void RehearseBulletin(Console& console, const Settings& settings,
                       const Boards& boards, ReplacePlan plan) {
-  if (plan.replaceable() && plan.way != ReplacePlan::Way::Renamed) return;
   const std::string bytes = BuildBulletin(settings, boards);
   const FileReplacement bulletin(std::move(plan), bytes, SystemWrite(),
                                  Preparation::Rehearsal);

@@ -90,10 +90,11 @@ void WriteBulletin(Console& console, const Settings& settings,
 /// ends the run (RunEnd) as WriteBulletin would before its point of no
 /// return, when the plan cannot be carried out (fatal error 5, or a
 /// runtime failure), or when the new bulletin of `boards` cannot be written
-/// and given what it takes from the old one (Preparation::Rehearsal):
-/// a full disk, the quota, the file-size limit, an attribute that does not
-/// carry over.  Nothing is shown on `console` otherwise, and nothing is
-/// left on the disk.
+/// and given what it takes from the old one, or the old one opened and
+/// given the room to be written in place (Preparation::Rehearsal): a full
+/// disk, the quota, the file-size limit, an attribute that does not carry
+/// over.  Nothing is shown on `console` otherwise, and nothing is left on
+/// the disk.
 void RehearseBulletin(Console& console, const Settings& settings,
                       const Boards& boards, ReplacePlan plan);
 

@@ -73,6 +73,17 @@ std::optional<std::uint32_t> ParseWholeNumber(std::string_view word) {
   return negative ? 0u - bits : bits;
 }
 
+void RequireOneName(Console& console,
+                    const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1) return;
+  ReportFatalError(console, FatalError::BadCommandLine, Settings{},
+                   arguments.empty()
+                       ? "no configuration file named; see vandrell --help"
+                       : "expected one configuration file, got " +
+                             std::to_string(arguments.size()) +
+                             " names; see vandrell --help");
+}
+
 ConfigReading LocateConfigFile(Console& console, const std::string& argument,
                                Settings& settings) {
   settings.configPath = AsciiUpperCase(argument);

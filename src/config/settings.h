@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/config_reading.h"
 #include "console/console.h"
@@ -48,6 +49,11 @@ std::string BulletinPathOf(std::string_view line4);
 /// number; hexadecimal may use all 32 bits, as $FFFFFFFF for -1.  nullopt
 /// for anything else.
 std::optional<std::uint32_t> ParseWholeNumber(std::string_view word);
+
+/// Fatal error 1 unless `arguments` (the command line's operands) is one
+/// name, the configuration file's, with the reason for standard error.
+void RequireOneName(Console& console,
+                    const std::vector<std::string>& arguments);
 
 /// Finds the configuration file named by the command-line argument, reads
 /// it once into `reading`, and takes the settings from it.  Writes nothing

@@ -224,7 +224,8 @@ ReplaceResult FileReplacement::Prepare() {
   if (!plan_.replaceable()) return plan_.failure;
   if (plan_.way != ReplacePlan::Way::Renamed) {
     inPlace_ = true;
-    return {};
+    return preparation_ == Preparation::Rehearsal ? RehearseInPlace()
+                                                  : ReplaceResult();
   }
   if (preparation_ == Preparation::Full) {
     RemoveLeftovers(plan_.target.directory.fd(), plan_.target.name);
@@ -295,34 +296,69 @@ ReplaceResult FileReplacement::Reserve() {
     }
     return {};
   }
-  // The file opened must be the one looked at: the name is never followed
-  // (but for /proc's link to a file without a path, which only the kernel
-  // can follow), and a file swapped in since is not written.  Nothing is
-  // opened waiting for a reader: a named pipe swapped in for a file, as
-  // much as a device or pipe looked at.
+  const ReplaceResult opened = OpenInPlace(handle_);
+  if (opened.outcome != ReplaceOutcome::Replaced) return opened;
   const bool regular = S_ISREG(plan_.target.entry->st_mode);
-  const int flags = O_WRONLY | (plan_.target.throughLink ? 0 : O_NOFOLLOW) |
-                    O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  handle_ = FileHandle(
-      ::openat(plan_.target.directory.fd(), plan_.target.name.c_str(), flags));
-  if (!handle_.is_open()) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
-  }
-  struct stat opened {};
-  if (::fstat(handle_.fd(), &opened) != 0) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
-  }
-  if (opened.st_dev != plan_.target.entry->st_dev ||
-      opened.st_ino != plan_.target.entry->st_ino) {
-    handle_.Close();
-    return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
-  }
   if (!regular) return {};
   const int error = ReserveKeepingSize(handle_.fd(), 0, size);
   if (error == 0) roomKept_ = true;
   if (error > 0) {
     handle_.Close();
     return Failure(ReplaceOutcome::WriteFailed, error, "making room for", path);
+  }
+  return {};
+}
+
+// The file opened must be the one looked at: the name is never followed
+// (but for /proc's link to a file without a path, which only the kernel
+// can follow), and a file swapped in since is not written.  Nothing is
+// opened waiting for a reader: a named pipe swapped in for a file, as much
+// as a device or pipe looked at.
+ReplaceResult FileReplacement::OpenInPlace(FileHandle& handle) const {
+  const WalkedPath& target = plan_.target;
+  const std::string& path = target.path;
+  const int flags = O_WRONLY | (target.throughLink ? 0 : O_NOFOLLOW) |
+                    O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  handle =
+      FileHandle(::openat(target.directory.fd(), target.name.c_str(), flags));
+  if (!handle.is_open()) {
+    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  }
+  struct stat opened {};
+  if (::fstat(handle.fd(), &opened) != 0) {
+    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+  }
+  if (opened.st_dev != target.entry->st_dev ||
+      opened.st_ino != target.entry->st_ino) {
+    handle.Close();
+    return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
+  }
+  return {};
+}
+
+// What Reserve() meets where a regular file is written in place, found
+// without a byte of it changing: the file opened as Reserve() opens it,
+// and the room for the new bytes past its end taken and given back.  A
+// pipe or device is not opened: its reader would see it.
+ReplaceResult FileReplacement::RehearseInPlace() const {
+  const WalkedPath& target = plan_.target;
+  if (target.descriptor >= 0 || !S_ISREG(target.entry->st_mode)) return {};
+  FileHandle file;
+  const ReplaceResult opened = OpenInPlace(file);
+  if (opened.outcome != ReplaceOutcome::Replaced) return opened;
+  struct stat info {};
+  if (::fstat(file.fd(), &info) != 0) return {};
+  const off_t more = static_cast<off_t>(bytes_.size()) - info.st_size;
+  if (more <= 0) return {};
+  const int error = ReserveKeepingSize(file.fd(), info.st_size, more);
+  if (error > 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
+                   target.path);
+  }
+  if (error == 0 &&
+      ::fallocate(file.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                  info.st_size, more) != 0) {
+    // What the file system keeps past the end is no byte of the file.
   }
   return {};
 }

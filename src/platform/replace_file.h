@@ -33,7 +33,9 @@ enum class Preparation {
   /// As far as `vandrell --check` goes, to find what a run would meet: the
   /// new file written and given what it takes from the old one, but
   /// neither flushed nor named, no leftovers removed, never committed.
-  /// Nothing is left of it.
+  /// Nothing is left of it.  A regular file written in place is opened as
+  /// Reserve() opens it, and the room its new bytes need past its end
+  /// taken and given back; not a byte of it changes.
   Rehearsal,
 };
 
@@ -95,6 +97,8 @@ class FileReplacement {
  private:
   ReplaceResult Prepare();
   ReplaceResult FillNewFile(bool& cannotName);
+  ReplaceResult OpenInPlace(FileHandle& handle) const;
+  ReplaceResult RehearseInPlace() const;
   ReplaceResult WriteInPlace();
   ReplaceResult WriteToDescriptor();
 

@@ -67,11 +67,11 @@ void ForEachLineText(std::string_view line, With with) {
   }
 }
 
-// The list's lines as match texts.  A file that could not be opened (only
-// a list made apart from a run: a run fails first) or read to its end
-// ends the run.
-MatchTextSet MakeMatchTexts(Console& console, const Settings& settings,
-                            const ConfigReading& reading) {
+// Ends the run where the file the list was read from could not be opened
+// (only a list made apart from a run: a run fails first) or read to its
+// end.
+void RequireWhole(Console& console, const Settings& settings,
+                  const ConfigReading& reading) {
   if (reading.openError != 0) {
     FailOnList(console, settings, reading.openError, reading.openAnswer);
   }
@@ -79,15 +79,6 @@ MatchTextSet MakeMatchTexts(Console& console, const Settings& settings,
     FailOnList(console, settings, reading.failure.error,
                std::strerror(reading.failure.error));
   }
-  MatchTextSet texts;
-  texts.Reserve(std::min(reading.list.size(), kLinesMadeRoomFor));
-  for (const ListLine& line : reading.list) {
-    ForEachLineText(line.text, [&](std::string_view text) {
-      MatchTextSet::Padded padded;
-      texts.Insert(padded, MatchTextWords(RecordText(text), padded));
-    });
-  }
-  return texts;
 }
 
 }  // namespace
@@ -117,20 +108,47 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line) {
   return Utf8ToCp437(line, kUsedTextChars);
 }
 
-std::vector<std::string> ListLineMatchTexts(std::string_view line) {
-  std::vector<std::string> texts;
-  ForEachLineText(line, [&](std::string_view text) {
-    texts.push_back(MakeMatchText(text));
-  });
-  return texts;
+const MatchTextSet& ExclusionList::Texts() {
+  if (texts_) return *texts_;
+  texts_.emplace();
+  texts_->Reserve(std::min(reading_->list.size(), kLinesMadeRoomFor));
+  for (const ListLine& line : reading_->list) {
+    ForEachLineText(line.text, [&](std::string_view text) {
+      MatchTextSet::Padded padded;
+      texts_->Insert(padded, MatchTextWords(RecordText(text), padded));
+    });
+  }
+  return *texts_;
+}
+
+void ExclusionList::Reach(Console& console, const Settings& settings) {
+  if (reached_) return;
+  RequireWhole(console, settings, *reading_);
+  reached_ = true;
 }
 
 bool ExclusionList::Holds(Console& console, const Settings& settings,
                           const RecordText& name) {
-  if (!texts_) texts_ = MakeMatchTexts(console, settings, *reading_);
+  Reach(console, settings);
   MatchTextSet::Padded padded;
   const std::size_t length = MatchTextWords(name, padded);
-  return texts_->Contains(padded, length);
+  return Texts().Contains(padded, length);
+}
+
+std::size_t ExclusionList::EntryOf(const RecordText& name) {
+  MatchTextSet::Padded padded;
+  const std::size_t length = MatchTextWords(name, padded);
+  return Texts().IndexOf(padded, length);
+}
+
+std::vector<std::size_t> ExclusionList::EntriesOfLine(std::string_view text) {
+  std::vector<std::size_t> entries;
+  ForEachLineText(text, [&](std::string_view piece) {
+    MatchTextSet::Padded padded;
+    const std::size_t length = MatchTextWords(RecordText(piece), padded);
+    entries.push_back(Texts().IndexOf(padded, length));
+  });
+  return entries;
 }
 
 std::vector<ConfigTrap> FindListTraps(const ConfigReading& reading) {

@@ -23,19 +23,37 @@
 /// when it is first needed would.
 class ExclusionList {
  public:
+  /// What EntryOf says of a name no line matches.
+  static constexpr std::size_t kNoEntry = MatchTextSet::kNone;
+
   /// The list of the file `reading` read, which must outlive it.
   explicit ExclusionList(const ConfigReading& reading) : reading_(&reading) {}
 
-  /// A user has reached the list: its set is made.
-  bool made() const { return texts_.has_value(); }
-  /// Whether the list holds the match text of `name`; the first call makes
-  /// the set, or ends the run as a runtime failure.
+  /// A user has reached the list.
+  bool made() const { return reached_; }
+  /// A user reaches the list: the first time, it ends the run as a runtime
+  /// failure where the file could not be read to its end.
+  void Reach(Console& console, const Settings& settings);
+  /// Whether the list holds the match text of `name`, a user reaching it
+  /// (Reach).
   bool Holds(Console& console, const Settings& settings,
              const RecordText& name);
 
+  /// The list's entry whose match text is `name`'s, kNoEntry where there
+  /// is none: an entry for each match text, numbered from 0 in the order of
+  /// the lines.  For telling which lines a name matches (vandrell
+  /// --check): it is no use of the list, and ends no run.
+  std::size_t EntryOf(const RecordText& name);
+  /// The entries that the list line `text` gives: its own match text's,
+  /// and that of the CP437 name it spells, if it spells one.
+  std::vector<std::size_t> EntriesOfLine(std::string_view text);
+
  private:
+  const MatchTextSet& Texts();
+
   const ConfigReading* reading_;
   std::optional<MatchTextSet> texts_;
+  bool reached_ = false;
 };
 
 /// The security-level rule: a threshold of 0 leaves everyone in, any other
@@ -52,11 +70,6 @@ RecordText MatchTextOf(std::string_view text);
 /// spells, its first 30 characters: nullopt for a line that holds ASCII
 /// only, that is not UTF-8, or that holds a character CP437 has not.
 std::optional<std::string> Cp437NameSpelled(std::string_view line);
-
-/// The match texts a list line excludes: the line's own, as its bytes, and
-/// the one of the CP437 name it spells in UTF-8, if it spells one (the user
-/// file holds CP437, Linux editors write UTF-8).
-std::vector<std::string> ListLineMatchTexts(std::string_view line);
 
 /// The traps of the exclusion list's lines (config_traps.h), in the order
 /// of their lines: a name that ends in a blank, a name with a tab, and a

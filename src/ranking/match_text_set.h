@@ -50,6 +50,19 @@ class MatchTextSet {
   bool Contains(std::string_view text) const {
     return text.size() <= kLongest && Contains(Pad(text), text.size());
   }
+  /// What IndexOf says of a text the set does not hold.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  /// The text's place in the order the set was given its texts, from 0, or
+  /// kNone.
+  std::size_t IndexOf(const Padded& padded, std::size_t length) const {
+    const std::uint64_t hash = Hash(padded, length);
+    const std::uint64_t group = groups_[GroupOf(hash)];
+    if (ZeroTags(group ^ Tags(hash)) == 0 && ZeroTags(group) != 0) {
+      return kNone;
+    }
+    const Place place = Find(hash, padded, length);
+    return place.found ? indices_[place.slot] : kNone;
+  }
   std::size_t size() const { return texts_.size(); }
 
  private:

@@ -16,67 +16,29 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
+#include "ranking/user_walk.h"
 #include "run/progress_screen.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
 namespace {
 
-// What the walk over the user file leaves: the boards as ranked (whole
-// names, kilobytes) and how many records it read.
-struct Walk {
-  Boards boards;
-  std::int32_t recordsRead = 0;
+// The run's part of each pass of the walk: the record's progress shown
+// before it is read, and a key polled after it.
+class RunPass {
+ public:
+  RunPass(Console& console, ProgressLine& progress)
+      : console_(console), progress_(progress) {}
+  void Before(std::int32_t record) { ShowRecordProgress(progress_, record); }
+  // Polled after the last record too: an ESC typed by then still aborts.
+  bool After() { return PollOperatorKey(console_) == KeyAction::FinishNow; }
+
+ private:
+  Console& console_;
+  ProgressLine& progress_;
 };
 
-// One pass per record, in file order, until the last record or until the
-// operator's SPACE: the record is shown, read, judged by the exclusion
-// rules and offered to the boards.  A file without a whole record makes no
-// pass and leaves the boards empty.
-Walk WalkUserFile(Console& console, const Settings& settings,
-                  const ConfigReading& reading, UserFile& userFile,
-                  ProgressLine& progress) {
-  Walk walk;
-  Boards& boards = walk.boards;
-  ExclusionList exclusionList(reading);  // made on first use, then kept
-  UserRecord record;  // its texts' storage serves every record
-  LastRows lastRows = LastRowsOf(boards);
-  // Counted in 64 bits, so that the step past the last record cannot
-  // overflow, however many records there are.
-  for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
-    const auto recordNumber = static_cast<std::int32_t>(n);
-    ShowRecordProgress(progress, recordNumber);
-    const unsigned char* bytes =
-        ReadUserRecordBytes(console, userFile, recordNumber);
-    walk.recordsRead = recordNumber;
-    DecodeUserNumbers(bytes, record);
-    // A user no board takes needs no name and no lookup in the list.  The
-    // list is still made at the first user the level does not leave out.
-    if (!exclusionList.made() || BeatsALastRow(lastRows, record)) {
-      DecodeUserTexts(bytes, record);
-      if (!ApplyExclusionRules(console, record, settings, exclusionList)) {
-        OfferToBoards(boards, record, settings.useAliases);
-        lastRows = LastRowsOf(boards);
-      }
-    }
-    // Polled after the last record too: an ESC typed by then still aborts.
-    if (PollOperatorKey(console) == KeyAction::FinishNow) break;
-  }
-  return walk;
-}
-
 }  // namespace
-
-void RequireOneName(Console& console,
-                    const std::vector<std::string>& arguments) {
-  if (arguments.size() == 1) return;
-  ReportFatalError(console, FatalError::BadCommandLine, Settings{},
-                   arguments.empty()
-                       ? "no configuration file named; see vandrell --help"
-                       : "expected one configuration file, got " +
-                             std::to_string(arguments.size()) +
-                             " names; see vandrell --help");
-}
 
 std::string WarningLine(const Settings& settings, const ConfigTrap& trap) {
   return AbsolutePath(settings.configFile) + " line " +
@@ -121,8 +83,10 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   // The progress line outlives the walk: "...Done." ends the line where it
   // says the line now ends.
   ProgressLine progress(console, userFile.recordCount);
+  ExclusionList exclusionList(reading);  // made on first use, then kept
+  RunPass pass(console, progress);
   const Walk walk =
-      WalkUserFile(console, settings, reading, userFile, progress);
+      WalkUserFile(console, settings, exclusionList, userFile, pass);
   const auto walked = std::chrono::system_clock::now();
   ShowReadingDone(console, progress);
   ShowStatisticsStart(console);

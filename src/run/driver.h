@@ -11,18 +11,6 @@
 #include "config/settings.h"
 #include "console/console.h"
 
-/// One run from the command-line arguments (the operands, without the
-/// program name and the options) to the written bulletin, and with
-/// `jsonPath` the boards' JSON written there too (BoardsJson), both put in
-/// place together (WriteBulletin).  Returns on a normal end (exit code 0);
-/// every other way out throws RunEnd with its exit code.  The
-/// configuration's traps go into `warnings`, one line each for standard
-/// error, as soon as the configuration file is found.
-/// Fatal error 1 unless `arguments` (the operands) is one name, with the
-/// reason for standard error.
-void RequireOneName(Console& console,
-                    const std::vector<std::string>& arguments);
-
 /// A trap as a line for standard error: the file, the line, what it is.
 std::string WarningLine(const Settings& settings, const ConfigTrap& trap);
 
@@ -31,6 +19,13 @@ std::string WarningLine(const Settings& settings, const ConfigTrap& trap);
 std::vector<std::string> ConfigWarnings(const Settings& settings,
                                         const ConfigReading& reading);
 
+/// One run from the command-line arguments (the operands, without the
+/// program name and the options) to the written bulletin, and with
+/// `jsonPath` the boards' JSON written there too (BoardsJson), both put in
+/// place together (WriteBulletin).  Returns on a normal end (exit code 0);
+/// every other way out throws RunEnd with its exit code.  The
+/// configuration's traps go into `warnings`, one line each for standard
+/// error, as soon as the configuration file is found.
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
                  const std::optional<std::string>& jsonPath = std::nullopt);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "check/config_check.h"
 #include "config/exit_codes.h"
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
@@ -16,7 +17,6 @@
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
 #include "run/command_line.h"
-#include "run/config_check.h"
 #include "run/driver.h"
 
 namespace {

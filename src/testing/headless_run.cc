@@ -70,7 +70,9 @@ ProcessResult HeadlessRun::Wait(std::chrono::milliseconds timeout) {
   while ((outOpen || errOpen || !exited) && Clock::now() < end) {
     std::array<pollfd, 2> fds{
         {{outOpen ? out_ : -1, POLLIN, 0}, {errOpen ? err_ : -1, POLLIN, 0}}};
-    ::poll(fds.data(), fds.size(), 10);
+    // Once both pipes have ended only the exit is waited for, in short
+    // steps.
+    ::poll(fds.data(), fds.size(), outOpen || errOpen ? 10 : 1);
     if (outOpen) outOpen = ReadWhatWaits(out_, result.standardOutput);
     if (errOpen) errOpen = ReadWhatWaits(err_, result.standardError);
     int status = 0;
@@ -137,8 +139,8 @@ ChildRestriction StandardOutputToClosedPipe() {
 ChildRestriction Redirected(int fd, const std::string& path, int flags) {
   return [fd, path, flags] {
     const int opened = ::open(path.c_str(), flags, 0644);
-    if (opened < 0 || (opened != fd && (::dup2(opened, fd) != fd ||
-                                        ::close(opened) != 0))) {
+    if (opened < 0 ||
+        (opened != fd && (::dup2(opened, fd) != fd || ::close(opened) != 0))) {
       _exit(kRestrictionFailed);
     }
   };

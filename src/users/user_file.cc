@@ -46,11 +46,17 @@ std::string OpenFailureAnswer(const SharedOpenResult& result) {
   return std::strerror(result.error);
 }
 
+UserFileFound FoundBy(const WalkedPath& walked) {
+  return {walked.spelled, walked.missing(), walked.stop};
+}
+
 // The user file found as the name says: fatal error 2 when nothing has
 // that name.
-WalkedPath FindUserFile(Console& console, const Settings& settings) {
+WalkedPath FindUserFile(Console& console, const Settings& settings,
+                        UserFileFound* found = nullptr) {
   WalkedPath walked = WalkPath(settings.userFilePath, PathSyntax::Dos,
                                PathUse::Read, settings.configAuthors);
+  if (found != nullptr) *found = FoundBy(walked);
   if (walked.missing()) {
     ReportFatalError(console, FatalError::UserFileError, settings,
                      "cannot find the user file " + settings.userFilePath +
@@ -122,14 +128,20 @@ ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
 
 }  // namespace
 
-UserFile OpenUserFile(Console& console, const Settings& settings) {
+UserFileFound LookForUserFile(const Settings& settings) {
+  return FoundBy(WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Look,
+                          settings.configAuthors));
+}
+
+UserFile OpenUserFile(Console& console, const Settings& settings,
+                      UserFileFound* found) {
   // Whatever the screen holds is shown before the directories are searched
   // and the file opened, which a slow disk can hold up; the waits between
   // the attempts show their own line.
   console.Flush();
   // Any kind of entry of that name counts as there; what it is shows at
   // the open.
-  WalkedPath walked = FindUserFile(console, settings);
+  WalkedPath walked = FindUserFile(console, settings, found);
   UserFile userFile;
   userFile.file = OpenWithRetry(console, settings, std::move(walked), userFile);
   console.SetColour(colour::kLightMagenta);

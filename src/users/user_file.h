@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,26 @@ struct UserFile {
   RecordsAhead ahead;
 };
 
+/// What the walk to the user file found, for `vandrell --check` to tell.
+struct UserFileFound {
+  /// The name, each component as found on disk (WalkedPath::spelled).
+  std::string spelled;
+  /// Nothing of that name (WalkedPath::missing).
+  bool missing = false;
+  /// Where and why the walk stopped short of the file, if it did.
+  std::optional<PathStop> stop;
+};
+
+/// The walk to settings.userFilePath that opening it makes, as
+/// UserFileFound tells it, with nothing opened (PathUse::Look).
+UserFileFound LookForUserFile(const Settings& settings);
+
 /// Opens settings.userFilePath for shared reading, waiting while a BBS node
 /// holds it locked, and takes its record count.  Ends the run (RunEnd) with
-/// fatal error 2 or the time-out.
-UserFile OpenUserFile(Console& console, const Settings& settings);
+/// fatal error 2 or the time-out.  `found`, when given, is told what the
+/// first walk to the file found, also when the run then ends.
+UserFile OpenUserFile(Console& console, const Settings& settings,
+                      UserFileFound* found = nullptr);
 
 /// Reads record `recordNumber` (from 1 to the record count) into `record`.
 /// Records are read ahead a block at a time from the first one not held,

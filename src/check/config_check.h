@@ -1,5 +1,5 @@
-#ifndef VANDRELL_RUN_CONFIG_CHECK_H_
-#define VANDRELL_RUN_CONFIG_CHECK_H_
+#ifndef VANDRELL_CHECK_CONFIG_CHECK_H_
+#define VANDRELL_CHECK_CONFIG_CHECK_H_
 
 #include <string>
 #include <vector>
@@ -26,4 +26,4 @@
 int CheckConfiguration(const std::vector<std::string>& operands,
                        const LocaleGlyphs& glyphs, std::string& out);
 
-#endif  // VANDRELL_RUN_CONFIG_CHECK_H_
+#endif  // VANDRELL_CHECK_CONFIG_CHECK_H_

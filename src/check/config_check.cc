@@ -1,10 +1,8 @@
-#include "run/config_check.h"
+#include "check/config_check.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <utility>
 
@@ -24,14 +22,15 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
-#include "run/driver.h"
+#include "ranking/user_walk.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
 namespace {
 
-// Users left out by level are listed up to this many; a low threshold may
-// leave out most of a large BBS.
+// Users left out are listed up to this many of each kind and counted past
+// them: a low threshold, or a list of guests, may leave out most of a
+// large BBS.
 constexpr std::size_t kMostListed = 50;
 
 // The stages' console: the screen model alone, whose report a failed
@@ -158,24 +157,22 @@ Threshold ThresholdOf(const ConfigReading& reading) {
           reading.thresholdLine};
 }
 
-// The meaning of setting line `number`.
+// The meaning of setting line `number`; `found` is what the walk to the
+// user file found.
 std::string Meaning(int number, const Settings& settings,
-                    const Threshold& threshold) {
+                    const Threshold& threshold, const UserFileFound& found) {
   switch (number) {
-    case 1: {
-      const WalkedPath file = WalkPath(settings.userFilePath, PathSyntax::Dos,
-                                       PathUse::Look, settings.configAuthors);
-      if (file.missing()) {
+    case 1:
+      if (found.missing) {
         return "the node-1 directory; no user file " + settings.userFilePath +
-               ": " + StopWords(*file.stop);
+               ": " + StopWords(*found.stop);
       }
-      if (file.stop && file.stop->refused) {
+      if (found.stop && found.stop->refused) {
         return "the node-1 directory; the user file cannot be read: " +
-               StopWords(*file.stop);
+               StopWords(*found.stop);
       }
       return "the node-1 directory; the user file is " +
-             AbsolutePath(file.spelled);
-    }
+             AbsolutePath(found.spelled);
     case 2:
     case 3:
       return "not used";
@@ -214,87 +211,82 @@ std::string Meaning(int number, const Settings& settings,
   return {};
 }
 
-// The exclusion list's lines, by the match texts they exclude.
-struct ListMatches {
-  int count = 0;
-  std::map<std::string, std::vector<int>, std::less<>> byText;
-  std::map<int, std::string> lines;
+// Users of one kind left out, as the account lists them: the first
+// kMostListed, and how many in all.
+struct LeftOutUsers {
+  struct User {
+    std::int32_t record;
+    std::string name;
+    std::string why;
+  };
+  std::vector<User> first;
+  std::size_t count = 0;
 };
 
-ListMatches ReadList(const ConfigReading& reading) {
-  ListMatches list;
-  for (const ListLine& line : reading.list) {
-    for (std::string& text : ListLineMatchTexts(line.text)) {
-      std::vector<int>& numbers = list.byText[std::move(text)];
-      if (numbers.empty() || numbers.back() != line.number) {
-        numbers.push_back(line.number);
+// What the walk tells of the users it leaves out, kept in the room of the
+// first few whatever their number, and the list's entries their names
+// match.
+class LeftOutAccount : public LeftOutObserver {
+ public:
+  LeftOutAccount(const ConfigReading& reading, ExclusionList& list) {
+    for (const ListLine& line : reading.list) {
+      for (const std::size_t entry : list.EntriesOfLine(line.text)) {
+        if (entry >= firstLine_.size()) firstLine_.resize(entry + 1, 0);
+        if (firstLine_[entry] == 0) firstLine_[entry] = line.number;
       }
     }
-    list.lines[line.number] = std::string(line.text);
-    ++list.count;
+    matched_.assign(firstLine_.size(), false);
   }
-  return list;
-}
 
-// A user left out, as the account lists it.
-struct LeftOut {
-  std::int32_t record;
-  std::string name;
-  std::string why;
+  void LeftOut(std::int32_t record, const UserRecord& user, LeftOutBy by,
+               std::size_t entry) override {
+    if (entry != ExclusionList::kNoEntry) matched_[entry] = true;
+    LeftOutUsers& users = by == LeftOutBy::Level ? byLevel : byName;
+    if (users.count++ >= kMostListed) return;
+    std::string why = by == LeftOutBy::Level
+                          ? "level " + std::to_string(user.securityLevel)
+                          : (entry == ExclusionList::kNoEntry
+                                 ? std::string()
+                                 : "line " + std::to_string(firstLine_[entry]));
+    users.first.push_back(
+        {record, std::string(user.name.view()), std::move(why)});
+  }
+
+  // Whether some user's name matches a match text the list line gives.
+  bool Matched(ExclusionList& list, std::string_view line) const {
+    for (const std::size_t entry : list.EntriesOfLine(line)) {
+      if (matched_[entry]) return true;
+    }
+    return false;
+  }
+
+  LeftOutUsers byLevel;
+  LeftOutUsers byName;
+
+ private:
+  std::vector<int> firstLine_;  // by entry, the first line that gives it
+  std::vector<bool> matched_;   // by entry
 };
 
-// What the walk over the user file finds.
-struct Users {
-  std::int32_t records = 0;
-  std::vector<LeftOut> byLevel;
-  std::vector<LeftOut> byName;
-  std::set<int> matchedLines;
-  // As the bulletin shows them.
-  Boards boards;
+// The walk as --check makes it: no progress shown, no key read.
+struct UnwatchedPass {
+  void Before(std::int32_t) {}
+  bool After() { return false; }
 };
-
-// Every record read and judged as the run reads and judges it; besides,
-// which list lines match a user of the file, whatever the level rule says.
-void WalkUsers(CheckConsole& console, const Settings& settings,
-               const ConfigReading& reading, UserFile& file,
-               const ListMatches& list, Users& users) {
-  users.records = file.recordCount;
-  ExclusionList exclusion(reading);
-  UserRecord record;
-  for (std::int32_t n = 1; n <= file.recordCount; ++n) {
-    ReadUserRecord(console, file, n, record);
-    const auto lines = list.byText.find(MakeMatchText(record.name));
-    const bool listed = lines != list.byText.end();
-    if (listed) {
-      users.matchedLines.insert(lines->second.begin(), lines->second.end());
-    }
-    if (LevelExcludes(record.securityLevel, settings.securityThreshold)) {
-      users.byLevel.push_back(
-          {n, std::string(record.name.view()),
-           "level " + std::to_string(record.securityLevel)});
-    } else if (ApplyExclusionRules(console, record, settings, exclusion)) {
-      users.byName.push_back(
-          {n, std::string(record.name.view()),
-           listed ? "line " + std::to_string(lines->second.front()) : ""});
-    } else {
-      OfferToBoards(users.boards, record, settings.useAliases);
-    }
-  }
-  FinishBoards(users.boards);
-}
 
 void ListUsers(Account& account, std::string_view heading,
-               const std::vector<LeftOut>& users, std::size_t most) {
+               const LeftOutUsers& users) {
   account.Line(
       "    " + std::string(heading) + ": " +
-      (users.empty() ? std::string("none") : Plural(users.size(), "user")));
-  for (std::size_t i = 0; i < users.size() && i < most; ++i) {
-    account.Line("      record " + std::to_string(users[i].record) + ": " +
-                 account.Quoted(users[i].name) +
-                 (users[i].why.empty() ? "" : " (" + users[i].why + ")"));
+      (users.count == 0 ? std::string("none") : Plural(users.count, "user")));
+  for (const LeftOutUsers::User& user : users.first) {
+    account.Line("      record " + std::to_string(user.record) + ": " +
+                 account.Quoted(user.name) +
+                 (user.why.empty() ? "" : " (" + user.why + ")"));
   }
-  if (users.size() > most) {
-    account.Line("      and " + std::to_string(users.size() - most) + " more");
+  if (users.count > users.first.size()) {
+    account.Line("      and " +
+                 std::to_string(users.count - users.first.size()) + " more");
   }
 }
 
@@ -316,6 +308,57 @@ std::string LineEndName(const std::vector<ConfigLine>& lines) {
   if (end == "\r") return ", lines ending in CR";
   if (end == "\n") return ", lines ending in LF";
   return "";
+}
+
+// Lines 1 to 10 as read, and what each means.
+void TellSettingsLines(Account& account, const ConfigReading& reading,
+                       const Settings& settings, const std::string& bulletin,
+                       const UserFileFound& found) {
+  const std::vector<ConfigLine>& lines = reading.lines;
+  account.Line("Configuration file " +
+               ShownBytes(AbsolutePath(settings.configFile)) +
+               LineEndName(lines));
+  account.Line();
+  const Threshold threshold = ThresholdOf(reading);
+  for (int number = 1; number <= kSettingsLines; ++number) {
+    // A file that ends early leaves its last settings empty.
+    const auto index = static_cast<std::size_t>(number - 1);
+    const std::string shown =
+        index < lines.size() ? Shown(account, lines[index])
+                             : std::string("(not in the file: read as empty)");
+    account.Line((number < 10 ? " " : "") + std::to_string(number) + "  " +
+                 shown);
+    const std::string meaning =
+        number == 4 ? bulletin : Meaning(number, settings, threshold, found);
+    if (!meaning.empty()) account.Line("    " + ShownBytes(meaning));
+  }
+}
+
+// The exclusion list, and once the walk is done its lines that match no
+// user and the users left out.
+void TellList(Account& account, const ConfigReading& reading,
+              ExclusionList& list, const LeftOutAccount& leftOut, bool walked,
+              std::int32_t records) {
+  const std::size_t listLines = reading.list.size();
+  account.Line();
+  account.Line(listLines == 0
+                   ? std::string("Exclusion list: empty")
+                   : "Exclusion list: " + Plural(listLines, "line") +
+                         (listLines == 1
+                              ? std::string(" (line 11)")
+                              : " (lines 11 to " +
+                                    std::to_string(10 + listLines) + ")"));
+  if (!walked) return;
+  for (const ListLine& line : reading.list) {
+    if (!leftOut.Matched(list, line.text)) {
+      account.Line("    line " + std::to_string(line.number) +
+                   " matches no user: " + account.Quoted(line.text));
+    }
+  }
+  account.Line();
+  account.Line("Users: " + Plural(static_cast<std::size_t>(records), "record"));
+  ListUsers(account, "left out by level", leftOut.byLevel);
+  ListUsers(account, "left out by name", leftOut.byName);
 }
 
 int Verdict(Account& account, const std::optional<Failure>& failure,
@@ -375,61 +418,37 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   });
   DerivePaths(settings);
 
-  const std::vector<ConfigLine>& lines = reading->lines;
-  account.Line("Configuration file " +
-               ShownBytes(AbsolutePath(settings.configFile)) +
-               LineEndName(lines));
-  account.Line();
-  const Threshold threshold = ThresholdOf(*reading);
-  // The run's plan for the bulletin, made as a run makes it.
+  // The run's own stages from here, as far as a run would get: the plan
+  // for the bulletin, the user file opened and walked, the bulletin's
+  // writing rehearsed.  The account then tells what they decided.
   ReplacePlan bulletinPlan = PlanBulletin(settings);
   const BulletinView bulletin = ViewBulletin(settings, bulletinPlan);
-  for (int number = 1; number <= kSettingsLines; ++number) {
-    // A file that ends early leaves its last settings empty.
-    const auto index = static_cast<std::size_t>(number - 1);
-    const std::string shown =
-        index < lines.size() ? Shown(account, lines[index])
-                             : std::string("(not in the file: read as empty)");
-    account.Line((number < 10 ? " " : "") + std::to_string(number) + "  " +
-                 shown);
-    const std::string meaning =
-        number == 4 ? bulletin.says : Meaning(number, settings, threshold);
-    if (!meaning.empty()) account.Line("    " + ShownBytes(meaning));
-  }
-
-  const ListMatches list = ReadList(*reading);
-  Users users;
-  bool walked = false;
+  ExclusionList list(*reading);
+  LeftOutAccount leftOut(*reading, list);
+  UserFileFound found;
+  const bool opens = !failure;
+  std::optional<Walk> walk;
+  std::int32_t records = 0;
   Try(console, failure, glyphs, [&] {
-    UserFile file = OpenUserFile(console, settings);
+    UserFile file = OpenUserFile(console, settings, &found);
     // The report of a failure in the walk is the run's from here on.
     console.ClearScreen();
-    WalkUsers(console, settings, *reading, file, list, users);
-    walked = true;
+    records = file.recordCount;
+    UnwatchedPass pass;
+    walk = WalkUserFile(console, settings, list, file, pass, &leftOut);
+    FinishBoards(walk->boards);
   });
-  account.Line();
-  account.Line(list.count == 0
-                   ? std::string("Exclusion list: empty")
-                   : "Exclusion list: " +
-                         Plural(static_cast<std::size_t>(list.count), "line") +
-                         (list.count == 1
-                              ? std::string(" (line 11)")
-                              : " (lines 11 to " +
-                                    std::to_string(10 + list.count) + ")"));
-  if (walked) {
-    for (const auto& [line, text] : list.lines) {
-      if (!users.matchedLines.contains(line)) {
-        account.Line("    line " + std::to_string(line) +
-                     " matches no user: " + account.Quoted(text));
-      }
-    }
-    account.Line();
-    account.Line("Users: " +
-                 Plural(static_cast<std::size_t>(users.records), "record"));
-    ListUsers(account, "left out by level", users.byLevel, kMostListed);
-    ListUsers(account, "left out by name", users.byName, users.byName.size());
-  }
+  // A run that ends on its settings never looks for the user file; the
+  // account still says where it is.
+  if (!opens) found = LookForUserFile(settings);
+  // The bulletin comes last in a run: only a run that got so far fails
+  // there, as it would.
+  Try(console, failure, glyphs, [&] {
+    RehearseBulletin(console, settings, walk->boards, std::move(bulletinPlan));
+  });
 
+  TellSettingsLines(account, *reading, settings, bulletin.says, found);
+  TellList(account, *reading, list, leftOut, walk.has_value(), records);
   for (const ConfigTrap& trap :
        FindConfigTraps(*reading, FindListTraps(*reading))) {
     warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);
@@ -437,11 +456,6 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   if (bulletin.warning) {
     warnings.push_back("line 4: " + *bulletin.warning);
   }
-  // The bulletin comes last in a run: only a run that got so far fails
-  // there, as it would.
-  Try(console, failure, glyphs, [&] {
-    RehearseBulletin(console, settings, users.boards, std::move(bulletinPlan));
-  });
   const int code = Verdict(account, failure, warnings);
   out = std::move(account.text());
   return code;

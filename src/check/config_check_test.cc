@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "console/utf8.h"
@@ -107,6 +108,31 @@ TEST_F(ConfigCheckTest, SaysWhatARunWouldDoAndChangesNothing) {
                 "A run would succeed (exit status 0).\n");
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(TreeOf(bbs_), before);
+}
+
+// However many users the rules leave out, the first 50 of each kind are
+// listed and the rest counted.
+TEST_F(ConfigCheckTest, UsersLeftOutAreListedToFiftyOfEachKind) {
+  UserFileBuilder users;
+  users.AddMany(120, [](int i) {
+    return i % 2 == 1 ? TestUser{.name = "SYSOP", .securityLevel = 200}
+                      : TestUser{.name = "GUEST USER", .securityLevel = 10};
+  });
+  bbs_.WriteUsers(users);
+  const ProcessResult result = RunHeadless(Check(bbs_));
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string& out = result.standardOutput;
+  for (const auto& [heading, first, why] :
+       {std::tuple{"left out by level", 1, " (level 200)"},
+        std::tuple{"left out by name", 2, " (line 11)"}}) {
+    std::string expected = "    " + std::string(heading) + ": 60 users\n";
+    for (int k = 0; k < 50; ++k) {
+      expected += "      record " + std::to_string(first + 2 * k) + ": \"" +
+                  (first == 1 ? "SYSOP" : "GUEST USER") + "\"" + why + "\n";
+    }
+    expected += "      and 10 more\n";
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << out;
+  }
 }
 
 TEST_F(ConfigCheckTest, LinesShowTheirBlanksTabsAndControlCharacters) {
