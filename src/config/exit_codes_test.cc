@@ -1,6 +1,6 @@
 // The exit codes as the sysop reads them: the README's table, the man
-// page's EXIT STATUS and the systemd unit's RestartPreventExitStatus=, each
-// held against the program's own table.
+// page's EXIT STATUS and the systemd unit's list of the codes it does not
+// try again, each held against the program's own table.
 #include "config/exit_codes.h"
 
 #include <gtest/gtest.h>
@@ -112,17 +112,25 @@ TEST(ExitCodesTest, TheServiceTriesAgainOnlyWhereALaterRunMaySucceed) {
   ASSERT_FALSE(units.empty()) << "no vandrell*.service below " << kSource;
   for (const fs::path& unit : units) {
     SCOPED_TRACE(unit.string());
-    std::set<int> prevented;
+    // The start's own tries end at once on the codes of the shell's
+    // "case $status in 0 | 2 | ... )"; systemd starts no failed run again.
+    std::set<int> atOnce;
     bool found = false;
     for (const std::string& line : LinesOf(ReadFile(unit.string()))) {
-      constexpr std::string_view kKey = "RestartPreventExitStatus=";
-      if (!line.starts_with(kKey)) continue;
+      EXPECT_FALSE(line.starts_with("Restart=")) << line;
+      constexpr std::string_view kKey = "case $$status in ";
+      const std::size_t at = line.find(kKey);
+      if (at == line.npos) continue;
       found = true;
-      std::istringstream words(line.substr(kKey.size()));
-      for (std::string word; words >> word;) prevented.insert(NumberIn(word));
+      const std::size_t from = at + kKey.size();
+      std::istringstream words(line.substr(from, line.find(')', from) - from));
+      for (std::string word; words >> word;) {
+        if (word != "|") atOnce.insert(NumberIn(word));
+      }
     }
     EXPECT_TRUE(found);
-    EXPECT_EQ(prevented, noRetry);
+    noRetry.insert(0);
+    EXPECT_EQ(atOnce, noRetry);
   }
 }
 
