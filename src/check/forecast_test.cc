@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,9 @@ struct Arrangement {
   ConfigText config;
   // The configuration is not written: the variant has put its own there.
   bool keepConfigFile = false;
-  // The configuration comes through a pipe, this shell command its
-  // writer, and is named /dev/stdin.
-  std::string throughPipe;
+  // The configuration comes through a pipe, as standard input, and is
+  // named /dev/stdin.
+  bool throughPipe = false;
   bool asNobody = false;
   std::unique_ptr<SmallDisk> disk;
 };
@@ -82,7 +83,7 @@ const std::vector<Variant>& ConfigVariants() {
        }},
       {"through a pipe",
        [](Arrangement& a) {
-         a.throughPipe = "cat settings.cfg";
+         a.throughPipe = true;
          return true;
        }},
   };
@@ -223,24 +224,29 @@ std::vector<std::string> TreeOf(const BbsTree& bbs) {
   return names;
 }
 
-// The program in the tree, with `options` before the configuration's name.
-ProgramRun Program(const Arrangement& a,
-                   const std::vector<std::string>& options) {
-  std::vector<std::string> arguments = options;
-  if (a.throughPipe.empty()) {
-    arguments.push_back("vandrell");
-    return {VANDRELL_BINARY, arguments, a.bbs.dir().path()};
+// The program run in the tree with `options`, as the arrangement says.
+ProcessResult RunIn(const Arrangement& a, std::vector<std::string> options) {
+  options.push_back(a.throughPipe ? "/dev/stdin" : "vandrell");
+  ChildRestriction restriction = [] {};
+  int ends[2] = {-1, -1};
+  if (a.throughPipe) {
+    // The whole configuration fits the pipe before the program starts.
+    const std::string text = a.config.Text();
+    if (::pipe(ends) != 0 || ::write(ends[1], text.data(), text.size()) !=
+                                 static_cast<ssize_t>(text.size())) {
+      ADD_FAILURE() << "no pipe for the configuration";
+    }
+    ::close(ends[1]);
+    restriction = DescriptorAs(ends[0], STDIN_FILENO);
   }
-  std::string command = a.throughPipe + " | " + VANDRELL_BINARY;
-  for (const std::string& option : options) command += " " + option;
-  return {"/bin/sh", {"-c", command + " /dev/stdin"}, a.bbs.dir().path()};
-}
-
-ProcessResult RunIn(const Arrangement& a,
-                    const std::vector<std::string>& options) {
-  return RunHeadlessRestricted(
-      Program(a, options),
-      a.asNobody ? RunAsUser(kNobody, kNobody) : ChildRestriction([] {}));
+  const ChildRestriction asNobody = RunAsUser(kNobody, kNobody);
+  const ProcessResult result = RunHeadlessRestricted(
+      {VANDRELL_BINARY, options, a.bbs.dir().path()}, [&] {
+        restriction();
+        if (a.asNobody) asNobody();
+      });
+  if (ends[0] >= 0) ::close(ends[0]);
+  return result;
 }
 
 std::size_t CountOf(std::string_view text, std::string_view what) {
@@ -252,12 +258,16 @@ std::size_t CountOf(std::string_view text, std::string_view what) {
   return count;
 }
 
+// The last line of `text`, with the number of the process a path through
+// /proc names taken out: each program has its own.
 std::string LastLine(const std::string& text) {
   if (text.empty()) return {};
   const std::size_t end = text.size() - (text.ends_with('\n') ? 1 : 0);
   const std::size_t start = text.rfind('\n', end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1,
-                     end - (start == std::string::npos ? 0 : start + 1));
+  return std::regex_replace(
+      text.substr(start == std::string::npos ? 0 : start + 1,
+                  end - (start == std::string::npos ? 0 : start + 1)),
+      std::regex("/proc/[0-9]+/"), "/proc/N/");
 }
 
 TEST(ForecastTest, TheCheckForecastsHowEveryRunOfTheSetEnds) {
@@ -280,9 +290,6 @@ TEST(ForecastTest, TheCheckForecastsHowEveryRunOfTheSetEnds) {
           continue;
         }
         if (!a.keepConfigFile) bbs.WriteConfig(a.config);
-        if (!a.throughPipe.empty()) {
-          WriteFile(bbs.dir().Path("settings.cfg"), a.config.Text());
-        }
         ++combinations;
         const std::vector<std::string> before = TreeOf(bbs);
         const ProcessResult check = RunIn(a, {"--check"});
