@@ -758,6 +758,10 @@ TEST(ViewPagerTest, AViewerEndedInTheBackgroundWritesNothing) {
       shell.Type("bg\r");
       ASSERT_TRUE(shell.WaitForText("&")) << shell.terminal().Text();
     }
+    // Keys typed before the shell's prompt is back are echoed ahead of it.
+    ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+      return t.RowText(t.CursorY()) == ShellSession::kShellPrompt;
+    })) << shell.terminal().Text();
     shell.Type("echo kept");
     const std::string line =
         std::string(ShellSession::kShellPrompt) + " echo kept";
