@@ -11,7 +11,7 @@ ShellSession::ShellSession(const std::string& directory) {
        {"-c", std::string("exec 2>&1 env TERM=xterm PS1='") + kShellPrompt +
                   " ' HISTFILE=/dev/null /bin/bash --norc --noprofile -i"},
        directory});
-  EXPECT_TRUE(session_.WaitForText(kShellPrompt)) << terminal().Text();
+  EXPECT_TRUE(WaitForPrompt()) << terminal().Text();
 }
 
 ShellSession::~ShellSession() {
@@ -24,6 +24,12 @@ ShellSession::~ShellSession() {
 bool ShellSession::WaitUntil(
     const std::function<bool(const TerminalEmulator&)>& shown) {
   return session_.WaitUntil(shown);
+}
+
+bool ShellSession::WaitForPrompt() {
+  return WaitUntil([](const TerminalEmulator& t) {
+    return t.RowText(t.CursorY()) == kShellPrompt;
+  });
 }
 
 pid_t ShellSession::ChildOfTheShell() const {

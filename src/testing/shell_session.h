@@ -39,6 +39,11 @@ class ShellSession {
   /// Takes in the terminal's output until `shown` holds for the terminal;
   /// false after 20 seconds.
   bool WaitUntil(const std::function<bool(const TerminalEmulator&)>& shown);
+  /// Takes in the terminal's output until a fresh prompt stands alone on
+  /// the cursor's row: the shell reads the next line now.  Keys typed
+  /// before then are echoed by the terminal ahead of the prompt and again
+  /// by the shell after it.  False after 20 seconds.
+  bool WaitForPrompt();
   /// The process the shell runs in the foreground (its child), or -1.
   pid_t ChildOfTheShell() const;
   /// Types `waitFor` and an echo of the last job's exit status, and checks

@@ -754,14 +754,16 @@ TEST(ViewPagerTest, AViewerEndedInTheBackgroundWritesNothing) {
     ASSERT_GT(viewer, 0);
     shell.Type("\x1a");
     ASSERT_TRUE(shell.WaitForText("Stopped")) << shell.terminal().Text();
+    // Keys typed before the shell's prompt is back are echoed ahead of it.
+    ASSERT_TRUE(shell.WaitForPrompt()) << shell.terminal().Text();
     if (sentOn) {
       shell.Type("bg\r");
-      ASSERT_TRUE(shell.WaitForText("&")) << shell.terminal().Text();
+      // The job's line ends with its "&", and the prompt comes below it.
+      ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
+        return t.RowText(t.CursorY() - 1).ends_with("&") &&
+               t.RowText(t.CursorY()) == ShellSession::kShellPrompt;
+      })) << shell.terminal().Text();
     }
-    // Keys typed before the shell's prompt is back are echoed ahead of it.
-    ASSERT_TRUE(shell.WaitUntil([](const TerminalEmulator& t) {
-      return t.RowText(t.CursorY()) == ShellSession::kShellPrompt;
-    })) << shell.terminal().Text();
     shell.Type("echo kept");
     const std::string line =
         std::string(ShellSession::kShellPrompt) + " echo kept";
