@@ -325,7 +325,7 @@ std::string_view ConfigReading::LineText(int number) const {
              : std::string_view();
 }
 
-ConfigReading ReadConfig(WalkedPath& walked) {
+ConfigReading ReadConfig(WalkedPath& walked, const WhileWaiting& waiting) {
   ConfigScanner scanner;
   // A configuration file is a few kilobytes of text, but its exclusion list
   // may be as long as the sysop likes: a regular file is read to its end.
@@ -334,7 +334,7 @@ ConfigReading ReadConfig(WalkedPath& walked) {
   // then reads as a failed read.
   const WholeFile file = ReadFilePieces(
       walked, kMaxConfigFileBytes, FileLimit::NotRegularFiles,
-      [&](std::string_view piece) { return scanner.Feed(piece); });
+      [&](std::string_view piece) { return scanner.Feed(piece); }, waiting);
   if (file.openError != 0) {
     ConfigReading reading;
     reading.openError = file.openError;

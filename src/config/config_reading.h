@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/path_walk.h"
+#include "platform/whole_file.h"
 
 /// Lines 1 to 10 hold the settings; the exclusion list is the rest.
 inline constexpr int kSettingsLines = 10;
@@ -164,9 +165,10 @@ struct ConfigReading {
 /// from its first byte to its end or to its first Ctrl-Z: a regular file
 /// whole however long, anything else (a device, a pipe) no further than
 /// kMaxConfigFileBytes, where a read that goes on fails with EFBIG.  A
-/// pipe, a FIFO and /dev/stdin are read like any file.  A walk that
-/// stopped is a failed open.
-ConfigReading ReadConfig(WalkedPath& walked);
+/// pipe, a FIFO and /dev/stdin are read like any file, as their writer
+/// sends, with `waiting` called while nothing comes (WhileWaiting).  A walk
+/// that stopped is a failed open.
+ConfigReading ReadConfig(WalkedPath& walked, const WhileWaiting& waiting = {});
 
 /// Reads `content` from memory as ReadConfig reads a file: a read past its
 /// end fails with `readError` when that is not 0, the way a medium fails in

@@ -1,6 +1,7 @@
 #include "config/config_reading.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,12 +310,28 @@ TEST_F(ConfigFileTest, OpenFailuresKeepTheirNumber) {
   EXPECT_TRUE(directory.lines.empty());
 }
 
-TEST_F(ConfigFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
+// The writer of a named pipe may come after the read has begun: here it
+// opens the pipe, sends the configuration and goes while the read waits.
+TEST_F(ConfigFileTest, ANamedPipeIsReadOnceItsWriterComes) {
   const std::string fifo = dir_.Path("fifo.cfg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const ConfigReading reading = ReadFile(fifo);
+  const std::string content = "/bbs/node1\r\n\r\n\r\n/bbs/top15\r\n";
+  bool written = false;
+  WalkedPath walked = WalkPath(fifo, PathSyntax::Linux, PathUse::Read);
+  const ConfigReading reading = ReadConfig(walked, [&] {
+    if (written) return;
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(::write(writer, content.data(), content.size()),
+              static_cast<ssize_t>(content.size()));
+    ::close(writer);
+    written = true;
+  });
+  EXPECT_TRUE(written);
   EXPECT_EQ(reading.openError, 0);
-  EXPECT_TRUE(reading.lines.empty());
+  EXPECT_EQ(reading.failure.error, 0);
+  EXPECT_EQ(reading.LineText(1), "/bbs/node1");
+  EXPECT_EQ(reading.LineText(4), "/bbs/top15");
 }
 
 TEST_F(ConfigFileTest, AFileWithoutEndFailsInLittleRoom) {

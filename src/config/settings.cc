@@ -110,7 +110,9 @@ ConfigReading LocateConfigFile(Console& console, const std::string& argument,
                    : argument + settings.configPath.substr(argument.size());
   settings.configAuthors = walked.authors;
   settings.configEntry = walked.entry;
-  ConfigReading reading = ReadConfig(walked);
+  // A pipe's writer may keep the run waiting: Ctrl-C and a stop end the
+  // wait as they end any other.
+  ConfigReading reading = ReadConfig(walked, [&console] { console.Flush(); });
   if (reading.openError != 0) {
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot open the configuration file " +

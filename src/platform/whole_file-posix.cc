@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,10 @@
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// How long a pipe may have nothing to read before WhileWaiting is called.
+constexpr int kWaitSliceMs = 100;
 
-// Linux opens a directory for reading; a text file must not be one.  Once
-// open, reads wait for a pipe's writer like those of any file.
+// Linux opens a directory for reading; a text file must not be one.
 int CheckOpened(int fd, struct stat& info) {
   if (::fstat(fd, &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
@@ -25,6 +27,21 @@ int CheckOpened(int fd, struct stat& info) {
   return 0;
 }
 
+// Waits until a read of `fd` will not wait.  A read of a named pipe that
+// no writer has opened yet ends at once, as at the end of one whose
+// writer has gone, so its writer, started beside the reader, is waited
+// for here: poll tells the writer's coming, and its going, apart from
+// its not having come.  Returns the errno of a failed poll, else 0.
+int WaitForBytes(int fd, const WhileWaiting& waiting) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, waiting ? kWaitSliceMs : -1);
+    if (ready > 0) return 0;
+    if (ready < 0 && errno != EINTR) return errno;
+    if (waiting) waiting();
+  }
+}
+
 // Hands the file's bytes from the current position to its end to `take`,
 // at most maxBytes of them; returns the errno of a failed read, EFBIG when
 // there is more, else 0 (also when `take` stops the read).  One byte
@@ -33,10 +50,16 @@ int CheckOpened(int fd, struct stat& info) {
 // every file read: fresh heap memory for each, made zero and then written
 // over, would cost more than the reading.
 template <typename Take>
-int ReadToEnd(int fd, std::size_t maxBytes, Take take) {
+int ReadToEnd(int fd, std::size_t maxBytes, bool regular, Take take,
+              const WhileWaiting& waiting) {
   char buffer[kChunk];
   std::size_t done = 0;
   for (;;) {
+    if (!regular) {
+      if (const int error = WaitForBytes(fd, waiting); error != 0) {
+        return error;
+      }
+    }
     const std::size_t want = std::min(kChunk, maxBytes + 1 - done);
     ssize_t got;
     do {
@@ -55,7 +78,7 @@ int ReadToEnd(int fd, std::size_t maxBytes, Take take) {
 // Opens what the walk found for reading whole: the open file, with the
 // limit that holds for it, or the failure in `whole`.
 FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
-                  WholeFile& whole, std::size_t& size) {
+                  WholeFile& whole, std::size_t& size, bool& regular) {
   if (!walked.ended()) {
     whole.openError = walked.stop->error;
     whole.openAnswer = StopAnswer(walked);
@@ -68,10 +91,11 @@ FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
     whole.openAnswer = std::strerror(whole.openError);
     return {};
   }
-  size = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  regular = S_ISREG(info.st_mode);
+  size = regular ? static_cast<std::size_t>(info.st_size) : 0;
   // A regular file is read as long as it was when opened; one that grows
   // while it is read fails past that, as a device would.
-  if (limit == FileLimit::NotRegularFiles && S_ISREG(info.st_mode)) {
+  if (limit == FileLimit::NotRegularFiles && regular) {
     maxBytes = std::max(maxBytes, size);
   }
   return file;
@@ -80,27 +104,33 @@ FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
 }  // namespace
 
 WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
-                        FileLimit limit) {
+                        FileLimit limit, const WhileWaiting& waiting) {
   WholeFile whole;
   std::size_t size = 0;
-  FileHandle file = Opened(walked, maxBytes, limit, whole, size);
+  bool regular = false;
+  FileHandle file = Opened(walked, maxBytes, limit, whole, size, regular);
   if (!file.is_open()) return whole;
   whole.bytes.reserve(std::min(size, maxBytes) + 1);
-  whole.readError = ReadToEnd(file.fd(), maxBytes, [&](std::string_view piece) {
-    whole.bytes += piece;
-    return true;
-  });
+  whole.readError = ReadToEnd(
+      file.fd(), maxBytes, regular,
+      [&](std::string_view piece) {
+        whole.bytes += piece;
+        return true;
+      },
+      waiting);
   whole.closeError = file.Close();
   return whole;
 }
 
 WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
-                         FileLimit limit, const TakePiece& take) {
+                         FileLimit limit, const TakePiece& take,
+                         const WhileWaiting& waiting) {
   WholeFile whole;
   std::size_t size = 0;
-  FileHandle file = Opened(walked, maxBytes, limit, whole, size);
+  bool regular = false;
+  FileHandle file = Opened(walked, maxBytes, limit, whole, size, regular);
   if (!file.is_open()) return whole;
-  whole.readError = ReadToEnd(file.fd(), maxBytes, take);
+  whole.readError = ReadToEnd(file.fd(), maxBytes, regular, take, waiting);
   whole.closeError = file.Close();
   return whole;
 }

@@ -38,14 +38,22 @@ enum class FileLimit {
   NotRegularFiles,
 };
 
+/// Called while a pipe or a device has had nothing to read for a tenth of
+/// a second, or when a signal came meanwhile: the caller's moment to
+/// follow signals, and to end the wait by throwing.  Without it a read
+/// waits as long as the writer takes.
+using WhileWaiting = std::function<void()>;
+
 /// Reads the file that `walked` (WalkPath with PathUse::Read) opened, at
 /// most `maxBytes` of it (see FileLimit): a file with more, such as a
 /// device that never ends, gives its first `maxBytes` and EFBIG.  A walk
-/// that stopped is a failed open.  A named pipe without a writer reads as
-/// empty.  The file is closed before the call returns; the rest of the
-/// walk stays the caller's (what the file is, for one).
+/// that stopped is a failed open.  A pipe is read as its writer sends, and
+/// a named pipe opened before its writer waits for the writer to come.
+/// The file is closed before the call returns, also when `waiting` throws;
+/// the rest of the walk stays the caller's (what the file is, for one).
 WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
-                        FileLimit limit = FileLimit::EveryFile);
+                        FileLimit limit = FileLimit::EveryFile,
+                        const WhileWaiting& waiting = {});
 
 /// Takes the bytes of a file a piece at a time, as they are read; false
 /// reads no further.
@@ -56,6 +64,7 @@ using TakePiece = std::function<bool(std::string_view piece)>;
 /// keeping them (`bytes` stays empty), so that a file of any length is
 /// read in the room of one piece.  A read that `take` stops is no failure.
 WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
-                         FileLimit limit, const TakePiece& take);
+                         FileLimit limit, const TakePiece& take,
+                         const WhileWaiting& waiting = {});
 
 #endif  // VANDRELL_PLATFORM_WHOLE_FILE_H_

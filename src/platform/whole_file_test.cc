@@ -1,12 +1,14 @@
 #include "platform/whole_file.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/scratch_dir.h"
 
@@ -97,13 +99,51 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
   }
 }
 
-TEST_F(WholeFileTest, ANamedPipeWithoutAWriterReadsAsEmpty) {
+// A named pipe's writer is started beside the reader and may open it
+// after the read has begun; it then sends in pieces, with pauses between.
+// Here the writer acts while the reader waits: it opens the pipe at the
+// first wait, and sends a piece at each.
+TEST_F(WholeFileTest, ANamedPipeIsReadAsItsWriterSendsHoweverLateItComes) {
   const std::string fifo = dir_.Path("fifo.cfg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const WholeFile whole = ReadAt(fifo, kLimit);
+  const std::vector<std::string> pieces = {"LINE ONE\r\n", "LINE TWO\r\n"};
+  std::size_t sent = 0;
+  int writer = -1;
+  WalkedPath walked = WalkPath(fifo, PathSyntax::Linux, PathUse::Read);
+  const WholeFile whole =
+      ReadWholeFile(walked, kLimit, FileLimit::EveryFile, [&] {
+        if (sent == pieces.size()) return;
+        if (writer < 0) writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(writer, 0);
+        const std::string& piece = pieces[sent++];
+        ASSERT_EQ(::write(writer, piece.data(), piece.size()),
+                  static_cast<ssize_t>(piece.size()));
+        if (sent == pieces.size()) ::close(writer);
+      });
+  EXPECT_EQ(sent, pieces.size());
   EXPECT_EQ(whole.openError, 0);
   EXPECT_EQ(whole.readError, 0);
-  EXPECT_EQ(whole.bytes, "");
+  EXPECT_EQ(whole.bytes, pieces[0] + pieces[1]);
+}
+
+// A pipe nobody writes keeps the reader waiting until the caller ends the
+// wait (on Ctrl-C, say), and the file is closed then too.
+TEST_F(WholeFileTest, AWaitForAPipesWriterEndsWhenTheCallerThrows) {
+  const std::string fifo = dir_.Path("fifo.cfg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Stopped {};
+  const std::size_t before = OpenDescriptors();
+  int waits = 0;
+  {
+    WalkedPath walked = WalkPath(fifo, PathSyntax::Linux, PathUse::Read);
+    EXPECT_THROW(ReadWholeFile(walked, kLimit, FileLimit::EveryFile,
+                               [&] {
+                                 if (++waits == 3) throw Stopped{};
+                               }),
+                 Stopped);
+  }
+  EXPECT_EQ(waits, 3);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(WholeFileTest, AFailedReadKeepsItsNumber) {

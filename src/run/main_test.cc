@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -354,6 +355,39 @@ TEST_F(BbsRun, AStopSignalShowsCaretCAndEndsWith255) {
     EXPECT_EQ(session.terminal().CursorX(), 1);
     EXPECT_EQ(session.standardError(), "");
     EXPECT_TRUE(SameModes(session.Modes(), before));
+    EXPECT_FALSE(BulletinWritten());
+  }
+}
+
+// True once process `pid` has `path` open.
+bool HasOpen(pid_t pid, const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+    if (std::filesystem::read_symlink(fd.path(), error) == path) return true;
+  }
+  return false;
+}
+
+// A configuration through a named pipe waits for the pipe's writer, as any
+// reader does, and a stop ends that wait as it ends any other.
+TEST_F(BbsRun, AStopEndsTheWaitForAConfigurationPipesWriter) {
+  std::filesystem::remove(bbs_.ConfigPath());
+  ASSERT_EQ(::mkfifo(bbs_.ConfigPath().c_str(), 0600), 0);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    PtySession session;
+    const termios before = session.Modes();
+    session.Start(bbs_.Run());
+    ASSERT_TRUE(session.WaitUntil([&](const TerminalEmulator&) {
+      return HasOpen(session.pid(), bbs_.ConfigPath());
+    }));
+    session.Signal(sig);
+    EXPECT_EQ(session.WaitForExit(seconds(10)), 255);
+    EXPECT_EQ(session.terminal().RowText(1), "^C") << session.terminal().Text();
+    EXPECT_EQ(session.standardError(), "");
+    EXPECT_TRUE(SameModes(session.Modes(), before));
+    EXPECT_EQ(NotReadyForTheShell(session.terminal()), "");
     EXPECT_FALSE(BulletinWritten());
   }
 }
