@@ -247,9 +247,12 @@ void TerminalConsole::FinishSequence() {
   while (keys_.NeedsMore() && !tty_->Gone()) {
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) break;
-    tty_->WaitForInput(static_cast<int>(left.count()));
+    // A program kept from running past the end of the wait (a busy
+    // machine) still takes the rest that came meanwhile: a key's, not
+    // ESC's.
+    if (left.count() > 0) tty_->WaitForInput(static_cast<int>(left.count()));
     TakeTypedBytes();
+    if (left.count() <= 0) break;
   }
   if (keys_.NeedsMore()) keys_.NothingMoreCame();
   sequenceSince_.reset();

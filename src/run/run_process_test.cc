@@ -584,43 +584,59 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
        Outcome::WholeWalk},
       {"a paste ending in ESC", "cd /bbs \x1b", "", Outcome::WholeWalk},
   };
+  // The program waits this long after an ESC for the rest of a key.  A
+  // machine too busy to type the rest within it, as the session tells,
+  // makes a run that shows nothing of the case, which is run again.
+  constexpr auto kSequenceWait = std::chrono::milliseconds(50);
+  constexpr int kAttempts = 10;
   for (const Keys& keys : cases) {
     SCOPED_TRACE(keys.name);
-    WriteFile(bbs_.BulletinPath(), kOldBulletin);
-    PtySession session;
-    FaultInjection walk({.pause = PausePoint::RecordRead,
-                         .pauseAtRecord = kTypedAt,
-                         .recordsPerSecond = 20000});
-    session.Start(bbs_.Run(), StandardOutput::Terminal, walk.Restriction());
-    ASSERT_TRUE(walk.WaitUntilPaused());
-    session.Type(keys.typed);
-    walk.Resume();
-    if (!keys.later.empty()) {
-      ASSERT_TRUE(session.WaitUntilTypedIsRead());
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      session.Type(keys.later);
+    for (int attempt = 1;; ++attempt) {
+      WriteFile(bbs_.BulletinPath(), kOldBulletin);
+      PtySession session;
+      FaultInjection walk({.pause = PausePoint::RecordRead,
+                           .pauseAtRecord = kTypedAt,
+                           .recordsPerSecond = 20000});
+      session.Start(bbs_.Run(), StandardOutput::Terminal, walk.Restriction());
+      ASSERT_TRUE(walk.WaitUntilPaused());
+      session.Type(keys.typed);
+      walk.Resume();
+      if (!keys.later.empty()) {
+        ASSERT_TRUE(session.WaitUntilTypedIsRead());
+        const auto read = session.LastKnownUnread();
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        const auto came = session.TypeAndSeeThemCome(keys.later);
+        if (!came || *came - read >= kSequenceWait) {
+          ASSERT_LT(attempt, kAttempts)
+              << "the rest never came within the program's wait";
+          session.WaitForExit();
+          continue;
+        }
+      }
+      const TerminalEmulator& t = session.terminal();
+      if (keys.outcome == Outcome::Abort) {
+        EXPECT_EQ(session.WaitForExit(), 255);
+        EXPECT_TRUE(t.Contains("User Break Signaled...User Abort."))
+            << t.Text();
+        EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+        break;
+      }
+      ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
+      const int last = ShownRecordNumber(t.RowText(20));
+      ASSERT_GE(last, walk.PausedAtRecord());
+      if (keys.outcome == Outcome::WholeWalk) {
+        EXPECT_EQ(last, kCount);
+      } else {
+        EXPECT_LT(last, kCount);
+      }
+      ExpectRow(t, 20, ReadingDoneRow(last, kCount));
+      EXPECT_EQ(
+          HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
+          "");
+      // Nothing of a key is left for the shell.
+      EXPECT_EQ(session.QueuedInput(), 0);
+      break;
     }
-    const TerminalEmulator& t = session.terminal();
-    if (keys.outcome == Outcome::Abort) {
-      EXPECT_EQ(session.WaitForExit(), 255);
-      EXPECT_TRUE(t.Contains("User Break Signaled...User Abort.")) << t.Text();
-      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
-      continue;
-    }
-    ASSERT_EQ(session.WaitForExit(), 0) << t.Text();
-    const int last = ShownRecordNumber(t.RowText(20));
-    ASSERT_GE(last, walk.PausedAtRecord());
-    if (keys.outcome == Outcome::WholeWalk) {
-      EXPECT_EQ(last, kCount);
-    } else {
-      EXPECT_LT(last, kCount);
-    }
-    ExpectRow(t, 20, ReadingDoneRow(last, kCount));
-    EXPECT_EQ(
-        HexDiff(ExpectedCallsBulletin(last), ReadFile(bbs_.BulletinPath())),
-        "");
-    // Nothing of a key is left for the shell.
-    EXPECT_EQ(session.QueuedInput(), 0);
   }
 }
 

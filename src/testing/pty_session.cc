@@ -86,6 +86,7 @@ void PtySession::SetModes(const termios& modes) {
 }
 
 void PtySession::Type(std::string_view bytes) {
+  lastKnownUnread_ = Clock::now();
   WriteAll(master_, bytes);
   if (pid_ > 0 || bytes.empty()) return;
   // The terminal takes typed bytes in a moment later; wait for a sign of
@@ -267,11 +268,29 @@ bool PtySession::WaitUntil(
 
 bool PtySession::WaitUntilTypedIsRead(std::chrono::milliseconds timeout) {
   const auto end = Clock::now() + timeout;
-  while (QueuedInput() > 0) {
-    if (exited_ || pid_ <= 0 || Clock::now() > end) return false;
+  for (;;) {
+    // Seen waiting after this moment, they were read after it too.
+    const auto now = Clock::now();
+    if (QueuedInput() == 0) return true;
+    lastKnownUnread_ = now;
+    if (exited_ || pid_ <= 0 || now > end) return false;
     Pump(std::chrono::milliseconds(1));
   }
-  return true;
+}
+
+std::optional<Clock::time_point> PtySession::TypeAndSeeThemCome(
+    std::string_view bytes, std::chrono::milliseconds watch) {
+  const int before = QueuedInput();
+  Type(bytes);
+  // The terminal takes them in a moment after the write, and the program
+  // may read them at once: they are looked for without a pause.
+  const auto end = Clock::now() + watch;
+  while (Clock::now() < end) {
+    if (QueuedInput() >= before + static_cast<int>(bytes.size())) {
+      return Clock::now();
+    }
+  }
+  return std::nullopt;
 }
 
 int PtySession::WaitForExit(std::chrono::milliseconds timeout) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,19 @@ class PtySession {
   /// every byte typed so far.  False when it ends or time runs out first.
   bool WaitUntilTypedIsRead(
       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  /// The last moment the bytes typed so far were known to be unread: when
+  /// WaitUntilTypedIsRead last saw some waiting, or else when the last of
+  /// them were typed.  The program read them after it.
+  std::chrono::steady_clock::time_point LastKnownUnread() const {
+    return lastKnownUnread_;
+  }
+  /// Types bytes while the program runs and watches the terminal take them
+  /// in, for `watch` at most: the moment they were seen waiting for the
+  /// program, by which they had come.  Nothing when they were not seen:
+  /// the program may have read them first, or they are still on their way.
+  std::optional<std::chrono::steady_clock::time_point> TypeAndSeeThemCome(
+      std::string_view bytes,
+      std::chrono::milliseconds watch = std::chrono::milliseconds(200));
   /// Waits for the end of the program and takes in all it wrote.  Returns
   /// the exit code (128 + n for signal n); on time-out kills it, fails the
   /// test and returns -1.
@@ -111,6 +125,7 @@ class PtySession {
   int drainRate_ = 0;  // bytes a second; 0 for as fast as they come
   std::chrono::steady_clock::time_point drainFrom_;
   std::size_t drained_ = 0;  // since drainFrom_
+  std::chrono::steady_clock::time_point lastKnownUnread_;
   std::string stderr_;
 };
 
