@@ -260,6 +260,25 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   // the old bulletin, never the other way round.
   outgoing.push_back({&bulletin, true});
 
+  // A stream (a pipe, a socket, a device) cannot be taken back once
+  // written, and its reader may stop reading and never start again: it is
+  // written before the point of no return, where a stop still ends the
+  // run (at the console's next operation) with the files on disk as they
+  // were.
+  const StreamWait waiting = [&console] { console.Flush(); };
+  std::vector<Outgoing> files;
+  for (const Outgoing& file : outgoing) {
+    if (!file.replacement->writesStream()) {
+      files.push_back(file);
+      continue;
+    }
+    const ReplaceResult result = file.replacement->Commit(waiting);
+    if (result.outcome != ReplaceOutcome::Replaced) {
+      EndForFailure(console, settings, result, file.bulletin);
+    }
+  }
+  committed = files.empty();
+
   // The point of no return: a stop before it abandons the run with the old
   // files as they were, and after it the run goes on to its "Done.".
   if (!console.HoldStops()) {
@@ -269,18 +288,18 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   }
   // Every file written in place gets its room before any is committed, so
   // a full disk still stops the run with nothing changed.
-  for (const Outgoing& file : outgoing) {
+  for (const Outgoing& file : files) {
     const ReplaceResult reserved = file.replacement->Reserve();
     if (reserved.outcome != ReplaceOutcome::Replaced) {
       EndForFailure(console, settings, reserved, file.bulletin);
     }
   }
   std::optional<ReplaceResult> notFlushed;
-  for (const Outgoing& file : outgoing) {
+  for (const Outgoing& file : files) {
     // The last commit puts the last file in place before it allocates
     // anything (it does only to say how it went), so memory running out
     // from its start on finds both files in place.
-    committed = &file == &outgoing.back();
+    committed = &file == &files.back();
     const ReplaceResult result = file.replacement->Commit();
     if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
       if (!notFlushed) notFlushed = result;

@@ -59,7 +59,10 @@ BoardsFile PlanBoardsFile(const std::string& path);
 /// failure up to then leaves both old files as they were and no new file
 /// behind.  The point of no return comes next (Console::HoldStops): a stop
 /// before it ends the run with both old files as they were, one after it
-/// no longer ends it.  Then every file written in place (FileReplacement)
+/// no longer ends it.  A stream (a pipe, a device: FileReplacement::
+/// writesStream) is written before it, while a stop still ends the run,
+/// since it cannot be taken back and its reader may never read it.  Then
+/// every file written in place (FileReplacement)
 /// gets its room, whose failure stops the run with nothing changed; then
 /// the boards' file is committed and the bulletin last, each by its rename
 /// or its write in place.  Between the two, a crash, or the bulletin's

@@ -1,10 +1,12 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/file_attributes.h"
@@ -55,17 +57,52 @@ ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
   return {};
 }
 
-// Writes, flushes and closes: the file is complete only when all three
-// have succeeded.  Devices and pipes cannot be flushed (EINVAL).
-ReplaceResult WriteFlushClose(FileHandle& handle, std::string_view bytes,
-                              const WriteCall& write, const std::string& file) {
-  ReplaceResult result = WriteAll(handle.fd(), bytes, write, file);
-  if (result.outcome != ReplaceOutcome::Replaced) return result;
-  if (::fsync(handle.fd()) != 0 && errno != EINVAL) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", file);
-  }
-  if (const int error = handle.Close(); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "closing", file);
+// How long a write to a stream waits for room before it asks its caller.
+constexpr int kStreamWaitSlice = 100;
+
+// Whether `fd` is a stream: anything but a regular file.
+bool IsStream(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+// Hands all of `bytes` to a stream as its reader takes them.  Its reader
+// may stop reading and leave it full for ever, and a write that waits in
+// the system goes on waiting after a signal (the stop signals restart
+// calls): so each write is of no more than PIPE_BUF bytes, which a pipe
+// with room takes at once, made once poll says there is room, and poll
+// waits in slices with `waiting` called after each, and after a signal.
+ReplaceResult WriteStream(int fd, std::string_view bytes,
+                          const WriteCall& write, const StreamWait& waiting,
+                          const std::string& file) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, kStreamWaitSlice);
+    if (polled < 0 && errno != EINTR) {
+      return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
+    }
+    if (polled <= 0) {
+      if (waiting) waiting();
+      continue;
+    }
+    // A reader gone (POLLERR) is told by the write: EPIPE.
+    const ssize_t n =
+        write(fd, bytes.data() + done,
+              std::min(bytes.size() - done, std::size_t{PIPE_BUF}));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+      continue;
+    }
+    if (n < 0) {
+      return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
+    }
+    if (n == 0) {
+      ReplaceResult result =
+          Failure(ReplaceOutcome::WriteFailed, 0, "writing", file);
+      result.diskFull = true;
+      return result;
+    }
+    done += static_cast<std::size_t>(n);
   }
   return {};
 }
@@ -224,6 +261,9 @@ ReplaceResult FileReplacement::Prepare() {
   if (!plan_.replaceable()) return plan_.failure;
   if (plan_.way != ReplacePlan::Way::Renamed) {
     inPlace_ = true;
+    stream_ = plan_.target.descriptor >= 0
+                  ? IsStream(plan_.target.descriptor)
+                  : !S_ISREG(plan_.target.entry->st_mode);
     return preparation_ == Preparation::Rehearsal ? RehearseInPlace()
                                                   : ReplaceResult();
   }
@@ -363,14 +403,14 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
   return {};
 }
 
-ReplaceResult FileReplacement::Commit() {
+ReplaceResult FileReplacement::Commit(const StreamWait& waiting) {
   if (result_.outcome != ReplaceOutcome::Replaced) return result_;
   if (preparation_ == Preparation::Rehearsal) return Abandoned();
   if (inPlace_) {
     ReplaceResult result = Reserve();
     if (result.outcome == ReplaceOutcome::Replaced) {
-      result =
-          plan_.target.descriptor >= 0 ? WriteToDescriptor() : WriteInPlace();
+      result = plan_.target.descriptor >= 0 ? WriteToDescriptor(waiting)
+                                            : WriteInPlace(waiting);
     }
     result.file = plan_.target.path;
     return result;
@@ -394,24 +434,34 @@ ReplaceResult FileReplacement::Commit() {
 }
 
 // Writes the file where it stands, through the handle Reserve() opened.
-// A device or pipe is simply written.
-ReplaceResult FileReplacement::WriteInPlace() {
+// A device or pipe is written as a stream, and cannot be flushed (EINVAL).
+ReplaceResult FileReplacement::WriteInPlace(const StreamWait& waiting) {
   const std::string& path = plan_.target.path;
-  if (S_ISREG(plan_.target.entry->st_mode)) {
+  if (!stream_) {
     return OverwriteRegular(handle_, bytes_, write_, path, roomKept_);
   }
-  ::fcntl(handle_.fd(), F_SETFL, 0);
-  return WriteFlushClose(handle_, bytes_, write_, path);
+  ReplaceResult result =
+      WriteStream(handle_.fd(), bytes_, write_, waiting, path);
+  if (result.outcome != ReplaceOutcome::Replaced) return result;
+  if (::fsync(handle_.fd()) != 0 && errno != EINVAL) {
+    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+  }
+  if (const int error = handle_.Close(); error != 0) {
+    return Failure(ReplaceOutcome::WriteFailed, error, "closing", path);
+  }
+  return {};
 }
 
 // Writes the bytes to this process's descriptor as it stands: a pipe, a
 // socket or the journal take them as a stream, a file where its offset is
 // (at its end when it appends), which is neither cut nor closed.  A file
 // is flushed; a pipe cannot be (EINVAL).
-ReplaceResult FileReplacement::WriteToDescriptor() {
+ReplaceResult FileReplacement::WriteToDescriptor(const StreamWait& waiting) {
   const std::string& path = plan_.target.path;
   const int fd = plan_.target.descriptor;
-  ReplaceResult result = WriteAll(fd, bytes_, write_, path);
+  ReplaceResult result = stream_
+                             ? WriteStream(fd, bytes_, write_, waiting, path)
+                             : WriteAll(fd, bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
     return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);

@@ -25,6 +25,12 @@ WriteCall SystemWrite();
 /// True lets the replacement go on; false abandons it with nothing changed.
 using CommitCheck = std::function<bool()>;
 
+/// Called while a write to a stream (a pipe, a socket, a device: what its
+/// reader takes as it reads) waits for its reader to take more, at least
+/// every 100 ms and after every signal.  The caller may end the run from
+/// it (a stop); the write goes on waiting when it returns.
+using StreamWait = std::function<void()>;
+
 /// How far a FileReplacement goes before its commit.
 enum class Preparation {
   /// All the way: the new file written, given what it takes from the old
@@ -86,11 +92,17 @@ class FileReplacement {
   /// a file renamed into place.  Outcome Replaced, or the failure, which
   /// leaves the file as it was.  Commit() calls it when it has not been.
   ReplaceResult Reserve();
-  /// Puts the new bytes in place, once, after ready() said Replaced.
-  ReplaceResult Commit();
+  /// Puts the new bytes in place, once, after ready() said Replaced.  A
+  /// stream's writes never wait in the system, where a signal would not
+  /// end them: they wait for room with `waiting` called meanwhile.
+  ReplaceResult Commit(const StreamWait& waiting = {});
   /// Whether Commit() writes over the old file where it stands rather than
   /// renaming a new one over it (known once ready() says Replaced).
   bool writesInPlace() const { return inPlace_; }
+  /// Whether Commit() writes to a stream, which cannot be taken back once
+  /// written: a pipe, a socket or a device, where it stands or as this
+  /// process's descriptor (known once ready() says Replaced).
+  bool writesStream() const { return stream_; }
   /// The file, as the walk found it.
   const WalkedPath& target() const { return plan_.target; }
 
@@ -99,14 +111,15 @@ class FileReplacement {
   ReplaceResult FillNewFile(bool& cannotName);
   ReplaceResult OpenInPlace(FileHandle& handle) const;
   ReplaceResult RehearseInPlace() const;
-  ReplaceResult WriteInPlace();
-  ReplaceResult WriteToDescriptor();
+  ReplaceResult WriteInPlace(const StreamWait& waiting);
+  ReplaceResult WriteToDescriptor(const StreamWait& waiting);
 
   ReplacePlan plan_;
   std::string_view bytes_;
   WriteCall write_;
   Preparation preparation_;
   bool inPlace_ = false;
+  bool stream_ = false;
   // The file written in place, open once Reserve() has run, and whether
   // its room is reserved already.
   FileHandle handle_;

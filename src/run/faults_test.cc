@@ -10,7 +10,9 @@
 // its walk; the test changes the world, then lets it go on.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -900,6 +902,137 @@ TEST_F(FaultTest, AStopIsActedOnBeforeTheRenameOrAfterTheSuccess) {
     }
     EXPECT_EQ(result.standardError, "");
   }
+}
+
+// A stream's reader: the read end of a pipe, or of the named pipe at
+// `fifo`, cut down to a page, so that a bulletin or a JSON fills it.
+struct StreamReader {
+  int fd = -1;
+  int writeEnd = -1;  // of a pipe, to be handed to the run
+  ~StreamReader() {
+    if (fd >= 0) ::close(fd);
+    if (writeEnd >= 0) ::close(writeEnd);
+  }
+  bool Open(const std::string& fifo) {
+    if (fifo.empty()) {
+      int ends[2];
+      if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+      fd = ends[0];
+      writeEnd = ends[1];
+    } else {
+      fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    return fd >= 0 && ::fcntl(fd, F_SETPIPE_SZ, 4096) >= 0;
+  }
+  // Waits until the writer has filled the pipe and so waits for room.
+  bool WaitUntilFull() const {
+    for (int i = 0; i < 10000; ++i) {
+      int waiting = 0;
+      if (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting >= 4096) return true;
+      ::usleep(1000);
+    }
+    return false;
+  }
+  // Everything the writer writes, up to its close.
+  std::string ReadAll() const {
+    std::string got;
+    char buffer[512];
+    for (;;) {
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, 10000) <= 0) return got;
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+};
+
+TEST_F(FaultTest, AStreamWhoseReaderStopsReadingIsEndedByAStop) {
+  // A pipe, a named pipe or a device takes the bytes as its reader reads
+  // them, and nothing written to it can be taken back.  A reader that
+  // opens it and then stops reading must not hold the run for ever: a stop
+  // still ends it, with the files on disk as they were.
+  struct Case {
+    const char* what;
+    bool bulletinIsFifo;  // else the JSON is the stream
+    bool jsonThroughDescriptor;
+  };
+  const Case cases[] = {
+      {"the bulletin a named pipe", true, false},
+      {"the JSON a named pipe", false, false},
+      {"the JSON a pipe given as a descriptor", false, true},
+  };
+  // Full boards: the JSON too is more than the pipe holds.
+  UserFileBuilder users;
+  users.AddMany(15, [](int i) {
+    return TestUser{.name = "USER " + std::to_string(i),
+                    .calls = 1,
+                    .uploads = i,
+                    .downloads = i,
+                    .kbUploaded = 1024 * i,
+                    .kbDownloaded = 1024 * i,
+                    .messages = i};
+  });
+  bbs_.WriteUsers(users);
+  const std::string json = bbs_.dir().Path("top15.json");
+  const std::string fifo = bbs_.dir().Path("stream");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bbs_.TextDir());
+    fs::create_directories(bbs_.TextDir());
+    fs::remove(fifo);
+    std::string jsonArgument = c.jsonThroughDescriptor ? "/dev/fd/3" : fifo;
+    if (c.bulletinIsFifo) {
+      ASSERT_EQ(::mkfifo(bbs_.BulletinPath().c_str(), 0644), 0);
+      WriteFile(json, "{}\n");
+      jsonArgument = json;
+    } else {
+      WriteFile(bbs_.BulletinPath(), kOldBulletin);
+      if (!c.jsonThroughDescriptor) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+      }
+    }
+    StreamReader reader;
+    ASSERT_TRUE(reader.Open(c.bulletinIsFifo          ? bbs_.BulletinPath()
+                            : c.jsonThroughDescriptor ? std::string()
+                                                      : fifo));
+    const std::vector<std::string> entries = TextEntries();
+    HeadlessRun run({VANDRELL_BINARY,
+                     {"--json", jsonArgument, "vandrell"},
+                     bbs_.dir().path()},
+                    c.jsonThroughDescriptor ? DescriptorAs(reader.writeEnd, 3)
+                                            : ChildRestriction([] {}));
+    ASSERT_TRUE(reader.WaitUntilFull());
+    run.Signal(SIGTERM);
+    const ProcessResult result = run.Wait(std::chrono::seconds(10));
+
+    EXPECT_EQ(result.exitCode, 255);
+    EXPECT_TRUE(
+        result.standardOutput.ends_with("Creating TEXT\\TOP15.BBS...^C\n"))
+        << result.standardOutput;
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(TextEntries(), entries);
+    if (c.bulletinIsFifo) {
+      EXPECT_EQ(ReadFile(json), "{}\n");
+    } else {
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    }
+  }
+}
+
+TEST_F(FaultTest, AStreamReadSlowlyGetsTheWholeBulletin) {
+  // The other side of the same writes: a reader that reads a little at a
+  // time gets every byte, however small its pipe.
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  ASSERT_EQ(::mkfifo(bbs_.BulletinPath().c_str(), 0644), 0);
+  StreamReader reader;
+  ASSERT_TRUE(reader.Open(bbs_.BulletinPath()));
+  HeadlessRun run(bbs_.Run(), [] {});
+  ASSERT_TRUE(reader.WaitUntilFull());
+  const std::string got = reader.ReadAll();
+  const ProcessResult result = run.Wait(std::chrono::seconds(10));
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  EXPECT_EQ(HexDiff(ExpectedBulletinWithCalls({{"ANNA", "   12"}}), got), "");
 }
 
 TEST_F(FaultTest, FailureAfterTheRenameIsShownAndTheRunStillSucceeds) {
