@@ -40,6 +40,8 @@ struct Arrangement {
   bool throughPipe = false;
   bool asNobody = false;
   std::unique_ptr<SmallDisk> disk;
+  // `ulimit -f`, in bytes; 0 for none.
+  rlim_t fileSizeLimit = 0;
 };
 
 // One state of one part of the setup; `arrange` returns false where it
@@ -135,6 +137,18 @@ const std::vector<Variant>& BulletinVariants() {
   };
   static const std::vector<Variant> variants = {
       {"a new bulletin", [](Arrangement&) { return true; }},
+      {"a file-size limit below the bulletin's size",
+       [](Arrangement& a) {
+         a.fileSizeLimit = 1024;
+         return true;
+       }},
+      {"an old bulletin with a second name under a file-size limit",
+       [](Arrangement& a) {
+         WriteFile(a.bbs.BulletinPath(), "old");
+         a.fileSizeLimit = 1024;
+         return ::link(a.bbs.BulletinPath().c_str(),
+                       a.bbs.dir().Path("text/OTHER").c_str()) == 0;
+       }},
       {"an old bulletin",
        [](Arrangement& a) {
          WriteFile(a.bbs.BulletinPath(), "old");
@@ -212,13 +226,19 @@ const std::vector<Variant>& BulletinVariants() {
   return variants;
 }
 
-// Every name in the tree, with its size: a check must leave it so.
+// Every name in the tree, with its size, its time of change and the room
+// it takes on the disk: a check must leave it so.
 std::vector<std::string> TreeOf(const BbsTree& bbs) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(bbs.dir().path())) {
-    std::error_code error;
-    const auto size = entry.is_regular_file(error) ? entry.file_size(error) : 0;
-    names.push_back(entry.path().string() + " " + std::to_string(size));
+    struct stat info {};
+    ::lstat(entry.path().c_str(), &info);
+    const bool regular = S_ISREG(info.st_mode);
+    names.push_back(entry.path().string() + " " +
+                    std::to_string(regular ? info.st_size : 0) + " " +
+                    std::to_string(info.st_mtim.tv_sec) + "." +
+                    std::to_string(info.st_mtim.tv_nsec) + " " +
+                    std::to_string(regular ? info.st_blocks : 0));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -240,9 +260,11 @@ ProcessResult RunIn(const Arrangement& a, std::vector<std::string> options) {
     restriction = DescriptorAs(ends[0], STDIN_FILENO);
   }
   const ChildRestriction asNobody = RunAsUser(kNobody, kNobody);
+  const ChildRestriction fileSize = UlimitFileSize(a.fileSizeLimit);
   const ProcessResult result = RunHeadlessRestricted(
       {VANDRELL_BINARY, options, a.bbs.dir().path()}, [&] {
         restriction();
+        if (a.fileSizeLimit != 0) fileSize();
         if (a.asNobody) asNobody();
       });
   if (ends[0] >= 0) ::close(ends[0]);

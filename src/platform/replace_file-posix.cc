@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,13 +112,28 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
 // longer (FALLOC_FL_KEEP_SIZE).
 constexpr int kCannotKeepSize = -1;
 
+// EFBIG where the file-size limit (ulimit -f) keeps a file from growing
+// to `end` bytes, else 0.  Room reserved without making the file longer
+// is not held to it, but the writes after are: a file written in place
+// is held to it here, before a byte of it changes.
+int BeyondSizeLimit(off_t end) {
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                 limit.rlim_cur != RLIM_INFINITY &&
+                 static_cast<rlim_t>(end) > limit.rlim_cur
+             ? EFBIG
+             : 0;
+}
+
 // Reserves the blocks for `size` bytes from `offset` on without changing
 // the file's length, so that readers see nothing of it: 0, the errno of
 // the failure, or kCannotKeepSize.
 int ReserveKeepingSize(int fd, off_t offset, off_t size) {
-  if (size <= 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, size) == 0) {
-    return 0;
+  if (size <= 0) return 0;
+  if (const int error = BeyondSizeLimit(offset + size); error != 0) {
+    return error;
   }
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, size) == 0) return 0;
   return errno == EOPNOTSUPP || errno == ENOSYS ? kCannotKeepSize : errno;
 }
 
@@ -377,9 +393,13 @@ ReplaceResult FileReplacement::OpenInPlace(FileHandle& handle) const {
 }
 
 // What Reserve() meets where a regular file is written in place, found
-// without a byte of it changing: the file opened as Reserve() opens it,
-// and the room for the new bytes past its end taken and given back.  A
-// pipe or device is not opened: its reader would see it.
+// without touching it: the file opened as Reserve() opens it, held to the
+// file-size limit, and the room its new bytes need past its end taken in
+// a new file beside it, which goes again at once.  Room taken in the old
+// file would change its times, and stay taken past its end.  Where the
+// directory takes no new file, the room is not tried; the new file's is
+// the runner's quota, not the old file's owner's.  A pipe or device is
+// not opened: its reader would see it.
 ReplaceResult FileReplacement::RehearseInPlace() const {
   const WalkedPath& target = plan_.target;
   if (target.descriptor >= 0 || !S_ISREG(target.entry->st_mode)) return {};
@@ -388,17 +408,23 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
   if (opened.outcome != ReplaceOutcome::Replaced) return opened;
   struct stat info {};
   if (::fstat(file.fd(), &info) != 0) return {};
-  const off_t more = static_cast<off_t>(bytes_.size()) - info.st_size;
+  const off_t size = static_cast<off_t>(bytes_.size());
+  const off_t more = size - info.st_size;
   if (more <= 0) return {};
-  const int error = ReserveKeepingSize(file.fd(), info.st_size, more);
+  int error = BeyondSizeLimit(size);
+  if (error == 0 && plan_.directoryError == 0) {
+    const TemporaryFile::Made room =
+        TemporaryFile::Create(target.directory.fd(), target.name, 0600, true);
+    if (room.error == 0) {
+      error = ReserveKeepingSize(room.file.fd(), 0, more);
+      if (error == kCannotKeepSize) {
+        error = ::posix_fallocate(room.file.fd(), 0, more);
+      }
+    }
+  }
   if (error > 0) {
     return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
                    target.path);
-  }
-  if (error == 0 &&
-      ::fallocate(file.fd(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
-                  info.st_size, more) != 0) {
-    // What the file system keeps past the end is no byte of the file.
   }
   return {};
 }

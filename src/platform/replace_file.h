@@ -40,8 +40,10 @@ enum class Preparation {
   /// new file written and given what it takes from the old one, but
   /// neither flushed nor named, no leftovers removed, never committed.
   /// Nothing is left of it.  A regular file written in place is opened as
-  /// Reserve() opens it, and the room its new bytes need past its end
-  /// taken and given back; not a byte of it changes.
+  /// Reserve() opens it and held to the file-size limit, and the room its
+  /// new bytes need past its end is taken in a new file beside it (where
+  /// the directory takes one) and given back: nothing of it changes, its
+  /// times and its blocks included.
   Rehearsal,
 };
 

@@ -657,21 +657,43 @@ TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {
 
 TEST_F(FaultTest, FileSizeLimitIsRuntimeError101WithTheTerminalRestored) {
   // `ulimit -f 2`: SIGXFSZ at its default would kill the program in its
-  // write, leaving the terminal raw.
+  // write, leaving the terminal raw.  A bulletin written in place may not
+  // grow past the limit either: it is refused before a byte of it changes.
+  struct Case {
+    const char* what;
+    bool secondName;  // written in place
+    const char* step;
+  };
+  const Case cases[] = {
+      {"a new file renamed over the old one", false, "writing"},
+      {"written in place", true, "making room for"},
+  };
   bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
-  WriteFile(bbs_.BulletinPath(), kOldBulletin);
-  PtySession session;
-  const termios before = session.Modes();
-  session.Start(bbs_.Run(), StandardOutput::Terminal, UlimitFileSize(2048));
-  EXPECT_EQ(session.WaitForExit(), 101);
-  EXPECT_TRUE(
-      session.terminal().Contains("Runtime error 101: writing text/TOP15.BBS:"))
-      << session.terminal().Text();
-  EXPECT_TRUE(SameModes(session.Modes(), before));
-  EXPECT_EQ(session.standardError(),
-            "vandrell: writing " + bbs_.BulletinPath() + ": File too large\n");
-  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
-  EXPECT_EQ(TextEntries(), std::vector<std::string>{"TOP15.BBS"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(bbs_.TextDir());
+    fs::create_directories(bbs_.TextDir());
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    if (c.secondName) {
+      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
+                       (bbs_.TextDir() + "/COPY").c_str()),
+                0);
+    }
+    const std::vector<std::string> entries = TextEntries();
+    PtySession session;
+    const termios before = session.Modes();
+    session.Start(bbs_.Run(), StandardOutput::Terminal, UlimitFileSize(2048));
+    EXPECT_EQ(session.WaitForExit(), 101);
+    EXPECT_TRUE(session.terminal().Contains(std::string("Runtime error 101: ") +
+                                            c.step + " text/TOP15.BBS:"))
+        << session.terminal().Text();
+    EXPECT_TRUE(SameModes(session.Modes(), before));
+    EXPECT_EQ(session.standardError(), "vandrell: " + std::string(c.step) +
+                                           " " + bbs_.BulletinPath() +
+                                           ": File too large\n");
+    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+    EXPECT_EQ(TextEntries(), entries);
+  }
 }
 
 TEST_F(FaultTest, ClosedPipeOnStandardOutputLeavesTheExitCodeAlone) {
