@@ -265,7 +265,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   // written before the point of no return, where a stop still ends the
   // run (at the console's next operation) with the files on disk as they
   // were.
-  const StreamWait waiting = [&console] { console.Flush(); };
+  const WhileWaiting waiting = [&console] { console.Flush(); };
   std::vector<Outgoing> files;
   for (const Outgoing& file : outgoing) {
     if (!file.replacement->writesStream()) {

@@ -59,7 +59,7 @@ ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
 }
 
 // How long a write to a stream waits for room before it asks its caller.
-constexpr int kStreamWaitSlice = 100;
+constexpr int kWhileWaitingSlice = 100;
 
 // Whether `fd` is a stream: anything but a regular file.
 bool IsStream(int fd) {
@@ -74,12 +74,12 @@ bool IsStream(int fd) {
 // with room takes at once, made once poll says there is room, and poll
 // waits in slices with `waiting` called after each, and after a signal.
 ReplaceResult WriteStream(int fd, std::string_view bytes,
-                          const WriteCall& write, const StreamWait& waiting,
+                          const WriteCall& write, const WhileWaiting& waiting,
                           const std::string& file) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     pollfd ready{fd, POLLOUT, 0};
-    const int polled = ::poll(&ready, 1, kStreamWaitSlice);
+    const int polled = ::poll(&ready, 1, kWhileWaitingSlice);
     if (polled < 0 && errno != EINTR) {
       return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
     }
@@ -429,7 +429,7 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
   return {};
 }
 
-ReplaceResult FileReplacement::Commit(const StreamWait& waiting) {
+ReplaceResult FileReplacement::Commit(const WhileWaiting& waiting) {
   if (result_.outcome != ReplaceOutcome::Replaced) return result_;
   if (preparation_ == Preparation::Rehearsal) return Abandoned();
   if (inPlace_) {
@@ -461,7 +461,7 @@ ReplaceResult FileReplacement::Commit(const StreamWait& waiting) {
 
 // Writes the file where it stands, through the handle Reserve() opened.
 // A device or pipe is written as a stream, and cannot be flushed (EINVAL).
-ReplaceResult FileReplacement::WriteInPlace(const StreamWait& waiting) {
+ReplaceResult FileReplacement::WriteInPlace(const WhileWaiting& waiting) {
   const std::string& path = plan_.target.path;
   if (!stream_) {
     return OverwriteRegular(handle_, bytes_, write_, path, roomKept_);
@@ -482,7 +482,7 @@ ReplaceResult FileReplacement::WriteInPlace(const StreamWait& waiting) {
 // socket or the journal take them as a stream, a file where its offset is
 // (at its end when it appends), which is neither cut nor closed.  A file
 // is flushed; a pipe cannot be (EINVAL).
-ReplaceResult FileReplacement::WriteToDescriptor(const StreamWait& waiting) {
+ReplaceResult FileReplacement::WriteToDescriptor(const WhileWaiting& waiting) {
   const std::string& path = plan_.target.path;
   const int fd = plan_.target.descriptor;
   ReplaceResult result = stream_

@@ -10,6 +10,7 @@
 #include "platform/replace_plan.h"
 #include "platform/replace_result.h"
 #include "platform/temporary_file.h"
+#include "platform/while_waiting.h"
 
 /// The write call the replacement goes through, as write(2): the number of
 /// bytes taken, or -1 with errno set.  Tests pass one that fails like a
@@ -24,12 +25,6 @@ WriteCall SystemWrite();
 /// the new file in place, or before a file written in place is opened.
 /// True lets the replacement go on; false abandons it with nothing changed.
 using CommitCheck = std::function<bool()>;
-
-/// Called while a write to a stream (a pipe, a socket, a device: what its
-/// reader takes as it reads) waits for its reader to take more, at least
-/// every 100 ms and after every signal.  The caller may end the run from
-/// it (a stop); the write goes on waiting when it returns.
-using StreamWait = std::function<void()>;
 
 /// How far a FileReplacement goes before its commit.
 enum class Preparation {
@@ -97,7 +92,7 @@ class FileReplacement {
   /// Puts the new bytes in place, once, after ready() said Replaced.  A
   /// stream's writes never wait in the system, where a signal would not
   /// end them: they wait for room with `waiting` called meanwhile.
-  ReplaceResult Commit(const StreamWait& waiting = {});
+  ReplaceResult Commit(const WhileWaiting& waiting = {});
   /// Whether Commit() writes over the old file where it stands rather than
   /// renaming a new one over it (known once ready() says Replaced).
   bool writesInPlace() const { return inPlace_; }
@@ -113,8 +108,8 @@ class FileReplacement {
   ReplaceResult FillNewFile(bool& cannotName);
   ReplaceResult OpenInPlace(FileHandle& handle) const;
   ReplaceResult RehearseInPlace() const;
-  ReplaceResult WriteInPlace(const StreamWait& waiting);
-  ReplaceResult WriteToDescriptor(const StreamWait& waiting);
+  ReplaceResult WriteInPlace(const WhileWaiting& waiting);
+  ReplaceResult WriteToDescriptor(const WhileWaiting& waiting);
 
   ReplacePlan plan_;
   std::string_view bytes_;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/path_walk.h"
+#include "platform/while_waiting.h"
 
 /// A small text file read from its first byte to its end in one go, and
 /// closed again, with every failure kept as its errno.  The three failures
@@ -37,12 +38,6 @@ enum class FileLimit {
   /// what has no size to go by (a device that never ends, a pipe).
   NotRegularFiles,
 };
-
-/// Called while a pipe or a device has had nothing to read for a tenth of
-/// a second, or when a signal came meanwhile: the caller's moment to
-/// follow signals, and to end the wait by throwing.  Without it a read
-/// waits as long as the writer takes.
-using WhileWaiting = std::function<void()>;
 
 /// Reads the file that `walked` (WalkPath with PathUse::Read) opened, at
 /// most `maxBytes` of it (see FileLimit): a file with more, such as a
