@@ -226,19 +226,21 @@ const std::vector<Variant>& BulletinVariants() {
   return variants;
 }
 
-// Every name in the tree, with its size, its time of change and the room
-// it takes on the disk: a check must leave it so.
+// Every name in the tree, and of each file its size, its time of change
+// and the room it takes on the disk: a check must leave them so.  (A
+// directory's time changes where the file system makes no unnamed files.)
 std::vector<std::string> TreeOf(const BbsTree& bbs) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(bbs.dir().path())) {
     struct stat info {};
-    ::lstat(entry.path().c_str(), &info);
-    const bool regular = S_ISREG(info.st_mode);
-    names.push_back(entry.path().string() + " " +
-                    std::to_string(regular ? info.st_size : 0) + " " +
-                    std::to_string(info.st_mtim.tv_sec) + "." +
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+      names.push_back(entry.path().string());
+      continue;
+    }
+    names.push_back(entry.path().string() + " " + std::to_string(info.st_size) +
+                    " " + std::to_string(info.st_mtim.tv_sec) + "." +
                     std::to_string(info.st_mtim.tv_nsec) + " " +
-                    std::to_string(regular ? info.st_blocks : 0));
+                    std::to_string(info.st_blocks));
   }
   std::sort(names.begin(), names.end());
   return names;
