@@ -151,6 +151,13 @@ TestUser MakeBenchUser(BenchRandom& random, int serial) {
   return user;
 }
 
+void RiseToTheTop(TestUser& user, int serial) {
+  user.securityLevel = 10;
+  user.calls = static_cast<std::int16_t>(serial);
+  user.messages = user.uploads = user.downloads = serial;
+  user.kbUploaded = user.kbDownloaded = 1000 * serial;
+}
+
 std::vector<std::string> MakeExclusionLines(const std::vector<TestUser>& users,
                                             int count, BenchRandom& random) {
   std::vector<std::string> lines;

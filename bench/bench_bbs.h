@@ -30,6 +30,11 @@ class BenchRandom {
 /// `serial` (from 1) numbers some of the aliases.
 TestUser MakeBenchUser(BenchRandom& random, int serial);
 
+/// Makes the caller of record `serial` (from 1) beat every row of every
+/// board that the callers before it left: the count `serial` on every
+/// board, `serial` thousand kilobytes, and a level below the threshold.
+void RiseToTheTop(TestUser& user, int serial);
+
 /// `count` exclusion-list lines: a few real users' names in other letter
 /// cases or followed by a double-space comment, the rest names that match
 /// nobody, so that most users are compared with every line.

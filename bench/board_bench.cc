@@ -41,7 +41,7 @@ std::vector<UserRecord> RisingRecords() {
 
 void OfferAll(benchmark::State& state, const std::vector<UserRecord>& records) {
   for (auto _ : state) {
-    Boards boards;
+    RankedBoards boards;
     for (const UserRecord& record : records) {
       OfferToBoards(boards, record, true);
     }

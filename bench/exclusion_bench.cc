@@ -20,6 +20,7 @@
 #include "console/model_console.h"
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
+#include "ranking/ranking.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
@@ -32,7 +33,7 @@ constexpr int kFullSize = 32767;
 /// list line, as make_bench_bbs makes them.
 class BenchConfig {
  public:
-  explicit BenchConfig(const std::string& prefix = "") {
+  explicit BenchConfig(const std::string& prefix = "", bool rising = false) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "vandrell-bench-XXXXXX")
             .string();
@@ -42,6 +43,7 @@ class BenchConfig {
     std::vector<TestUser> named;
     for (int i = 1; i <= kFullSize; ++i) {
       named.push_back(MakeBenchUser(random, i));
+      if (rising) RiseToTheTop(named.back(), i);
       if (!named.back().name.empty()) named.back().name.insert(0, prefix);
       const std::string bytes = EncodeTestUser(named.back());
       file_ += bytes;
@@ -106,37 +108,26 @@ BENCHMARK(BM_ApplyExclusionRules_NamesAlike);
 
 // The walk's work for every record of the user file, its bytes in memory
 // and copied a block at a time into a block's room, as a run reads them:
-// its numbers decoded and, where they beat a board's last row (or the list
-// is yet to be read), its texts too, judged by the rules and offered to
-// the boards.
+// each record handed to a ranking of its own walk (Ranking::Take), which
+// makes the list at the first user the level lets through.
 void WalkEveryRecord(benchmark::State& state, const BenchConfig& config) {
   ModelConsole console;
-  ExclusionList list(config.reading());
-  UserRecord record;
   const std::string& file = config.file();
   constexpr std::size_t kBlockBytes =
       std::size_t{RecordsAhead::kBlockRecords} * kUserRecordSize;
   std::vector<unsigned char> block(kBlockBytes);
   for (auto _ : state) {
-    Boards boards;
-    LastRows lastRows = LastRowsOf(boards);
+    Ranking ranking(console, config.settings(), config.reading());
+    std::int32_t n = 0;
     for (std::size_t at = 0; at < file.size(); at += kBlockBytes) {
       const std::size_t size = std::min(kBlockBytes, file.size() - at);
       std::memcpy(block.data(), file.data() + at, size);
       for (std::size_t i = 0; i + kUserRecordSize <= size;
            i += kUserRecordSize) {
-        const unsigned char* bytes = block.data() + i;
-        DecodeUserNumbers(bytes, record);
-        if (!list.made() || BeatsALastRow(lastRows, record)) {
-          DecodeUserTexts(bytes, record);
-          if (!ApplyExclusionRules(console, record, config.settings(), list)) {
-            OfferToBoards(boards, record, true);
-            lastRows = LastRowsOf(boards);
-          }
-        }
+        ranking.Take(++n, block.data() + i);
       }
     }
-    benchmark::DoNotOptimize(boards);
+    benchmark::DoNotOptimize(ranking.boards());
   }
   state.SetItemsProcessed(state.iterations() *
                           static_cast<std::int64_t>(config.users().size()));
@@ -151,6 +142,13 @@ void BM_Walk_NamesAlike(benchmark::State& state) {
   WalkEveryRecord(state, BenchConfig("BBS MEMBER "));
 }
 BENCHMARK(BM_Walk_NamesAlike)->Unit(benchmark::kMillisecond);
+
+// Every user beats every board's last row: all of them are looked up in
+// the list and enter all six boards at the top.
+void BM_Walk_EveryUserOnTop(benchmark::State& state) {
+  WalkEveryRecord(state, BenchConfig("", true));
+}
+BENCHMARK(BM_Walk_EveryUserOnTop)->Unit(benchmark::kMillisecond);
 
 void BM_ApplyExclusionRules_FirstUse(benchmark::State& state) {
   const BenchConfig config;

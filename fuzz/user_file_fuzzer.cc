@@ -1,6 +1,6 @@
 // Any bytes as a user file.  The file is opened as a run opens it and each
-// whole 256-byte record is read, passed through the exclusion rules with a
-// fixed list and offered to the boards, in both name modes; the boards are
+// whole 256-byte record is read and ranked as a run ranks it, with a fixed
+// exclusion list, in both name modes; the boards are
 // finished and the bulletin is built.  The record count must be the whole
 // records of the file, the boards must keep their order and their name
 // lengths, and the bulletin its frame, whatever the records hold.
@@ -20,6 +20,7 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
+#include "ranking/ranking.h"
 #include "testing/config_text.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
@@ -69,18 +70,31 @@ Settings FixedSettings(bool useAliases) {
 bool Above(std::int32_t a, std::int32_t b) { return a > b; }
 bool Above(Real a, Real b) { return RealGreater(a, b); }
 
+std::string_view NameOf(const RankedRow& row) { return row.name; }
+std::int32_t ValueOf(const RankedRow& row) { return row.value; }
+template <typename Value>
+std::string_view NameOf(const BoardEntry<Value>& entry) {
+  return entry.name;
+}
+template <typename Value>
+Value ValueOf(const BoardEntry<Value>& entry) {
+  return entry.value;
+}
+
 // Values never rise down a board and are never negative; a row of value 0
 // holds no user, has no name, and only such rows follow it.
-template <typename Value>
-void CheckBoard(const Board<Value>& board, std::size_t maxName) {
+template <typename Board>
+void CheckBoard(const Board& board, std::size_t maxName) {
+  using Value = decltype(ValueOf(board[0]));
   bool seenEmpty = false;
   for (std::size_t k = 0; k < board.size(); ++k) {
-    const BoardEntry<Value>& entry = board[k];
-    Require(entry.name.size() <= maxName, "name too long on a board");
-    Require(!Above(Value{}, entry.value), "negative value on a board");
-    if (k > 0) Require(!Above(entry.value, board[k - 1].value), "board order");
-    if (entry.value == Value{}) {
-      Require(entry.name.empty(), "a name on a row without a user");
+    Require(NameOf(board[k]).size() <= maxName, "name too long on a board");
+    Require(!Above(Value{}, ValueOf(board[k])), "negative value on a board");
+    if (k > 0) {
+      Require(!Above(ValueOf(board[k]), ValueOf(board[k - 1])), "board order");
+    }
+    if (ValueOf(board[k]) == Value{}) {
+      Require(NameOf(board[k]).empty(), "a name on a row without a user");
       seenEmpty = true;
     } else {
       Require(!seenEmpty, "a user below a row without one");
@@ -88,13 +102,21 @@ void CheckBoard(const Board<Value>& board, std::size_t maxName) {
   }
 }
 
-void CheckBoards(const Boards& b, std::size_t maxName) {
-  CheckBoard(b.calls, maxName);
-  CheckBoard(b.messages, maxName);
-  CheckBoard(b.uploads, maxName);
-  CheckBoard(b.downloads, maxName);
-  CheckBoard(b.megsUploaded, maxName);
-  CheckBoard(b.megsDownloaded, maxName);
+void CheckBoards(const RankedBoards& b) {
+  for (const RankedBoard* board :
+       {&b.calls, &b.messages, &b.uploads, &b.downloads, &b.kbUploaded,
+        &b.kbDownloaded}) {
+    CheckBoard(*board, kUsedTextChars);
+  }
+}
+
+void CheckBoards(const Boards& b) {
+  CheckBoard(b.calls, 17);
+  CheckBoard(b.messages, 17);
+  CheckBoard(b.uploads, 17);
+  CheckBoard(b.downloads, 17);
+  CheckBoard(b.megsUploaded, 17);
+  CheckBoard(b.megsDownloaded, 17);
 }
 
 // How far the value texts stretch the rows beyond their five columns.
@@ -140,20 +162,19 @@ void RunBoards(const std::string& userFilePath, std::size_t fileSize,
     Require(static_cast<std::size_t>(file.recordCount) ==
                 fileSize / kUserRecordSize,
             "record count");
-    ExclusionList list(FixedReading());
-    Boards boards;
-    UserRecord record;
+    Ranking ranking(console, settings, FixedReading());
     for (std::int32_t n = 1; n <= file.recordCount; ++n) {
-      ReadUserRecord(console, file, n, record);
+      const unsigned char* bytes = ReadUserRecordBytes(console, file, n);
+      const UserRecord record = DecodeUserRecord(bytes);
       Require(record.name.size() <= kUsedTextChars &&
                   record.alias.size() <= kUsedTextChars,
               "a text longer than anything uses");
-      if (ApplyExclusionRules(console, record, settings, list)) continue;
-      OfferToBoards(boards, record, useAliases);
+      ranking.Take(n, bytes);
     }
-    CheckBoards(boards, 30);
-    FinishBoards(boards);
-    CheckBoards(boards, 17);
+    const RankedBoards& ranked = ranking.boards();
+    CheckBoards(ranked);
+    const Boards boards = FinishBoards(ranked);
+    CheckBoards(boards);
     CheckBulletin(BuildBulletin(settings, boards), boards);
   } catch (const RunEnd&) {
     Require(false, "a readable user file ended the run");

@@ -27,24 +27,20 @@ void AddValue(Json& row, std::int32_t count, std::int32_t) {
 
 // A row of a transfer board: the megabytes as the bulletin writes them (a
 // decimal with one digit after the point, read as the JSON number it is)
-// and the kilobytes the walk ranked by, which are whole numbers and so
-// written exactly with no decimal.
-void AddValue(Json& row, Real megabytes, Real kilobytes) {
+// and the kilobytes the walk ranked by.
+void AddValue(Json& row, Real megabytes, std::int32_t kilobytes) {
   const std::string shown = ValueText(megabytes);
   row["value"] = Json::parse(shown.substr(shown.find_first_not_of(' ')));
-  row["kilobytes"] = Json::parse(RealFieldText(kilobytes, 1, 0));
+  row["kilobytes"] = kilobytes;
 }
 
-bool HoldsNoUser(std::int32_t count) { return count == 0; }
-bool HoldsNoUser(Real kilobytes) { return RealIsZero(kilobytes); }
-
 template <typename Value>
-Json BoardRows(const Board<Value>& ranked, const Board<Value>& finished) {
+Json BoardRows(const RankedBoard& ranked, const Board<Value>& finished) {
   Json rows = Json::array();
   for (std::size_t k = 0; k < ranked.size(); ++k) {
     // Every user entered with a value above 0, so a row of 0 holds none;
     // those rows are all below the others.
-    if (HoldsNoUser(ranked[k].value)) break;
+    if (ranked[k].value == 0) break;
     Json row;
     row["rank"] = k + 1;
     row["name"] = Utf8Name(ranked[k].name);
@@ -78,7 +74,7 @@ std::string Iso8601Utc(std::chrono::system_clock::time_point time) {
   return text;
 }
 
-std::string BoardsJson(const RunFacts& facts, const Boards& ranked,
+std::string BoardsJson(const RunFacts& facts, const RankedBoards& ranked,
                        const Boards& finished) {
   Json json;
   json["program"] = "vandrell";
@@ -88,14 +84,14 @@ std::string BoardsJson(const RunFacts& facts, const Boards& ranked,
   json["recordsRead"] = facts.recordsRead;
   json["names"] = facts.useAliases ? "aliases" : "realNames";
   Json boards = Json::array();
-  ForEachBulletinBoard(
-      [&](std::string_view key, std::string_view heading, auto member) {
-        Json board;
-        board["key"] = key;
-        board["heading"] = heading;
-        board["rows"] = BoardRows(ranked.*member, finished.*member);
-        boards.push_back(std::move(board));
-      });
+  ForEachBulletinBoard([&](std::string_view key, std::string_view heading,
+                           auto member, auto rankedMember) {
+    Json board;
+    board["key"] = key;
+    board["heading"] = heading;
+    board["rows"] = BoardRows(ranked.*rankedMember, finished.*member);
+    boards.push_back(std::move(board));
+  });
   json["boards"] = std::move(boards);
   return json.dump(2) + "\n";
 }

@@ -38,7 +38,7 @@ struct RunFacts {
 /// are the bulletin's text of them, to the tenth, with the exact kilobytes
 /// beside them.  `ranked` are the boards as the walk left them (whole
 /// names, kilobytes), `finished` the same boards after FinishBoards.
-std::string BoardsJson(const RunFacts& facts, const Boards& ranked,
+std::string BoardsJson(const RunFacts& facts, const RankedBoards& ranked,
                        const Boards& finished);
 
 /// `time` in UTC as ISO 8601 to the second: "2026-12-25T04:30:00Z".

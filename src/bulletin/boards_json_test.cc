@@ -30,7 +30,7 @@ TEST(BoardsJsonTest, MadeIsUtcToTheSecond) {
 TEST(BoardsJsonTest, BoardsWithoutUsersHaveNoRows) {
   const std::string json = BoardsJson(
       {std::chrono::system_clock::from_time_t(1800000000), 0, 0, false},
-      Boards{}, Boards{});
+      RankedBoards{}, Boards{});
   EXPECT_EQ(BoardsSchemaViolations(json), "");
   EXPECT_EQ(json, R"({
   "program": "vandrell",

@@ -162,7 +162,7 @@ std::string BuildBulletin(const Settings& settings, const Boards& boards) {
   std::array<Column, 6> columns;
   std::size_t c = 0;
   ForEachBulletinBoard(
-      [&](std::string_view, std::string_view heading, auto member) {
+      [&](std::string_view, std::string_view heading, auto member, auto) {
         columns[c++] = MakeColumn(heading, boards.*member);
       });
   std::string out = "@MOREOFF@@BREAKON@\r\n";

@@ -8,19 +8,22 @@
 #include "numbers/real.h"
 #include "ranking/board.h"
 
-/// Calls `visit(key, heading, member)` for each of the six boards in the
-/// bulletin's order: the three columns of page 1, then those of page 2.
-/// `heading` is the column's heading in the bulletin, `key` the board's
-/// name in the boards' JSON, `member` the board in Boards (a pointer to a
-/// member: Board<std::int32_t> or Board<Real>).
+/// Calls `visit(key, heading, member, ranked)` for each of the six boards
+/// in the bulletin's order: the three columns of page 1, then those of
+/// page 2.  `heading` is the column's heading in the bulletin, `key` the
+/// board's name in the boards' JSON, `member` the board in Boards (a
+/// pointer to a member: Board<std::int32_t> or Board<Real>) and `ranked`
+/// the same board in RankedBoards.
 template <typename Visit>
 void ForEachBulletinBoard(Visit&& visit) {
-  visit("calls", "Calls", &Boards::calls);
-  visit("uploads", "Uploads", &Boards::uploads);
-  visit("downloads", "Downloads", &Boards::downloads);
-  visit("messages", "Messages", &Boards::messages);
-  visit("megabytesUp", "Megs Uploaded", &Boards::megsUploaded);
-  visit("megabytesDown", "Megs Downloaded", &Boards::megsDownloaded);
+  visit("calls", "Calls", &Boards::calls, &RankedBoards::calls);
+  visit("uploads", "Uploads", &Boards::uploads, &RankedBoards::uploads);
+  visit("downloads", "Downloads", &Boards::downloads, &RankedBoards::downloads);
+  visit("messages", "Messages", &Boards::messages, &RankedBoards::messages);
+  visit("megabytesUp", "Megs Uploaded", &Boards::megsUploaded,
+        &RankedBoards::kbUploaded);
+  visit("megabytesDown", "Megs Downloaded", &Boards::megsDownloaded,
+        &RankedBoards::kbDownloaded);
 }
 
 /// The value text of a bulletin cell: a count right-aligned in five

@@ -22,7 +22,7 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
-#include "ranking/user_walk.h"
+#include "ranking/ranking.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
 
@@ -228,7 +228,8 @@ struct LeftOutUsers {
 // match.
 class LeftOutAccount : public LeftOutObserver {
  public:
-  LeftOutAccount(const ConfigReading& reading, ExclusionList& list) {
+  // The list's entries of the lines `reading` read, before the walk.
+  void NumberLines(const ConfigReading& reading, ExclusionList& list) {
     for (const ListLine& line : reading.list) {
       for (const std::size_t entry : list.EntriesOfLine(line.text)) {
         if (entry >= firstLine_.size()) firstLine_.resize(entry + 1, 0);
@@ -266,12 +267,6 @@ class LeftOutAccount : public LeftOutObserver {
  private:
   std::vector<int> firstLine_;  // by entry, the first line that gives it
   std::vector<bool> matched_;   // by entry
-};
-
-// The walk as --check makes it: no progress shown, no key read.
-struct UnwatchedPass {
-  void Before(std::int32_t) {}
-  bool After() { return false; }
 };
 
 void ListUsers(Account& account, std::string_view heading,
@@ -423,20 +418,25 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   // writing rehearsed.  The account then tells what they decided.
   ReplacePlan bulletinPlan = PlanBulletin(settings);
   const BulletinView bulletin = ViewBulletin(settings, bulletinPlan);
-  ExclusionList list(*reading);
-  LeftOutAccount leftOut(*reading, list);
+  LeftOutAccount leftOut;
+  Ranking ranking(console, settings, *reading, &leftOut);
+  leftOut.NumberLines(*reading, ranking.list());
   UserFileFound found;
   const bool opens = !failure;
-  std::optional<Walk> walk;
+  std::optional<Boards> boards;
   std::int32_t records = 0;
   Try(console, failure, glyphs, [&] {
     UserFile file = OpenUserFile(console, settings, &found);
     // The report of a failure in the walk is the run's from here on.
     console.ClearScreen();
     records = file.recordCount;
-    UnwatchedPass pass;
-    walk = WalkUserFile(console, settings, list, file, pass, &leftOut);
-    FinishBoards(walk->boards);
+    // The walk as a run makes it, but that no progress is shown and no
+    // key read.
+    for (std::int64_t n = 1; n <= records; ++n) {
+      const auto record = static_cast<std::int32_t>(n);
+      ranking.Take(record, ReadUserRecordBytes(console, file, record));
+    }
+    boards = FinishBoards(ranking.boards());
   });
   // A run that ends on its settings never looks for the user file; the
   // account still says where it is.
@@ -444,11 +444,12 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   // The bulletin comes last in a run: only a run that got so far fails
   // there, as it would.
   Try(console, failure, glyphs, [&] {
-    RehearseBulletin(console, settings, walk->boards, std::move(bulletinPlan));
+    RehearseBulletin(console, settings, *boards, std::move(bulletinPlan));
   });
 
   TellSettingsLines(account, *reading, settings, bulletin.says, found);
-  TellList(account, *reading, list, leftOut, walk.has_value(), records);
+  TellList(account, *reading, ranking.list(), leftOut, boards.has_value(),
+           records);
   for (const ConfigTrap& trap :
        FindConfigTraps(*reading, FindListTraps(*reading))) {
     warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);

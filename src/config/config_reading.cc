@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "console/utf8.h"
-#include "platform/byte_words.h"
+#include "platform/ascii_case.h"
 #include "platform/whole_file.h"
 
 namespace {

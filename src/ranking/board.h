@@ -5,12 +5,93 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "numbers/real.h"
 #include "users/user_record.h"
 
-/// One row of a top-15 board: a display name (CP437, at most 30 characters
-/// while ranking, 17 once finished) and its value.
+/// The rows of every board: the top fifteen.
+inline constexpr std::size_t kBoardRows = 15;
+
+/// A row of a board being ranked: a display name of at most
+/// kUsedTextChars characters (CP437) and a whole number.
+struct RankedRow {
+  std::string_view name;
+  std::int32_t value = 0;
+  bool operator==(const RankedRow&) const = default;
+};
+
+/// A board while the walk ranks it: kBoardRows rows, index 0 the best.
+/// Rows without a user have an empty name and the value 0.  The names
+/// stay where they were written, each row holding the place of its own:
+/// a user who enters the board moves the values and places of the rows
+/// below down, and takes the place of the name that falls off.
+class RankedBoard {
+ public:
+  RankedRow operator[](std::size_t k) const {
+    return {names_[places_[k]].view(), values_[k]};
+  }
+  static constexpr std::size_t size() { return kBoardRows; }
+  /// The last row's value: what a user must beat to enter.
+  std::int32_t last() const { return values_.back(); }
+
+  /// Offers `value` under `name` by the insertion rule.
+  void Offer(std::string_view name, std::int32_t value);
+  /// Row k as given, whatever the rows around it hold.
+  void Set(std::size_t k, std::string_view name, std::int32_t value) {
+    values_[k] = value;
+    names_[places_[k]] = name;
+  }
+
+  bool operator==(const RankedBoard& other) const {
+    for (std::size_t k = 0; k < kBoardRows; ++k) {
+      if ((*this)[k] != other[k]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::array<std::int32_t, kBoardRows> values_{};
+  std::array<std::uint8_t, kBoardRows> places_ = {0, 1, 2,  3,  4,  5,  6, 7,
+                                                  8, 9, 10, 11, 12, 13, 14};
+  std::array<RecordText, kBoardRows> names_;
+};
+
+/// The six boards while the walk ranks them, every value a whole number:
+/// the counts at 32 bits (so that a count above 32767 ranks and prints as
+/// itself), and the transfers in kilobytes, which rank as the exact Reals
+/// of them would.  FinishBoards (finishing.h) makes the bulletin's boards
+/// of them.
+struct RankedBoards {
+  RankedBoard calls;
+  RankedBoard messages;
+  RankedBoard uploads;
+  RankedBoard downloads;
+  RankedBoard kbUploaded;
+  RankedBoard kbDownloaded;
+  bool operator==(const RankedBoards&) const = default;
+};
+
+/// Offers one user to all six boards by the insertion rule, under the name
+/// it shows there: the alias when useAliases is set, else the real name,
+/// either cut to 30 characters, with no fallback from one to the other.
+void OfferToBoards(RankedBoards& boards, const UserRecord& record,
+                   bool useAliases);
+
+/// Whether OfferToBoards would put the user on any board: whether one of
+/// the user's six numbers beats its board's last row.  Looks at the
+/// numbers alone.
+inline bool BeatsALastRow(const RankedBoards& boards, const UserRecord& user) {
+  return user.calls > boards.calls.last() ||
+         user.messages > boards.messages.last() ||
+         user.uploads > boards.uploads.last() ||
+         user.downloads > boards.downloads.last() ||
+         user.kbUploaded > boards.kbUploaded.last() ||
+         user.kbDownloaded > boards.kbDownloaded.last();
+}
+
+/// One row of a finished board, as the bulletin prints it: a display name
+/// of at most 17 characters and its value.
 template <typename Value>
 struct BoardEntry {
   std::string name;
@@ -18,17 +99,12 @@ struct BoardEntry {
   bool operator==(const BoardEntry&) const = default;
 };
 
-/// The rows of every board: the top fifteen.
-inline constexpr std::size_t kBoardRows = 15;
-
-/// kBoardRows rows, index 0 the best.  Rows without a user have an empty
-/// name and the value 0.
+/// A finished board: kBoardRows rows, index 0 the best.
 template <typename Value>
 using Board = std::array<BoardEntry<Value>, kBoardRows>;
 
-/// The six boards of a run.  The counting boards hold whole counts (at 32
-/// bits, so that a count above 32767 ranks and prints as itself); the
-/// transfer boards hold kilobytes while ranking and megabytes once finished.
+/// The six boards as the bulletin prints them: the counts as ranked, the
+/// transfers in megabytes.
 struct Boards {
   Board<std::int32_t> calls;
   Board<std::int32_t> messages;
@@ -38,37 +114,5 @@ struct Boards {
   Board<Real> megsDownloaded;
   bool operator==(const Boards&) const = default;
 };
-
-/// Offers one user to all six boards by the insertion rule, under the name
-/// it shows there: the alias when useAliases is set, else the real name,
-/// either cut to 30 characters, with no fallback from one to the other.
-void OfferToBoards(Boards& boards, const UserRecord& record, bool useAliases);
-
-/// What a user's numbers must beat to be put on each board: its last row's
-/// value, as a whole number.  The transfer boards rank whole kilobytes, so
-/// until the boards are finished their values are whole numbers too.
-struct LastRows {
-  std::int32_t calls = 0;
-  std::int32_t messages = 0;
-  std::int32_t uploads = 0;
-  std::int32_t downloads = 0;
-  std::int32_t kbUploaded = 0;
-  std::int32_t kbDownloaded = 0;
-};
-
-/// The last rows of boards being ranked (before FinishBoards).
-LastRows LastRowsOf(const Boards& boards);
-
-/// Whether OfferToBoards would put the user on any board whose last rows
-/// are `rows`: whether one of the user's six numbers beats its board's.
-/// Looks at the numbers alone.  Every test is made, with no branch between
-/// them: most users beat no row, and which test one passes follows no
-/// pattern.
-inline bool BeatsALastRow(const LastRows& rows, const UserRecord& record) {
-  return (record.calls > rows.calls) | (record.messages > rows.messages) |
-         (record.uploads > rows.uploads) | (record.downloads > rows.downloads) |
-         (record.kbUploaded > rows.kbUploaded) |
-         (record.kbDownloaded > rows.kbDownloaded);
-}
 
 #endif  // VANDRELL_RANKING_BOARD_H_

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "numbers/number_text.h"
 #include "testing/user_file_builder.h"
 
 namespace {
@@ -21,16 +20,13 @@ UserRecord Record(const TestUser& user) {
   return DecodeUserRecord(reinterpret_cast<const unsigned char*>(bytes.data()));
 }
 
-std::string ValueText(std::int32_t value) { return std::to_string(value); }
-std::string ValueText(const Real& value) { return RealFieldText(value, 0, 0); }
-
 // The board as "name:value" rows, best first, without the empty rows (no
 // name, value 0) at its end.
-template <typename Value>
-std::vector<std::string> Rows(const Board<Value>& board) {
+std::vector<std::string> Rows(const RankedBoard& board) {
   std::vector<std::string> rows;
-  for (const BoardEntry<Value>& entry : board) {
-    rows.push_back(entry.name + ":" + ValueText(entry.value));
+  for (std::size_t k = 0; k < board.size(); ++k) {
+    rows.push_back(std::string(board[k].name) + ":" +
+                   std::to_string(board[k].value));
   }
   while (!rows.empty() && rows.back() == ":0") rows.pop_back();
   return rows;
@@ -38,9 +34,10 @@ std::vector<std::string> Rows(const Board<Value>& board) {
 
 // Offers users U1, U2, ... in this order, user i with values[i - 1] in the
 // field `set` fills.
-Boards OfferInOrder(const std::vector<std::int32_t>& values,
-                    const std::function<void(TestUser&, std::int32_t)>& set) {
-  Boards boards;
+RankedBoards OfferInOrder(
+    const std::vector<std::int32_t>& values,
+    const std::function<void(TestUser&, std::int32_t)>& set) {
+  RankedBoards boards;
   for (std::size_t i = 0; i < values.size(); ++i) {
     TestUser user{.name = "U" + std::to_string(i + 1)};
     set(user, values[i]);
@@ -109,30 +106,30 @@ TEST(BoardTest, InsertionOrderOnEveryBoard) {
   struct BoardUnderTest {
     std::string name;
     std::function<void(TestUser&, std::int32_t)> set;
-    std::function<std::vector<std::string>(const Boards&)> rows;
+    std::function<std::vector<std::string>(const RankedBoards&)> rows;
   };
   const std::vector<BoardUnderTest> boards = {
       {"Calls",
        [](TestUser& u, std::int32_t v) {
          u.calls = static_cast<std::int16_t>(v);
        },
-       [](const Boards& b) { return Rows(b.calls); }},
+       [](const RankedBoards& b) { return Rows(b.calls); }},
       {"Messages", [](TestUser& u, std::int32_t v) { u.messages = v; },
-       [](const Boards& b) { return Rows(b.messages); }},
+       [](const RankedBoards& b) { return Rows(b.messages); }},
       {"Uploads", [](TestUser& u, std::int32_t v) { u.uploads = v; },
-       [](const Boards& b) { return Rows(b.uploads); }},
+       [](const RankedBoards& b) { return Rows(b.uploads); }},
       {"Downloads", [](TestUser& u, std::int32_t v) { u.downloads = v; },
-       [](const Boards& b) { return Rows(b.downloads); }},
+       [](const RankedBoards& b) { return Rows(b.downloads); }},
       {"Megs Uploaded", [](TestUser& u, std::int32_t v) { u.kbUploaded = v; },
-       [](const Boards& b) { return Rows(b.megsUploaded); }},
+       [](const RankedBoards& b) { return Rows(b.kbUploaded); }},
       {"Megs Downloaded",
        [](TestUser& u, std::int32_t v) { u.kbDownloaded = v; },
-       [](const Boards& b) { return Rows(b.megsDownloaded); }},
+       [](const RankedBoards& b) { return Rows(b.kbDownloaded); }},
   };
   for (const BoardUnderTest& board : boards) {
     for (const OrderCase& c : OrderCases()) {
       SCOPED_TRACE(board.name + ": " + c.what);
-      const Boards got = OfferInOrder(c.values, board.set);
+      const RankedBoards got = OfferInOrder(c.values, board.set);
       EXPECT_EQ(board.rows(got), c.rows);
       // The other five boards saw only zeros and stay empty.
       for (const BoardUnderTest& other : boards) {
@@ -160,7 +157,7 @@ TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
     return static_cast<std::int32_t>(random() % 40) - 5;
   };
   // Empty boards: zero and below beat no row, one kilobyte does.
-  const LastRows empty = LastRowsOf(Boards{});
+  const RankedBoards empty;
   EXPECT_FALSE(BeatsALastRow(empty, Record({.name = "ZERO"})));
   EXPECT_FALSE(BeatsALastRow(empty, Record({.name = "BELOW",
                                             .calls = -1,
@@ -173,7 +170,7 @@ TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
   int taken = 0;
   int turnedDown = 0;
   for (int round = 0; round < 20; ++round) {
-    Boards boards;
+    RankedBoards boards;
     for (int i = 0; i < 2000; ++i) {
       const UserRecord record = Record({
           .name = "U" + std::to_string(i),
@@ -184,8 +181,8 @@ TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
           .kbDownloaded = value(kMin32, kMax32),
           .messages = value(kMin32, kMax32),
       });
-      const Boards before = boards;
-      const bool beats = BeatsALastRow(LastRowsOf(boards), record);
+      const RankedBoards before = boards;
+      const bool beats = BeatsALastRow(boards, record);
       OfferToBoards(boards, record, false);
       ASSERT_EQ(beats, boards != before) << "round " << round << ", user " << i;
       ++(beats ? taken : turnedDown);
@@ -197,7 +194,7 @@ TEST(BoardTest, BeatsALastRowSaysWhetherAnOfferChangesABoard) {
 }
 
 TEST(BoardTest, EachBoardRanksItsOwnField) {
-  Boards boards;
+  RankedBoards boards;
   OfferToBoards(boards,
                 Record({.name = "A",
                         .calls = 1,
@@ -221,8 +218,8 @@ TEST(BoardTest, EachBoardRanksItsOwnField) {
   EXPECT_EQ(Rows(boards.messages), (Expected{"B:5", "A:2"}));
   EXPECT_EQ(Rows(boards.uploads), (Expected{"B:4", "A:3"}));
   EXPECT_EQ(Rows(boards.downloads), (Expected{"A:4", "B:3"}));
-  EXPECT_EQ(Rows(boards.megsUploaded), (Expected{"A:5", "B:2"}));
-  EXPECT_EQ(Rows(boards.megsDownloaded), (Expected{"A:6", "B:1"}));
+  EXPECT_EQ(Rows(boards.kbUploaded), (Expected{"A:5", "B:2"}));
+  EXPECT_EQ(Rows(boards.kbDownloaded), (Expected{"A:6", "B:1"}));
 }
 
 TEST(BoardTest, CountsAreComparedAndKeptAtThirtyTwoBits) {
@@ -239,17 +236,17 @@ TEST(BoardTest, CountsAreComparedAndKeptAtThirtyTwoBits) {
   struct Field {
     std::string name;
     std::int32_t TestUser::*field;
-    Board<std::int32_t> Boards::*board;
+    RankedBoard RankedBoards::*board;
   };
   const Field fields[] = {
-      {"Messages", &TestUser::messages, &Boards::messages},
-      {"Uploads", &TestUser::uploads, &Boards::uploads},
-      {"Downloads", &TestUser::downloads, &Boards::downloads},
+      {"Messages", &TestUser::messages, &RankedBoards::messages},
+      {"Uploads", &TestUser::uploads, &RankedBoards::uploads},
+      {"Downloads", &TestUser::downloads, &RankedBoards::downloads},
   };
   for (const Field& f : fields) {
     for (const OrderCase& c : cases) {
       SCOPED_TRACE(f.name + ": " + c.what);
-      const Boards boards = OfferInOrder(
+      const RankedBoards boards = OfferInOrder(
           c.values, [&f](TestUser& u, std::int32_t v) { u.*(f.field) = v; });
       EXPECT_EQ(Rows(boards.*(f.board)), c.rows);
     }
@@ -271,12 +268,12 @@ TEST(BoardTest, KilobytesAreComparedAsExactReals) {
   };
   for (const OrderCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const Boards up = OfferInOrder(
+    const RankedBoards up = OfferInOrder(
         c.values, [](TestUser& u, std::int32_t v) { u.kbUploaded = v; });
-    EXPECT_EQ(Rows(up.megsUploaded), c.rows);
-    const Boards down = OfferInOrder(
+    EXPECT_EQ(Rows(up.kbUploaded), c.rows);
+    const RankedBoards down = OfferInOrder(
         c.values, [](TestUser& u, std::int32_t v) { u.kbDownloaded = v; });
-    EXPECT_EQ(Rows(down.megsDownloaded), c.rows);
+    EXPECT_EQ(Rows(down.kbDownloaded), c.rows);
   }
 }
 
@@ -305,7 +302,7 @@ TEST(BoardTest, DisplayNameByNameMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " / " + c.alias);
     const UserRecord record = Record({.name = c.name, .alias = c.alias});
-    Boards boards;
+    RankedBoards boards;
     UserRecord counted = record;
     counted.calls = 1;
     OfferToBoards(boards, counted, c.useAliases);
@@ -314,7 +311,7 @@ TEST(BoardTest, DisplayNameByNameMode) {
 }
 
 TEST(BoardTest, AnEmptyAliasRanksWithAnEmptyName) {
-  Boards boards;
+  RankedBoards boards;
   OfferToBoards(boards, Record({.name = "LOW", .alias = "Low", .calls = 3}),
                 true);
   OfferToBoards(boards,
@@ -331,8 +328,8 @@ TEST(BoardTest, AnEmptyAliasRanksWithAnEmptyName) {
   EXPECT_EQ(Rows(boards.messages), Expected{":9"});
   EXPECT_EQ(Rows(boards.uploads), Expected{":9"});
   EXPECT_EQ(Rows(boards.downloads), Expected{":9"});
-  EXPECT_EQ(Rows(boards.megsUploaded), Expected{":9"});
-  EXPECT_EQ(Rows(boards.megsDownloaded), Expected{":9"});
+  EXPECT_EQ(Rows(boards.kbUploaded), Expected{":9"});
+  EXPECT_EQ(Rows(boards.kbDownloaded), Expected{":9"});
 }
 
 }  // namespace

@@ -3,57 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 #include "config/runtime_failure.h"
 #include "console/cp437.h"
 #include "platform/ascii_case.h"
-#include "platform/byte_words.h"
 
 namespace {
-
-// Room is made in the set for this many of the list's lines at most before
-// they are read (each a text, the usual case): a list of empty or repeated
-// lines, however long, takes no more than this room beforehand.
-constexpr std::size_t kLinesMadeRoomFor = 1 << 16;
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
                              int number, std::string_view answer) {
   ReportFileFailure(console, FailedIo::Reading, number,
                     "reading the exclusion list from", settings.configFile,
                     answer);
-}
-
-// A match text is made eight bytes at a time, from the text's 32 bytes
-// with zeros after it (RecordText).
-constexpr int kWords = sizeof(RecordText::Bytes) / 8;
-static_assert(kWords == std::tuple_size_v<MatchTextSet::Padded>);
-
-// The match text of `text` as the set keeps it, and its length: the first
-// double space and the letters are found eight bytes at a time, with
-// nothing allocated.  After the text its bytes are zero, so no space, and
-// upper-casing leaves them zero; only a name cut short is masked again.
-std::size_t MatchTextWords(const RecordText& text, MatchTextSet::Padded& into) {
-  std::uint64_t spaces[kWords + 1] = {};
-  for (int i = 0; i < kWords; ++i) {
-    const std::uint64_t word = LoadWord(text.bytes().data() + 8 * i);
-    into[static_cast<std::size_t>(i)] = AsciiUpperBytes(word);
-    spaces[i] = BytesEqual(word, ' ');
-  }
-  for (int i = 0; i < kWords; ++i) {
-    // A space followed by a space, the second perhaps in the next word.
-    const std::uint64_t pairs =
-        spaces[i] & ((spaces[i] >> 8) | (spaces[i + 1] << 56));
-    if (pairs != 0) [[unlikely]] {
-      const int length = 8 * i + FirstMarkedByte(pairs);
-      for (int k = 0; k < kWords; ++k) {
-        into[static_cast<std::size_t>(k)] &= LowBytesOf32(length, k);
-      }
-      return static_cast<std::size_t>(length);
-    }
-  }
-  return text.size();
 }
 
 // Calls `with` on each text a list line excludes by: the line's own
@@ -88,13 +50,11 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 }
 
 RecordText MatchTextOf(std::string_view text) {
-  MatchTextSet::Padded padded;
-  const std::size_t length = MatchTextWords(RecordText(text), padded);
-  char bytes[sizeof padded];
-  for (std::size_t i = 0; i < padded.size(); ++i) {
-    StoreWord(bytes + 8 * i, padded[i]);
-  }
-  return RecordText(std::string_view(bytes, length));
+  text = text.substr(0, kUsedTextChars);
+  text = text.substr(0, text.find("  "));
+  char upper[kUsedTextChars];
+  std::transform(text.begin(), text.end(), upper, AsciiUpper);
+  return RecordText(std::string_view(upper, text.size()));
 }
 
 std::string MakeMatchText(std::string_view text) {
@@ -108,14 +68,13 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line) {
   return Utf8ToCp437(line, kUsedTextChars);
 }
 
-const MatchTextSet& ExclusionList::Texts() {
+const ExclusionList::Entries& ExclusionList::Texts() {
   if (texts_) return *texts_;
   texts_.emplace();
-  texts_->Reserve(std::min(reading_->list.size(), kLinesMadeRoomFor));
+  texts_->reserve(reading_->list.size());
   for (const ListLine& line : reading_->list) {
     ForEachLineText(line.text, [&](std::string_view text) {
-      MatchTextSet::Padded padded;
-      texts_->Insert(padded, MatchTextWords(RecordText(text), padded));
+      texts_->try_emplace(MatchTextOf(text), texts_->size());
     });
   }
   return *texts_;
@@ -127,27 +86,16 @@ void ExclusionList::Reach(Console& console, const Settings& settings) {
   reached_ = true;
 }
 
-bool ExclusionList::Holds(Console& console, const Settings& settings,
-                          const RecordText& name) {
-  Reach(console, settings);
-  MatchTextSet::Padded padded;
-  const std::size_t length = MatchTextWords(name, padded);
-  return Texts().Contains(padded, length);
-}
-
-std::size_t ExclusionList::EntryOf(const RecordText& name) {
-  MatchTextSet::Padded padded;
-  const std::size_t length = MatchTextWords(name, padded);
-  return Texts().IndexOf(padded, length);
+std::size_t ExclusionList::EntryOf(std::string_view name) {
+  const Entries& texts = Texts();
+  const auto found = texts.find(MatchTextOf(name));
+  return found == texts.end() ? kNoEntry : found->second;
 }
 
 std::vector<std::size_t> ExclusionList::EntriesOfLine(std::string_view text) {
   std::vector<std::size_t> entries;
-  ForEachLineText(text, [&](std::string_view piece) {
-    MatchTextSet::Padded padded;
-    const std::size_t length = MatchTextWords(RecordText(piece), padded);
-    entries.push_back(Texts().IndexOf(padded, length));
-  });
+  ForEachLineText(
+      text, [&](std::string_view piece) { entries.push_back(EntryOf(piece)); });
   return entries;
 }
 
@@ -178,10 +126,16 @@ std::vector<ConfigTrap> FindListTraps(const ConfigReading& reading) {
   return traps;
 }
 
-bool ApplyExclusionRules(Console& console, const UserRecord& record,
-                         const Settings& settings, ExclusionList& list) {
-  if (LevelExcludes(record.securityLevel, settings.securityThreshold)) {
-    return true;
-  }
-  return list.Holds(console, settings, record.name);
+std::optional<LeftOutBy> ExclusionOf(Console& console, const UserRecord& record,
+                                     const Settings& settings,
+                                     ExclusionList& list, std::size_t* entry) {
+  const bool byLevel =
+      LevelExcludes(record.securityLevel, settings.securityThreshold);
+  if (byLevel && entry == nullptr) return LeftOutBy::Level;
+  if (!byLevel) list.Reach(console, settings);
+  const std::size_t found = list.EntryOf(record.name);
+  if (entry != nullptr) *entry = found;
+  if (byLevel) return LeftOutBy::Level;
+  if (found != ExclusionList::kNoEntry) return LeftOutBy::Name;
+  return std::nullopt;
 }

@@ -1,17 +1,18 @@
 #ifndef VANDRELL_RANKING_EXCLUSION_H_
 #define VANDRELL_RANKING_EXCLUSION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/config_reading.h"
 #include "config/config_traps.h"
 #include "config/settings.h"
 #include "console/console.h"
-#include "ranking/match_text_set.h"
 #include "users/user_record.h"
 
 /// The configuration file's exclusion list as the set of its match texts,
@@ -24,7 +25,7 @@
 class ExclusionList {
  public:
   /// What EntryOf says of a name no line matches.
-  static constexpr std::size_t kNoEntry = MatchTextSet::kNone;
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
 
   /// The list of the file `reading` read, which must outlive it.
   explicit ExclusionList(const ConfigReading& reading) : reading_(&reading) {}
@@ -34,25 +35,22 @@ class ExclusionList {
   /// A user reaches the list: the first time, it ends the run as a runtime
   /// failure where the file could not be read to its end.
   void Reach(Console& console, const Settings& settings);
-  /// Whether the list holds the match text of `name`, a user reaching it
-  /// (Reach).
-  bool Holds(Console& console, const Settings& settings,
-             const RecordText& name);
 
-  /// The list's entry whose match text is `name`'s, kNoEntry where there
-  /// is none: an entry for each match text, numbered from 0 in the order of
-  /// the lines.  For telling which lines a name matches (vandrell
-  /// --check): it is no use of the list, and ends no run.
-  std::size_t EntryOf(const RecordText& name);
+  /// The list's entry whose match text is that of `name`, kNoEntry where
+  /// there is none: an entry for each match text, numbered from 0 up to
+  /// their number.  It is no use of the list, and ends no run.
+  std::size_t EntryOf(std::string_view name);
   /// The entries that the list line `text` gives: its own match text's,
   /// and that of the CP437 name it spells, if it spells one.
   std::vector<std::size_t> EntriesOfLine(std::string_view text);
 
  private:
-  const MatchTextSet& Texts();
+  // Each match text and its entry.
+  using Entries = std::unordered_map<RecordText, std::size_t>;
+  const Entries& Texts();
 
   const ConfigReading* reading_;
-  std::optional<MatchTextSet> texts_;
+  std::optional<Entries> texts_;
   bool reached_ = false;
 };
 
@@ -76,10 +74,25 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line);
 /// line in UTF-8.
 std::vector<ConfigTrap> FindListTraps(const ConfigReading& reading);
 
+/// Why the exclusion rules leave a user off the boards.
+enum class LeftOutBy { Level, Name };
+
+/// Why the security level or the exclusion list keeps the user off the
+/// boards, or nullopt when neither does.  The first user who reaches the
+/// list may end the run as a runtime failure (ExclusionList).  With
+/// `entry` the list's entry the user's name matches (EntryOf) is told
+/// too, for a user left out by level as well, whom the rules alone never
+/// look up.
+std::optional<LeftOutBy> ExclusionOf(Console& console, const UserRecord& record,
+                                     const Settings& settings,
+                                     ExclusionList& list,
+                                     std::size_t* entry = nullptr);
+
 /// True when the security level or the exclusion list keeps the user off
-/// the boards.  The first user who reaches the list may end the run as a
-/// runtime failure (ExclusionList).
-bool ApplyExclusionRules(Console& console, const UserRecord& record,
-                         const Settings& settings, ExclusionList& list);
+/// the boards (ExclusionOf).
+inline bool ApplyExclusionRules(Console& console, const UserRecord& record,
+                                const Settings& settings, ExclusionList& list) {
+  return ExclusionOf(console, record, settings, list).has_value();
+}
 
 #endif  // VANDRELL_RANKING_EXCLUSION_H_

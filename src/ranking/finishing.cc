@@ -5,32 +5,33 @@ namespace {
 // The bulletin's name column is this wide.
 constexpr std::size_t kFinishedNameChars = 17;
 
-void ToMegabytes(Board<Real>& board) {
-  for (BoardEntry<Real>& entry : board) {
-    entry.value = KilobytesToMegabytes(entry.value);
+template <typename Value, typename Convert>
+Board<Value> Finished(const RankedBoard& ranked, Convert convert) {
+  Board<Value> board;
+  for (std::size_t k = 0; k < kBoardRows; ++k) {
+    board[k].name = ranked[k].name.substr(0, kFinishedNameChars);
+    board[k].value = convert(ranked[k].value);
   }
+  return board;
 }
 
-template <typename Value>
-void CutNames(Board<Value>& board) {
-  for (BoardEntry<Value>& entry : board) {
-    if (entry.name.size() > kFinishedNameChars) {
-      entry.name.resize(kFinishedNameChars);
-    }
-  }
+std::int32_t Count(std::int32_t count) { return count; }
+
+Real Megabytes(std::int32_t kilobytes) {
+  return KilobytesToMegabytes(RealFromInteger(kilobytes));
 }
 
 }  // namespace
 
-void FinishBoards(Boards& boards) {
-  ToMegabytes(boards.megsUploaded);
-  ToMegabytes(boards.megsDownloaded);
-  CutNames(boards.calls);
-  CutNames(boards.downloads);
-  CutNames(boards.uploads);
-  CutNames(boards.messages);
-  CutNames(boards.megsUploaded);
-  CutNames(boards.megsDownloaded);
+Boards FinishBoards(const RankedBoards& ranked) {
+  return Boards{
+      .calls = Finished<std::int32_t>(ranked.calls, Count),
+      .messages = Finished<std::int32_t>(ranked.messages, Count),
+      .uploads = Finished<std::int32_t>(ranked.uploads, Count),
+      .downloads = Finished<std::int32_t>(ranked.downloads, Count),
+      .megsUploaded = Finished<Real>(ranked.kbUploaded, Megabytes),
+      .megsDownloaded = Finished<Real>(ranked.kbDownloaded, Megabytes),
+  };
 }
 
 Real KilobytesToMegabytes(Real kilobytes) {

@@ -27,12 +27,12 @@ const MegsCase kMegsTable[15] = {
 TEST(FinishBoardsTest, MegabyteTextsOfTheBulletin) {
   // Both transfer boards, the table downwards on one and upwards on the
   // other: every row is converted where it stands.
-  Boards boards;
+  RankedBoards ranked;
   for (std::size_t i = 0; i < 15; ++i) {
-    boards.megsUploaded[i].value = RealFromInteger(kMegsTable[i].kb);
-    boards.megsDownloaded[14 - i].value = RealFromInteger(kMegsTable[i].kb);
+    ranked.kbUploaded.Set(i, "", kMegsTable[i].kb);
+    ranked.kbDownloaded.Set(14 - i, "", kMegsTable[i].kb);
   }
-  FinishBoards(boards);
+  const Boards boards = FinishBoards(ranked);
   for (std::size_t i = 0; i < 15; ++i) {
     SCOPED_TRACE(::testing::Message() << kMegsTable[i].kb << " KB");
     EXPECT_EQ(RealFieldText(boards.megsUploaded[i].value, 5, 1),
@@ -54,12 +54,12 @@ TEST(FinishBoardsTest, MegabytesAreKilobytesOverAThousandRoundedOnce) {
     totals.push_back(kb);
   }
   for (std::size_t start = 0; start < totals.size(); start += 15) {
-    Boards boards;
+    RankedBoards ranked;
     for (std::size_t i = 0; i < 15 && start + i < totals.size(); ++i) {
-      boards.megsUploaded[i].value = RealFromInteger(totals[start + i]);
-      boards.megsDownloaded[i].value = RealFromInteger(totals[start + i]);
+      ranked.kbUploaded.Set(i, "", totals[start + i]);
+      ranked.kbDownloaded.Set(i, "", totals[start + i]);
     }
-    FinishBoards(boards);
+    const Boards boards = FinishBoards(ranked);
     for (std::size_t i = 0; i < 15 && start + i < totals.size(); ++i) {
       const std::int32_t kb = totals[start + i];
       EXPECT_EQ(boards.megsUploaded[i].value, NearestMegabytes(kb)) << kb;
@@ -68,19 +68,27 @@ TEST(FinishBoardsTest, MegabytesAreKilobytesOverAThousandRoundedOnce) {
   }
 }
 
+// The rows of a counting board as ranked, in a finished board's terms.
+Board<std::int32_t> AsFinished(const RankedBoard& ranked) {
+  Board<std::int32_t> board;
+  for (std::size_t k = 0; k < 15; ++k) {
+    board[k] = {std::string(ranked[k].name), ranked[k].value};
+  }
+  return board;
+}
+
 TEST(FinishBoardsTest, CountsStayAsTheyAreAndEmptyRowsStayEmpty) {
-  Boards boards;
-  boards.calls[0] = {"ANNA", 32767};
-  boards.messages[0] = {"BOB", 40000};
-  boards.uploads[0] = {"CARL", 1};
-  boards.downloads[0] = {"DORA", 2147483647};
-  boards.megsUploaded[0] = {"EVA", RealFromInteger(7)};
-  Boards finished = boards;
-  FinishBoards(finished);
-  EXPECT_EQ(finished.calls, boards.calls);
-  EXPECT_EQ(finished.messages, boards.messages);
-  EXPECT_EQ(finished.uploads, boards.uploads);
-  EXPECT_EQ(finished.downloads, boards.downloads);
+  RankedBoards boards;
+  boards.calls.Set(0, "ANNA", 32767);
+  boards.messages.Set(0, "BOB", 40000);
+  boards.uploads.Set(0, "CARL", 1);
+  boards.downloads.Set(0, "DORA", 2147483647);
+  boards.kbUploaded.Set(0, "EVA", 7);
+  const Boards finished = FinishBoards(boards);
+  EXPECT_EQ(finished.calls, AsFinished(boards.calls));
+  EXPECT_EQ(finished.messages, AsFinished(boards.messages));
+  EXPECT_EQ(finished.uploads, AsFinished(boards.uploads));
+  EXPECT_EQ(finished.downloads, AsFinished(boards.downloads));
   EXPECT_EQ(finished.megsUploaded[0].name, "EVA");
   for (std::size_t i = 1; i < 15; ++i) {
     EXPECT_EQ(finished.megsUploaded[i].value, Real{}) << i;
@@ -109,20 +117,20 @@ TEST(FinishBoardsTest, EveryNameIsCutToSeventeenCharacters) {
       {"  Jo\x8E  \xE1 Bergmann-Sch\x94n", "  Jo\x8E  \xE1 Bergmann"},
       {"ABCDEFGHIJKLMNOP QRS", "ABCDEFGHIJKLMNOP "},
   };
-  Boards boards;
+  RankedBoards ranked;
   // Every case on every board, each board at rows of its own.
   std::size_t row = 0;
-  auto place = [&](auto& board) {
-    for (const Case& c : cases) board[row++ % 15].name = c.name;
+  auto place = [&](RankedBoard& board) {
+    for (const Case& c : cases) board.Set(row++ % 15, c.name, 0);
     ++row;
   };
-  place(boards.calls);
-  place(boards.messages);
-  place(boards.uploads);
-  place(boards.downloads);
-  place(boards.megsUploaded);
-  place(boards.megsDownloaded);
-  FinishBoards(boards);
+  place(ranked.calls);
+  place(ranked.messages);
+  place(ranked.uploads);
+  place(ranked.downloads);
+  place(ranked.kbUploaded);
+  place(ranked.kbDownloaded);
+  const Boards boards = FinishBoards(ranked);
   row = 0;
   auto check = [&](const auto& board, const std::string& what) {
     for (const Case& c : cases) {

@@ -16,29 +16,9 @@
 #include "ranking/board.h"
 #include "ranking/exclusion.h"
 #include "ranking/finishing.h"
-#include "ranking/user_walk.h"
+#include "ranking/ranking.h"
 #include "run/progress_screen.h"
 #include "users/user_file.h"
-#include "users/user_record.h"
-
-namespace {
-
-// The run's part of each pass of the walk: the record's progress shown
-// before it is read, and a key polled after it.
-class RunPass {
- public:
-  RunPass(Console& console, ProgressLine& progress)
-      : console_(console), progress_(progress) {}
-  void Before(std::int32_t record) { ShowRecordProgress(progress_, record); }
-  // Polled after the last record too: an ESC typed by then still aborts.
-  bool After() { return PollOperatorKey(console_) == KeyAction::FinishNow; }
-
- private:
-  Console& console_;
-  ProgressLine& progress_;
-};
-
-}  // namespace
 
 std::string WarningLine(const Settings& settings, const ConfigTrap& trap) {
   return AbsolutePath(settings.configFile) + " line " +
@@ -83,20 +63,27 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   // The progress line outlives the walk: "...Done." ends the line where it
   // says the line now ends.
   ProgressLine progress(console, userFile.recordCount);
-  ExclusionList exclusionList(reading);  // made on first use, then kept
-  RunPass pass(console, progress);
-  const Walk walk =
-      WalkUserFile(console, settings, exclusionList, userFile, pass);
+  Ranking ranking(console, settings, reading);
+  std::int32_t recordsRead = 0;
+  // Counted in 64 bits, so that the step past the last record cannot
+  // overflow, however many records there are.
+  for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
+    const auto record = static_cast<std::int32_t>(n);
+    ShowRecordProgress(progress, record);
+    ranking.Take(record, ReadUserRecordBytes(console, userFile, record));
+    recordsRead = record;
+    // Polled after the last record too: an ESC typed by then still aborts.
+    if (PollOperatorKey(console) == KeyAction::FinishNow) break;
+  }
   const auto walked = std::chrono::system_clock::now();
   ShowReadingDone(console, progress);
   ShowStatisticsStart(console);
-  Boards boards = walk.boards;
-  FinishBoards(boards);
+  const Boards boards = FinishBoards(ranking.boards());
   ShowStatisticsDone(console);
   if (boardsFile) {
-    const RunFacts facts{walked, userFile.recordCount, walk.recordsRead,
+    const RunFacts facts{walked, userFile.recordCount, recordsRead,
                          settings.useAliases};
-    boardsFile->bytes = BoardsJson(facts, walk.boards, boards);
+    boardsFile->bytes = BoardsJson(facts, ranking.boards(), boards);
   }
   WriteBulletin(console, settings, boards, std::move(bulletinPlan),
                 std::move(boardsFile), userFile.entry);

@@ -1,11 +1,8 @@
 #include "users/user_record.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
-
-#include "platform/byte_words.h"
 
 namespace {
 
@@ -37,34 +34,18 @@ std::int32_t Signed32(const unsigned char* p) {
 }  // namespace
 
 RecordText& RecordText::operator=(std::string_view text) {
-  bytes_.fill(0);
   size_ = static_cast<std::uint8_t>(std::min(text.size(), kUsedTextChars));
   std::memcpy(bytes_.data(), text.data(), size_);
   return *this;
 }
 
 void RecordText::SetFromField(const unsigned char* field) {
-  static_assert(kUsedTextChars + 2 == sizeof(Bytes));
-  constexpr int kWords = sizeof(Bytes) / 8;
-  // The text ends at its first zero byte, or after kUsedTextChars: the two
-  // bytes after those read as zero.  Every byte after the end is zero.
-  // Names of every length follow one another, so the end is found with no
-  // branch: the zero bytes of all four words as one number of 32 bits.
-  std::uint64_t words[kWords];
-  std::uint32_t zeros = 0;
-  for (int i = 0; i < kWords; ++i) {
-    words[i] = LoadWord(reinterpret_cast<const char*>(field) + 8 * i);
-    if (i == kWords - 1) {
-      words[i] &= LowBytes(static_cast<int>(kUsedTextChars) % 8);
-    }
-    zeros |= std::uint32_t{MarkedByteBits(ZeroBytes(words[i]))} << (8 * i);
-  }
-  const int size = std::countr_zero(zeros);
-  // Written word by word where it stays, so that no copy of it is made.
-  for (int i = 0; i < kWords; ++i) {
-    StoreWord(bytes_.data() + 8 * i, words[i] & LowBytesOf32(size, i));
-  }
-  size_ = static_cast<std::uint8_t>(size);
+  // Only the first kUsedTextChars bytes matter: the NUL is looked for
+  // there, and a text without one in them is cut there.
+  const auto* text = reinterpret_cast<const char*>(field);
+  const void* end = std::memchr(text, 0, kUsedTextChars);
+  *this = end != nullptr ? std::string_view(text, static_cast<const char*>(end))
+                         : std::string_view(text, kUsedTextChars);
 }
 
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {
@@ -83,7 +64,6 @@ void DecodeUserNumbers(const unsigned char* bytes, UserRecord& record) {
 }
 
 void DecodeUserTexts(const unsigned char* bytes, UserRecord& record) {
-  // Both texts have the 32 bytes SetFromField reads, and more.
   record.name.SetFromField(bytes + kNameOffset);
   record.alias.SetFromField(bytes + kAliasOffset);
 }

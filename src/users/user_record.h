@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 /// Every TriBBS user record is this many bytes; record n (from 1) starts at
@@ -14,40 +15,41 @@ inline constexpr int kUserRecordSize = 256;
 inline constexpr std::size_t kUsedTextChars = 30;
 
 /// A name or alias of a user record: its first kUsedTextChars bytes at most,
-/// kept in place rather than on the heap, with zero bytes after its end so
-/// that it can be read eight bytes at a time (bytes()).  Copied and
-/// compared as a value.
+/// kept in place rather than on the heap.  Copied and compared as a value.
 class RecordText {
  public:
-  /// The bytes with the text's zeros after it: 30 of text and 2 to spare.
-  using Bytes = std::array<char, 32>;
-
   RecordText() = default;
   /// `text`'s first kUsedTextChars bytes.
   explicit RecordText(std::string_view text) { *this = text; }
   RecordText& operator=(std::string_view text);
 
   /// Becomes the text of the record field at `field`: up to its first NUL,
-  /// of which the first kUsedTextChars bytes are kept.  Reads the 32 bytes
-  /// at `field`, which the name and the alias both have in a record, and
-  /// writes the text where it stays.
+  /// of which the first kUsedTextChars bytes are kept.
   void SetFromField(const unsigned char* field);
 
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  /// The text and the zeros after it.
-  const Bytes& bytes() const { return bytes_; }
 
-  bool operator==(const RecordText&) const = default;
+  friend bool operator==(const RecordText& a, const RecordText& b) {
+    return a.view() == b.view();
+  }
   friend bool operator==(const RecordText& a, std::string_view b) {
     return a.view() == b;
   }
 
  private:
-  Bytes bytes_{};
+  std::array<char, kUsedTextChars> bytes_{};
   std::uint8_t size_ = 0;
+};
+
+/// RecordText as the key of a hash table: the hash of its bytes.
+template <>
+struct std::hash<RecordText> {
+  std::size_t operator()(const RecordText& text) const noexcept {
+    return std::hash<std::string_view>{}(text.view());
+  }
 };
 
 /// The fields of a user record that the boards and the exclusion rules use.

@@ -1,4 +1,4 @@
-#include "ranking/user_walk.h"
+#include "ranking/ranking.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +12,11 @@
 #include "testing/config_text.h"
 #include "testing/scratch_dir.h"
 #include "testing/user_file_builder.h"
+#include "users/user_file.h"
 
 namespace {
 
-// The walk with nothing around it.
-struct Unwatched {
-  void Before(std::int32_t) {}
-  bool After() { return false; }
-};
-
-// Every user the walk tells of, as it tells it.
+// Every user the ranking tells of, as it tells it.
 struct Told : LeftOutObserver {
   struct LeftOutUser {
     std::int32_t record;
@@ -38,7 +33,7 @@ struct Told : LeftOutObserver {
   std::vector<LeftOutUser> users;
 };
 
-class UserWalkTest : public ::testing::Test {
+class RankingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.Path("MWORK"));
@@ -46,27 +41,31 @@ class UserWalkTest : public ::testing::Test {
     settings_.securityThreshold = 100;
   }
 
-  // The walk over `users` with the list `list`, told to `observer`.
-  Walk WalkOver(const UserFileBuilder& users, const ConfigReading& reading,
-                LeftOutObserver* observer) {
+  // The boards a walk over `users` ranks with the list `list`, told to
+  // `observer`.
+  RankedBoards WalkOver(const UserFileBuilder& users,
+                        const ConfigReading& reading,
+                        LeftOutObserver* observer) {
     users.WriteTo(dir_.Path("MWORK/USERS.DAT"));
     ModelConsole console;
     UserFile file = OpenUserFile(console, settings_);
-    ExclusionList list(reading);
-    Unwatched pass;
-    return WalkUserFile(console, settings_, list, file, pass, observer);
+    Ranking ranking(console, settings_, reading, observer);
+    for (std::int32_t n = 1; n <= file.recordCount; ++n) {
+      ranking.Take(n, ReadUserRecordBytes(console, file, n));
+    }
+    return ranking.boards();
   }
 
   ScratchDir dir_{"walk"};
   Settings settings_;
 };
 
-// The walk --check makes, with an observer, judges every user and ranks
+// The ranking --check makes, with an observer, judges every user and ranks
 // the boards exactly as the run's, which passes most users over unlooked
 // at; and it tells of each user left out, and only of those.
-TEST_F(UserWalkTest, TheObservedWalkRanksAsTheRunsAndTellsWhoIsLeftOut) {
-  const std::string names[] = {"ANNA", "BOB", "GUEST", "Guest  ok", "SYSOP",
-                               "IVY", ""};
+TEST_F(RankingTest, TheObservedRankingIsTheRunsAndTellsWhoIsLeftOut) {
+  const std::string names[] = {"ANNA",  "BOB", "GUEST", "Guest  ok",
+                               "SYSOP", "IVY", ""};
   std::mt19937 random(28);
   UserFileBuilder users;
   std::vector<TestUser> made;
@@ -81,10 +80,9 @@ TEST_F(UserWalkTest, TheObservedWalkRanksAsTheRunsAndTellsWhoIsLeftOut) {
   const ConfigReading reading =
       ReadConfigBytes(ConfigText{.list = "guest\r\nBob\r\n"}.Text());
   Told told;
-  const Walk run = WalkOver(users, reading, nullptr);
-  const Walk check = WalkOver(users, reading, &told);
-  EXPECT_EQ(check.recordsRead, run.recordsRead);
-  EXPECT_TRUE(check.boards == run.boards);
+  const RankedBoards run = WalkOver(users, reading, nullptr);
+  const RankedBoards check = WalkOver(users, reading, &told);
+  EXPECT_TRUE(check == run);
 
   std::vector<Told::LeftOutUser> expected;
   for (std::size_t i = 0; i < made.size(); ++i) {
