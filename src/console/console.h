@@ -44,11 +44,13 @@ class Console {
   /// disk, the bulletin's write and sync), so that the screen is never
   /// behind the disk.
   virtual void Flush() = 0;
-  /// A moment when the screen may be brought up to date without waiting:
-  /// after a read of many records, which a slow disk makes long.  A frame
-  /// goes out when one is due, as at a key poll.
-  virtual void FrameWhenDue() {}
-  /// True when a key code waits.  Never waits, removes nothing.
+  /// The walk's moment, after each read of the user file (a block of
+  /// records, or one): the console keeps time without waiting.  A frame
+  /// goes out when one is due, and what has been typed since is read: the
+  /// only place the walk's frames and keys come from.
+  virtual void Tick() {}
+  /// True when a key code waits.  Only looks: never waits, reads nothing
+  /// from the terminal, removes nothing.
   virtual bool KeyWaiting() = 0;
   /// Waits for one key code and removes it.  A key without a character
   /// gives 0 and then its PC scan code as the next code.

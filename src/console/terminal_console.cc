@@ -29,14 +29,10 @@ constexpr auto kOfferAgain = std::chrono::milliseconds(10);
 constexpr auto kSequenceWait = std::chrono::milliseconds(50);
 // How often a wait for a key looks for a stop signal.
 constexpr int kKeyWaitSlice = 100;
-// The walk polls for a key once a record, tens of thousands of times a
-// second; the terminal is read at most this often, which no typist can
-// tell from every time.
+// The walk ticks after each block of records it reads, thousands of times
+// a second from the page cache; the terminal is read at most this often,
+// which no typist can tell from every time.
 constexpr auto kKeyReadInterval = std::chrono::milliseconds(1);
-// The clock is read at key polls about this far apart, and at one poll in
-// this many at most.
-constexpr auto kClockReadsApart = std::chrono::microseconds(200);
-constexpr int kMostPollsPerClockRead = 64;
 // The signals are caught first, so that none can end or stop the process
 // while the terminal is in raw mode.  Without a terminal job control is
 // left alone: nothing then needs putting back before a stop.  A run whose
@@ -111,43 +107,30 @@ void TerminalConsole::Flush() {
   Send();
 }
 
-void TerminalConsole::FrameWhenDue() {
+void TerminalConsole::Tick() {
   FollowSignals();
-  if (!Drawing()) return;
+  if (!tty_ || restored_) return;
   const auto now = Clock::now();
-  PaceClockReads(now);
+  if (!InFront()) {
+    // In the background no key is read; keys read before still count.
+    if (now < nextKeyRead_) return;
+    nextKeyRead_ = now + kKeyReadInterval;
+    TakeUpWhenInFront();
+    if (!InFront()) return;
+  }
   SendWhenDue(now);
+  // A key already decoded is the next one whatever came after it.
+  if (!keys_.HasKey() && (now >= nextKeyRead_ || keys_.NeedsMore())) {
+    nextKeyRead_ = now + kKeyReadInterval;
+    TakeTypedBytes();
+  }
+  // A sequence begun is a key to come: it is waited for here, so that an
+  // ESC on the last record is still decided before the walk ends.
+  if (keys_.NeedsMore()) FinishSequence();
 }
 
 bool TerminalConsole::KeyWaiting() {
   FollowSignals();
-  if (!tty_ || restored_) return false;
-  // Between the polls that look at the clock only a key already decoded,
-  // or a sequence begun, is worth a look.
-  if (!keys_.HasKey() && !keys_.NeedsMore() &&
-      ++pollsSinceClock_ < pollsPerClockRead_) {
-    return false;
-  }
-  const auto now = Clock::now();
-  PaceClockReads(now);
-  if (!InFront()) {
-    // In the background no key is read; keys read before still count.
-    if (now >= nextKeyRead_) {
-      nextKeyRead_ = now + kKeyReadInterval;
-      TakeUpWhenInFront();
-    }
-    if (!InFront()) return keys_.HasKey();
-  }
-  // Polled once a record, this is where the walk's frames go out.
-  SendWhenDue(now);
-  // A key already decoded is the next one whatever came after it.
-  if (keys_.HasKey()) return true;
-  if (now < nextKeyRead_ && !keys_.NeedsMore()) return false;
-  nextKeyRead_ = now + kKeyReadInterval;
-  TakeTypedBytes();
-  // A sequence begun is the next key: it is waited for here, so that an
-  // ESC on the last record is still decided before the walk ends.
-  if (!keys_.HasKey() && keys_.NeedsMore()) FinishSequence();
   return keys_.HasKey();
 }
 
@@ -204,24 +187,6 @@ bool TerminalConsole::HoldStops() {
   // that went meanwhile, no SIGHUP told, has hung up before this point.
   if (tty_) tty_->LookForHangUp();
   return HoldStopSignals();
-}
-
-void TerminalConsole::PaceClockReads(Clock::time_point now) {
-  // Polls come a microsecond apart in a walk over a file in the page
-  // cache, and a clock read costs a good part of that; over a slow disk
-  // they come far apart.  The clock is read often enough that frames and
-  // keys are on time either way, and no more often.
-  const auto since = now - lastClockRead_;
-  lastClockRead_ = now;
-  pollsSinceClock_ = 0;
-  if (since < kClockReadsApart / 4) {
-    pollsPerClockRead_ =
-        std::min(pollsPerClockRead_ * 2, kMostPollsPerClockRead);
-  } else if (since > kClockReadsApart * 4) {
-    pollsPerClockRead_ = 1;
-  } else if (since > kClockReadsApart) {
-    pollsPerClockRead_ = std::max(pollsPerClockRead_ / 2, 1);
-  }
 }
 
 void TerminalConsole::TakeTypedBytes() {

@@ -40,7 +40,7 @@ class TerminalConsole : public Console {
   void ClearScreen() override;
   void MoveCursor(int x, int y) override;
   void Flush() override;
-  void FrameWhenDue() override;
+  void Tick() override;
   bool KeyWaiting() override;
   unsigned char NextKey() override;
   void WaitMilliseconds(int n) override;
@@ -89,11 +89,9 @@ class TerminalConsole : public Console {
   /// Writes what is left of the last frame and `frame` after it, waiting
   /// for the terminal to take them.
   void WriteWhole(Frame frame);
-  /// At a key poll: a frame when one is due and the terminal has taken the
+  /// At a tick: a frame when one is due and the terminal has taken the
   /// last one, written as far as the terminal takes it without waiting.
   void SendWhenDue(std::chrono::steady_clock::time_point now);
-  /// At a poll that read the clock: how many polls until the next read.
-  void PaceClockReads(std::chrono::steady_clock::time_point now);
   void TakeTypedBytes();
   /// Waits for the rest of a key's sequence the decoder holds, then
   /// decides it as it stands (a lone ESC is the Escape key).
@@ -118,14 +116,8 @@ class TerminalConsole : public Console {
   std::chrono::steady_clock::time_point nextFrame_{};
   // When the bytes held began a key's sequence that is not complete yet.
   std::optional<std::chrono::steady_clock::time_point> sequenceSince_;
-  // KeyWaiting reads the terminal again no sooner than this.
+  // A tick reads the terminal again no sooner than this.
   std::chrono::steady_clock::time_point nextKeyRead_{};
-  // KeyWaiting reads the clock at one poll in pollsPerClockRead_; the
-  // first poll reads it, so that keys typed ahead count from the first
-  // record on.
-  int pollsPerClockRead_ = 1;
-  int pollsSinceClock_ = 0;
-  std::chrono::steady_clock::time_point lastClockRead_{};
   bool breaking_ = false;
   bool restored_ = false;
   bool endedOnTerminal_ = false;

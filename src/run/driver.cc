@@ -70,7 +70,16 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
     const auto record = static_cast<std::int32_t>(n);
     ShowRecordProgress(progress, record);
-    ranking.Take(record, ReadUserRecordBytes(console, userFile, record));
+    // A record not read ahead is read now, from a disk that may be slow:
+    // the screen shows the walk before the first read, and the screen and
+    // the keys catch up after every read.
+    const unsigned char* bytes = userFile.ahead.Held(record);
+    if (bytes == nullptr) {
+      if (record == 1) console.Flush();
+      bytes = ReadUserRecordBytesFromFile(console, userFile, record);
+      console.Tick();
+    }
+    ranking.Take(record, bytes);
     recordsRead = record;
     // Polled after the last record too: an ESC typed by then still aborts.
     if (PollOperatorKey(console) == KeyAction::FinishNow) break;

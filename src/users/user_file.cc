@@ -166,16 +166,11 @@ const unsigned char* ReadUserRecordBytesFromFile(Console& console,
   if (ahead.bytes.empty()) {
     ahead.bytes.resize(std::size_t{RecordsAhead::kBlockRecords} *
                        kUserRecordSize);
-    // The walk's screen is shown before a slow disk can hold the first
-    // read up; the reads after it wait for no frame.
-    console.Flush();
   }
   if (n >= ahead.oneByOneUntil) {
     const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(
         RecordsAhead::kBlockRecords, std::int64_t{file.recordCount} - n + 1));
     ReadBlock(file, n, count);
-    // After a read that a slow disk made long the screen catches up.
-    console.FrameWhenDue();
     if (ahead.count == count) return ahead.bytes.data();
     ahead.oneByOneUntil = n + count;
   }
