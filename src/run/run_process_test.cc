@@ -588,7 +588,7 @@ TEST_F(RunProcessTest, KeysTypedDuringTheWalkActWithinIt) {
   // machine too busy to type the rest within it, as the session tells,
   // makes a run that shows nothing of the case, which is run again.
   constexpr auto kSequenceWait = std::chrono::milliseconds(50);
-  constexpr int kAttempts = 10;
+  constexpr int kAttempts = 20;
   for (const Keys& keys : cases) {
     SCOPED_TRACE(keys.name);
     for (int attempt = 1;; ++attempt) {

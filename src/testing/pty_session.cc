@@ -280,13 +280,21 @@ bool PtySession::WaitUntilTypedIsRead(std::chrono::milliseconds timeout) {
 
 std::optional<Clock::time_point> PtySession::TypeAndSeeThemCome(
     std::string_view bytes, std::chrono::milliseconds watch) {
+  lastKnownUnread_ = Clock::now();
+  // Put straight into the input queue, where the system lets a process
+  // that is not in the terminal's session (root may), they are there for
+  // the program when the call returns.
+  std::size_t put = 0;
+  while (put < bytes.size() && ioctl(slave_, TIOCSTI, &bytes[put]) == 0) ++put;
+  if (put == bytes.size()) return Clock::now();
+  // Else typed: the terminal takes them in a moment after the write, and
+  // the program may read them at once, so they are looked for without a
+  // pause.
   const int before = QueuedInput();
-  Type(bytes);
-  // The terminal takes them in a moment after the write, and the program
-  // may read them at once: they are looked for without a pause.
+  WriteAll(master_, bytes.substr(put));
   const auto end = Clock::now() + watch;
   while (Clock::now() < end) {
-    if (QueuedInput() >= before + static_cast<int>(bytes.size())) {
+    if (QueuedInput() >= before + static_cast<int>(bytes.size() - put)) {
       return Clock::now();
     }
   }

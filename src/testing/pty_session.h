@@ -79,9 +79,10 @@ class PtySession {
   std::chrono::steady_clock::time_point LastKnownUnread() const {
     return lastKnownUnread_;
   }
-  /// Types bytes while the program runs and watches the terminal take them
-  /// in, for `watch` at most: the moment they were seen waiting for the
-  /// program, by which they had come.  Nothing when they were not seen:
+  /// Types bytes while the program runs, and tells by when they had come
+  /// to the terminal's input queue: put there directly (TIOCSTI, for root),
+  /// they have when the call returns; else typed, the moment they were
+  /// seen waiting there, within `watch`.  Nothing when they were not seen:
   /// the program may have read them first, or they are still on their way.
   std::optional<std::chrono::steady_clock::time_point> TypeAndSeeThemCome(
       std::string_view bytes,
