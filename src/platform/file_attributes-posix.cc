@@ -1,7 +1,6 @@
 #include <acl/libacl.h>
 #include <attr/error_context.h>
 #include <attr/libattr.h>
-#include <dlfcn.h>
 #include <errno.h>
 #include <sys/xattr.h>
 
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "platform/file_attributes.h"
+#include "platform/shared_library.h"
 
 namespace {
 
@@ -52,23 +52,14 @@ struct AttributeLibraries {
   }
 };
 
-template <typename Function>
-void Find(void* library, const char* name, Function& function) {
-  if (library != nullptr) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-  }
-}
-
 const AttributeLibraries& Libraries() {
   static const AttributeLibraries libraries = [] {
-    AttributeLibraries found;
-    // Kept loaded until the process ends.
-    void* acl = ::dlopen(kAclLibrary, RTLD_NOW | RTLD_LOCAL);
-    void* attr = ::dlopen(kAttrLibrary, RTLD_NOW | RTLD_LOCAL);
-    Find(acl, "perm_copy_fd", found.permCopyFd);
-    Find(attr, "attr_copy_fd", found.attrCopyFd);
-    Find(attr, "attr_copy_action", found.attrCopyAction);
-    return found;
+    const SharedLibrary acl(kAclLibrary);
+    const SharedLibrary attr(kAttrLibrary);
+    return AttributeLibraries{
+        acl.Find<decltype(::perm_copy_fd)>("perm_copy_fd"),
+        attr.Find<decltype(::attr_copy_fd)>("attr_copy_fd"),
+        attr.Find<decltype(::attr_copy_action)>("attr_copy_action")};
   }();
   return libraries;
 }

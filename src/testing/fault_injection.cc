@@ -88,6 +88,9 @@ std::vector<std::string> FaultInjection::Environment() const {
   if (faults_.failReservation > 0) {
     add("FAULT_SHIM_RESERVE_FAIL", std::to_string(faults_.failReservation));
   }
+  if (faults_.missingLibrary != nullptr) {
+    add("FAULT_SHIM_NO_LIBRARY", faults_.missingLibrary);
+  }
   return words;
 }
 

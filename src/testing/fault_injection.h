@@ -58,6 +58,9 @@ struct Faults {
   /// The reservation of room (fallocate, posix_fallocate) of this number,
   /// from 1 and from the start of the run, fails with ENOSPC.  0: none.
   int failReservation = 0;
+  /// The shared library of this name cannot be loaded (dlopen), as where
+  /// it is not installed; null: every library loads.
+  const char* missingLibrary = nullptr;
 };
 
 /// The program under test with the fault shim preloaded (fault_shim.cc):

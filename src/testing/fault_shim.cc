@@ -42,6 +42,8 @@
 //                               SIGKILL instead
 //   FAULT_SHIM_RESERVE_FAIL=K   the K-th fallocate or posix_fallocate, from
 //                               the start of the run, fails with ENOSPC
+//   FAULT_SHIM_NO_LIBRARY=NAME  dlopen(3) of NAME fails, as where that
+//                               library is not installed
 //
 // The failing allocator stands in for the C library's own, which it calls
 // under its other names; it cannot serve a sanitizer's build, whose
@@ -402,6 +404,16 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size,
   }
   static const FsetxattrFn real = Real<FsetxattrFn>("fsetxattr");
   return real(fd, name, value, size, flags);
+}
+
+void* dlopen(const char* file, int flags) {
+  const char* missing = ::getenv("FAULT_SHIM_NO_LIBRARY");
+  if (missing != nullptr && file != nullptr && ::strcmp(file, missing) == 0) {
+    return nullptr;
+  }
+  using DlopenFn = void* (*)(const char*, int);
+  static const DlopenFn real = Real<DlopenFn>("dlopen");
+  return real(file, flags);
 }
 
 int close(int fd) {

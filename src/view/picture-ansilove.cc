@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shared_library.h"
 #include "view/picture.h"
 
 namespace {
@@ -14,16 +15,49 @@ std::size_t TotalRows(const Display& display) {
   return rows;
 }
 
+// libansilove, and through libgd some fifty libraries more, loaded only
+// for a picture: the other modes and the pager start without them.
+constexpr char kAnsiloveLibrary[] = "libansilove.so.1";
+
+struct Ansilove {
+  decltype(::ansilove_init)* init = nullptr;
+  decltype(::ansilove_binary)* binary = nullptr;
+  decltype(::ansilove_error)* error = nullptr;
+  decltype(::ansilove_clean)* clean = nullptr;
+  // Why it could not be loaded, when it could not.
+  std::string missing;
+};
+
+const Ansilove& Library() {
+  static const Ansilove ansilove = [] {
+    const SharedLibrary library(kAnsiloveLibrary);
+    Ansilove found{library.Find<decltype(::ansilove_init)>("ansilove_init"),
+                   library.Find<decltype(::ansilove_binary)>("ansilove_binary"),
+                   library.Find<decltype(::ansilove_error)>("ansilove_error"),
+                   library.Find<decltype(::ansilove_clean)>("ansilove_clean"),
+                   {}};
+    if (!library.loaded()) {
+      found.missing = library.error();
+    } else if (!found.init || !found.binary || !found.error || !found.clean) {
+      found.missing = std::string(kAnsiloveLibrary) + " lacks a function";
+    }
+    return found;
+  }();
+  return ansilove;
+}
+
 // Frees what libansilove made, on every way out.
 class AnsiloveContext {
  public:
-  AnsiloveContext() { ansilove_init(&ctx_, &options_); }
+  explicit AnsiloveContext(const Ansilove& ansilove) : ansilove_(ansilove) {
+    ansilove_.init(&ctx_, &options_);
+  }
   ~AnsiloveContext() {
     // The screen bytes are ours, not a file libansilove mapped.
     ctx_.buffer = nullptr;
     ctx_.maplen = 0;
     ctx_.length = 0;
-    ansilove_clean(&ctx_);
+    ansilove_.clean(&ctx_);
   }
   AnsiloveContext(const AnsiloveContext&) = delete;
   AnsiloveContext& operator=(const AnsiloveContext&) = delete;
@@ -32,6 +66,7 @@ class AnsiloveContext {
   ansilove_options& options() { return options_; }
 
  private:
+  const Ansilove& ansilove_;
   ansilove_ctx ctx_{};
   ansilove_options options_{};
 };
@@ -67,8 +102,15 @@ Picture DisplayPng(const Display& display) {
                     " rows, more than a picture holds (" +
                     std::to_string(kMaxPictureRows) + ")"};
   }
+  const Ansilove& ansilove = Library();
+  if (!ansilove.missing.empty()) {
+    return {"",
+            "pictures need libansilove (Debian's libansilove1), which "
+            "could not be loaded: " +
+                ansilove.missing};
+  }
   std::string screen = BinaryScreen(display);
-  AnsiloveContext context;
+  AnsiloveContext context(ansilove);
   ansilove_ctx& ctx = context.ctx();
   ansilove_options& options = context.options();
   ctx.buffer = reinterpret_cast<std::uint8_t*>(screen.data());
@@ -76,9 +118,9 @@ Picture DisplayPng(const Display& display) {
   options.font = ANSILOVE_FONT_CP437;
   options.bits = 9;
   options.columns = static_cast<std::int16_t>(DisplayPage::kColumns);
-  if (ansilove_binary(&ctx, &options) != 0 || ctx.png.buffer == nullptr ||
+  if (ansilove.binary(&ctx, &options) != 0 || ctx.png.buffer == nullptr ||
       ctx.png.length <= 0) {
-    const char* why = ansilove_error(&ctx);
+    const char* why = ansilove.error(&ctx);
     return {"", std::string("the picture could not be drawn: ") +
                     (why != nullptr ? why : "libansilove failed")};
   }

@@ -793,6 +793,51 @@ TEST(ViewPagerTest, APictureIsNotSentToTheTerminal) {
       << session.standardError();
 }
 
+// The libraries a process has mapped, as /proc/PID/maps names them.
+std::string MappedFiles(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  return std::string(std::istreambuf_iterator<char>(maps), {});
+}
+
+// libansilove, and the fifty libraries of images and fonts it brings, are
+// loaded for a picture alone: the pager runs without them, and where the
+// library is not installed a picture says what to install and the other
+// modes are not hindered.
+TEST(ViewFilesTest, ThePictureLibraryIsLoadedForAPictureAlone) {
+  const GeneratedBulletin bulletin;
+  const int total = static_cast<int>(ExpectedBulletinRows().size());
+  PtySession session;
+  session.Start(Viewer({bulletin.path()}));
+  ASSERT_TRUE(WaitForRow(session, kBulletinPageOneRows + 1,
+                         PagerPrompt(1, kBulletinPageOneRows, total)))
+      << session.terminal().Text();
+  const std::string mapped = MappedFiles(session.pid());
+  EXPECT_NE(mapped.find("libc.so"), std::string::npos) << mapped;
+  EXPECT_EQ(mapped.find("libansilove"), std::string::npos) << mapped;
+  EXPECT_EQ(mapped.find("libgd"), std::string::npos) << mapped;
+  session.Type("q");
+  EXPECT_EQ(session.WaitForExit(), 0);
+
+  ScratchDir dir{"view-no-ansilove"};
+  FaultInjection faults({.missingLibrary = "libansilove.so.1"});
+  const std::string picture = dir.Path("top15.png");
+  const ProcessResult png = RunHeadlessRestricted(
+      Viewer({"--png", "-o", picture, bulletin.path()}), faults.Restriction());
+  EXPECT_EQ(png.exitCode, 2);
+  EXPECT_TRUE(png.standardError.starts_with(
+      "vandrell-view: " + bulletin.path() +
+      ": pictures need libansilove (Debian's libansilove1), which could not "
+      "be loaded: "))
+      << png.standardError;
+  EXPECT_TRUE(EntriesOf(dir.path()).empty());
+  const std::string text = dir.Path("top15.txt");
+  const ProcessResult page = RunHeadlessRestricted(
+      Viewer({"--text", "-o", text, bulletin.path()}), faults.Restriction());
+  EXPECT_EQ(page.exitCode, 0) << page.standardError;
+  EXPECT_EQ(ReadFile(text),
+            TextOfPages(ExpectedBulletinRows(), kBulletinPageOneRows));
+}
+
 struct CommandLineCase {
   std::vector<std::string> arguments;
   const char* says;
