@@ -9,7 +9,7 @@
 #include "bulletin/bulletin.h"
 #include "config/config_reading.h"
 #include "config/config_traps.h"
-#include "config/exit_codes.h"
+#include "config/exit_code_table.h"
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "config/settings.h"

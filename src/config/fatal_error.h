@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "console/console.h"
+#include "console/exit_codes.h"
 
 /// The six conditions that end a run with a report of their own.  The
 /// number is the code the report shows and the exit code, but for
@@ -20,7 +21,8 @@ enum class FatalError {
 
 /// The exit code the report of `code` ends the process with.
 constexpr int FatalExitCode(FatalError code) {
-  return code == FatalError::BulletinNotCreated ? 2 : static_cast<int>(code);
+  return code == FatalError::BulletinNotCreated ? kExitUnusableFile
+                                                : static_cast<int>(code);
 }
 
 /// Writes the report of `code` where the cursor stands and ends the run by

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "config/exit_codes.h"
+#include "config/exit_code_table.h"
 #include "console/colour.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"

@@ -5,13 +5,7 @@
 #include <string_view>
 
 #include "console/console.h"
-
-/// Failure number of a read that returned fewer bytes than asked for, and
-/// the exit code of every read that fails with a number already taken.
-inline constexpr int kShortReadFailure = 100;
-/// Failure number of a write that the disk took only in part, and the exit
-/// code of every write that fails with a number already taken.
-inline constexpr int kDiskFullFailure = 101;
+#include "console/exit_codes.h"
 
 /// Which way the failed operation went: reading the user file or the
 /// configuration file, or writing the bulletin.

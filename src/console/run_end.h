@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "console/exit_codes.h"
+
 /// Thrown wherever a run ends before its normal finish (a fatal report, the
 /// time-out, ESC, Ctrl-C, a runtime failure, a notice after the bulletin is
 /// in place) and caught only in main, so
@@ -20,17 +22,5 @@ struct RunEnd {
   /// `notice` it is a warning.
   std::string reason{};
 };
-
-// The exit codes of the ways a run ends that are not reports of their own:
-// a fatal report ends with its error's code (fatal_error.h), a runtime
-// failure with its number (runtime_failure.h).
-
-/// The bulletin was written: all users read, or SPACE pressed.
-inline constexpr int kExitBulletinWritten = 0;
-/// The user file stayed locked by the BBS ("Timed Out!").
-inline constexpr int kExitTimedOut = 1;
-/// ESC, Ctrl-C, or the process was told to stop (SIGTERM, SIGHUP,
-/// SIGQUIT) before the point of no return.
-inline constexpr int kExitAborted = 255;
 
 #endif  // VANDRELL_CONSOLE_RUN_END_H_

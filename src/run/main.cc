@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/config_check.h"
-#include "config/exit_codes.h"
+#include "config/exit_code_table.h"
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "console/program_name.h"

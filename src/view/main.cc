@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/exit_codes.h"
 #include "console/locale_glyphs.h"
 #include "console/program_name.h"
 #include "console/tty.h"
@@ -25,11 +26,6 @@
 #include "view/view_options.h"
 
 namespace {
-
-// Exit statuses.
-constexpr int kWrongCommandLine = 1;
-constexpr int kFileFailed = 2;
-constexpr int kInterrupted = 130;
 
 // --help: the usage, the modes from their table, the other options.
 std::string Help() {
@@ -69,7 +65,7 @@ int Fail(int code, const std::string& what) {
 }
 
 int FailedStandardOutput(int error) {
-  return Fail(kFileFailed,
+  return Fail(kViewFileFailed,
               "writing standard output: " + std::string(strerror(error)));
 }
 
@@ -83,9 +79,9 @@ int Deliver(const ViewOptions& options, const WalkedPath& input,
   }
   WalkedPath output = WalkToOutput(options.output);
   if (IsFileAt(output, input)) {
-    return Fail(kFileFailed, "writing " + output.path + ": it is the display " +
-                                 "file " + options.displayFile +
-                                 ", which it cannot replace");
+    return Fail(kViewFileFailed,
+                "writing " + output.path + ": it is the display " + "file " +
+                    options.displayFile + ", which it cannot replace");
   }
   const ReplaceResult result = ReplaceFile(std::move(output), bytes);
   if (result.outcome == ReplaceOutcome::Replaced) return 0;
@@ -99,7 +95,7 @@ int Deliver(const ViewOptions& options, const WalkedPath& input,
                                "catches up may bring the old one back");
     return 0;
   }
-  return Fail(kFileFailed, failed);
+  return Fail(kViewFileFailed, failed);
 }
 
 // Pages the display on this terminal when both standard input and
@@ -119,7 +115,7 @@ bool TryPagingOnTerminal(const ViewOptions& options, const Display& display,
   tty->Restore();
   ReleaseJobSignals();
   ReleaseStopSignals();
-  exitCode = end == PagerEnd::Interrupted ? kInterrupted : 0;
+  exitCode = end == PagerEnd::Interrupted ? kViewInterrupted : 0;
   return true;
 }
 
@@ -128,17 +124,17 @@ int View(const ViewOptions& options) {
   WalkedPath input = WalkPath(path, PathSyntax::Linux, PathUse::Read);
   const WholeFile file = ReadWholeFile(input, kMaxDisplayBytes);
   if (file.openError != 0) {
-    return Fail(kFileFailed, path + ": " + file.openAnswer);
+    return Fail(kViewFileFailed, path + ": " + file.openAnswer);
   }
   if (file.readError == EFBIG) {
-    return Fail(kFileFailed,
+    return Fail(kViewFileFailed,
                 path + ": larger than " +
                     std::to_string(kMaxDisplayBytes / (1024 * 1024)) +
                     " MiB, which no display file is");
   }
   if (file.readError != 0 || file.closeError != 0) {
     const int error = file.readError != 0 ? file.readError : file.closeError;
-    return Fail(kFileFailed, "reading " + path + ": " + strerror(error));
+    return Fail(kViewFileFailed, "reading " + path + ": " + strerror(error));
   }
   const Display display = ReadDisplay(file.bytes);
 
@@ -152,7 +148,7 @@ int View(const ViewOptions& options) {
   if (mode.terminal == TerminalUse::Refused && options.output.empty() &&
       StandardOutputIsATerminal()) {
     return Fail(
-        kWrongCommandLine,
+        kViewWrongCommandLine,
         std::string(mode.what) + " is not for the terminal: give -o FILE");
   }
   const std::string title =
@@ -167,7 +163,7 @@ int View(const ViewOptions& options) {
   }
   const Rendered rendered = mode.render(display, {glyphs, title});
   if (!rendered.error.empty()) {
-    return Fail(kFileFailed, path + ": " + rendered.error);
+    return Fail(kViewFileFailed, path + ": " + rendered.error);
   }
   return Deliver(options, input, rendered.bytes);
 }
@@ -186,7 +182,7 @@ int main(int argc, char** argv) {
   const ParsedViewCommandLine parsed = ParseViewCommandLine(arguments);
   if (!parsed.error.empty()) {
     WriteStandardErrorLine(kProgram, ErrorLevel::Error, parsed.error);
-    return Fail(kWrongCommandLine, "Try 'vandrell-view --help' for more.");
+    return Fail(kViewWrongCommandLine, "Try 'vandrell-view --help' for more.");
   }
   if (parsed.options.help) {
     Say(stdout, Help());

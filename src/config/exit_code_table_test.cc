@@ -1,7 +1,7 @@
 // The exit codes as the sysop reads them: the README's table, the man
 // page's EXIT STATUS and the systemd unit's list of the codes it does not
 // try again, each held against the program's own table.
-#include "config/exit_codes.h"
+#include "config/exit_code_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "config/exit_codes.h"
+#include "config/exit_code_table.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,10 @@
-#ifndef VANDRELL_CONFIG_EXIT_CODES_H_
-#define VANDRELL_CONFIG_EXIT_CODES_H_
+#ifndef VANDRELL_CONFIG_EXIT_CODE_TABLE_H_
+#define VANDRELL_CONFIG_EXIT_CODE_TABLE_H_
 
 #include <span>
 #include <string_view>
+
+#include "console/exit_codes.h"
 
 /// Who ends with an exit code of the table.
 enum class ExitUse {
@@ -27,10 +29,6 @@ struct ExitCodeMeaning {
   std::string_view meaning;
 };
 
-/// --check: a run would succeed, but the configuration file holds
-/// something that is probably not what the sysop meant.
-inline constexpr int kExitCheckWarnings = 7;
-
 /// Every exit code of the program's own, in rising order.  Any other exit
 /// code is the system's error number of an unexpected failure.  --help,
 /// the runtime failure's choice of its exit code and --check are made from
@@ -42,4 +40,4 @@ std::span<const ExitCodeMeaning> ExitCodes();
 /// failure may not end with.
 bool IsOwnExitCode(int code);
 
-#endif  // VANDRELL_CONFIG_EXIT_CODES_H_
+#endif  // VANDRELL_CONFIG_EXIT_CODE_TABLE_H_
