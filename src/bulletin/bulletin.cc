@@ -131,14 +131,14 @@ void AppendPage(std::string& out, const Settings& s,
 }  // namespace
 
 std::string FailureWords(const ReplaceResult& result) {
-  return FailureWords(result, AbsolutePath(result.file));
+  return FailureWords(result, AbsolutePath(result.path));
 }
 
 std::string BulletinFailureWords(const Settings& settings,
                                  const ReplaceResult& result) {
   // Such a name is never looked up, so no system call has an answer.
   if (!SplitDosPath(settings.bulletinPath)) {
-    return settings.bulletinPath + ": " + result.answer;
+    return settings.bulletinPath + ": " + FailureAnswer(result);
   }
   return FailureWords(result);
 }
@@ -186,13 +186,13 @@ namespace {
   }
   if (result.refused) {
     ReportRuntimeFailure(console, FailedIo::Writing, result.error,
-                         FailureWords(result, result.file),
+                         FailureWords(result, result.path),
                          FailureWords(result));
   }
   ReportFileFailure(
       console, FailedIo::Writing,
       result.diskFull || result.attributeLost ? kDiskFullFailure : result.error,
-      result.step, result.file, FailureAnswer(result));
+      result.step, result.path, FailureAnswer(result));
 }
 
 // What the boards' file would overwrite that the run must not: the
@@ -314,7 +314,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   console.EndLine();
   if (notFlushed) {
     // Not a failure of the run: the new files are what readers see.
-    std::string what = notFlushed->step + " " + notFlushed->file +
+    std::string what = notFlushed->step + " " + notFlushed->path +
                        " failed: " + FailureAnswer(*notFlushed) + ".";
     what[0] = AsciiUpper(what[0]);
     console.SetColour(colour::kLightGrey);

@@ -75,14 +75,14 @@ class Account {
 
 // What the run's end that a stage threw looks like in the account: its
 // report as the screen shows it, and its reason.
-struct Failure {
+struct StageEnd {
   RunEnd end;
   std::string report;
 };
 
 // Runs `stage` on a cleared screen; a failure is kept as the run would end.
 template <typename Stage>
-bool Try(CheckConsole& console, std::optional<Failure>& failure,
+bool Try(CheckConsole& console, std::optional<StageEnd>& failure,
          const LocaleGlyphs& glyphs, Stage stage) {
   if (failure) return false;
   console.ClearScreen();
@@ -90,7 +90,7 @@ bool Try(CheckConsole& console, std::optional<Failure>& failure,
     stage();
     return true;
   } catch (RunEnd& end) {
-    failure = Failure{std::move(end), console.screen().Text(glyphs)};
+    failure = StageEnd{std::move(end), console.screen().Text(glyphs)};
     return false;
   }
 }
@@ -356,7 +356,7 @@ void TellList(Account& account, const ConfigReading& reading,
   ListUsers(account, "left out by name", leftOut.byName);
 }
 
-int Verdict(Account& account, const std::optional<Failure>& failure,
+int Verdict(Account& account, const std::optional<StageEnd>& failure,
             const std::vector<std::string>& warnings) {
   if (!warnings.empty()) {
     account.Line();
@@ -392,7 +392,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
                        const LocaleGlyphs& glyphs, std::string& out) {
   Account account(glyphs);
   CheckConsole console;
-  std::optional<Failure> failure;
+  std::optional<StageEnd> failure;
   std::vector<std::string> warnings;
   Settings settings;
   std::optional<ConfigReading> reading;

@@ -600,7 +600,7 @@ class Walker {
   // refused only once the link's destination has been judged: that it is
   // not the controller's own is the better reason.
   int linkDepth_ = 0;
-  std::optional<PathStop> deferred_;
+  std::optional<Failure> deferred_;
   WalkedPath result_;
 };
 
@@ -613,22 +613,18 @@ bool Walker::Stop(int error, std::string step, std::string place,
     deferred_.reset();
     return false;
   }
-  PathStop stop;
-  stop.error = error;
-  stop.step = std::move(step);
-  stop.place = std::move(place);
-  stop.answer = answer.empty() ? std::strerror(error) : std::move(answer);
-  result_.stop = std::move(stop);
+  result_.stop = Failure{.error = error,
+                         .step = std::move(step),
+                         .path = std::move(place),
+                         .answer = std::move(answer)};
   return false;
 }
 
 bool Walker::Refuse(std::string place, std::string answer) {
-  PathStop stop;
-  stop.error = EINVAL;
-  stop.refused = true;
-  stop.place = std::move(place);
-  stop.answer = std::move(answer);
-  result_.stop = std::move(stop);
+  result_.stop = Failure{.error = EINVAL,
+                         .path = std::move(place),
+                         .answer = std::move(answer),
+                         .refused = true};
   return false;
 }
 
@@ -793,11 +789,11 @@ bool Walker::Step(const std::string& component, bool given, bool end,
     if (error == ENOENT && end && use_ == PathUse::Replace) {
       return NewName(name, arrival);
     }
-    std::string answer = std::strerror(error);
+    std::string answer = SystemAnswer(error);
     if (error == ENOENT && listError_ != 0) {
       answer += "; " + AbsolutePath(path_) +
                 " cannot be listed to look for it in another letter case: " +
-                std::strerror(listError_);
+                SystemAnswer(listError_);
     }
     const char* step = !end                       ? "opening the directory"
                        : use_ == PathUse::Replace ? "creating"
@@ -1042,10 +1038,10 @@ bool Walker::Finish(struct stat info, int entryFd, const std::string& name,
   if (!S_ISDIR(info.st_mode) && info.st_nlink > 1) {
     const Controllers writers = DirectoryWriters(dir_.fd(), dirInfo_, path_);
     if (!writers.empty()) {
-      PathStop refused;
+      Failure refused;
       refused.error = EINVAL;
       refused.refused = true;
-      refused.place = at;
+      refused.path = at;
       refused.answer = "has " + std::to_string(info.st_nlink) + " names, and " +
                        OriginWords(writers.all().front()) +
                        ", who could have linked any file there; a file with "
@@ -1058,10 +1054,10 @@ bool Walker::Finish(struct stat info, int entryFd, const std::string& name,
   }
   for (const Controller& c : controllers.all()) {
     if (!Could(c, info, kWrite, memberships_, fileAcl)) {
-      PathStop refused;
+      Failure refused;
       refused.error = EINVAL;
       refused.refused = true;
-      refused.place = at;
+      refused.path = at;
       refused.answer =
           "is a file of " + OwnerWords(info.st_uid) + " that " +
           MayNot(c, "write") + ", and " + OriginWords(c) +
@@ -1224,16 +1220,17 @@ WalkedPath Walker::Run(std::string_view path) {
 
 }  // namespace
 
-std::string StopWords(const PathStop& stop) {
-  if (stop.place.empty()) return stop.answer;
-  return AbsolutePath(stop.place) + (stop.refused ? " " : ": ") + stop.answer;
+std::string StopWords(const Failure& stop) {
+  if (stop.path.empty()) return FailureAnswer(stop);
+  return AbsolutePath(stop.path) + (stop.refused ? " " : ": ") +
+         FailureAnswer(stop);
 }
 
 std::string StopAnswer(const WalkedPath& walked) {
-  const PathStop& stop = *walked.stop;
-  if (!stop.refused && !stop.place.empty() &&
-      AbsolutePath(stop.place) == AbsolutePath(walked.spelled)) {
-    return stop.answer;
+  const Failure& stop = *walked.stop;
+  if (!stop.refused && !stop.path.empty() &&
+      AbsolutePath(stop.path) == AbsolutePath(walked.spelled)) {
+    return FailureAnswer(stop);
   }
   return StopWords(stop);
 }
@@ -1251,12 +1248,8 @@ WalkedPath WalkToOutput(std::string_view path) {
   output.named = true;
   struct stat file {};
   if (::fstat(STDOUT_FILENO, &file) != 0) {
-    PathStop stop;
-    stop.error = errno;
-    stop.step = "writing";
-    stop.place = output.path;
-    stop.answer = std::strerror(errno);
-    output.stop = std::move(stop);
+    output.stop =
+        Failure{.error = errno, .step = "writing", .path = output.path};
     return output;
   }
   output.descriptor = STDOUT_FILENO;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/file_handle.h"
 
 // The status the system gives of a directory entry.
@@ -32,31 +33,10 @@ enum class PathUse {
   Replace,
 };
 
-/// Why a walk did not end at its file.
-struct PathStop {
-  /// The system's error number (ENOENT, ENOTDIR, EACCES, ELOOP ...), or
-  /// EINVAL for a step the walk refuses.
-  int error = 0;
-  /// The walk refused a step: another user could have chosen it (see
-  /// WalkPath).  `answer` then says what the step is and how to mend it,
-  /// as words that follow the place: "is a link of user nobody to a file
-  /// of root: make the link yours (chown -h) or name the file itself".
-  bool refused = false;
-  /// What the walk was doing there, in plain words ("opening the
-  /// directory", "creating"), for a replacement's message.
-  std::string step;
-  /// The entry where it stopped, as found on disk; empty when the name
-  /// means nothing on Linux (a drive letter), which `answer` then says.
-  std::string place;
-  /// The system's words (strerror) for `error`, with anything more that
-  /// tells why, or the refusal's words.
-  std::string answer;
-};
-
-/// "<place>: <answer>", or "<place> <answer>" for a refused step, or the
-/// answer alone when there is no place: why the walk stopped, with the
-/// place whole (AbsolutePath), for standard error.
-std::string StopWords(const PathStop& stop);
+/// "<path>: <answer>", or "<path> <answer>" for a refused step, or the
+/// answer alone when there is no path: why the walk stopped, with the path
+/// whole (AbsolutePath), for standard error.
+std::string StopWords(const Failure& stop);
 
 struct WalkedPath;
 
@@ -103,7 +83,8 @@ struct WalkedPath {
   /// PathUse::Replace: the path names a descriptor this process was given
   /// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), which is written as it
   /// stands; -1 otherwise.  Its own descriptors, all close-on-exec, are
-  /// none of these: naming one fails with EBADF.  `entry` is the status of its file.
+  /// none of these: naming one fails with EBADF.  `entry` is the status of its
+  /// file.
   int descriptor = -1;
   /// PathUse::Replace: the entry is /proc's link to an open pipe, socket
   /// or other file of another process that has no path: opened through the
@@ -115,9 +96,9 @@ struct WalkedPath {
   bool stickyKeepsEntry = false;
   /// PathUse::Replace: why the existing entry must not be written where it
   /// stands, should it have to be (see WalkPath); a refused step.
-  std::optional<PathStop> notInPlace;
+  std::optional<Failure> notInPlace;
   /// Why the walk did not end at its file; empty when it did.
-  std::optional<PathStop> stop;
+  std::optional<Failure> stop;
 
   bool ended() const { return !stop; }
   /// Nothing of that name: the walk stopped without refusing a step and

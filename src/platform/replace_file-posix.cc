@@ -17,19 +17,6 @@
 
 namespace {
 
-ReplaceResult Failure(ReplaceOutcome outcome, int error, std::string step,
-                      const std::string& file) {
-  ReplaceResult result;
-  result.outcome = outcome;
-  result.error = error;
-  // No room on the device, in the user's quota or below the file-size
-  // limit: each is the disk taking fewer bytes than it was handed.
-  result.diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
-  result.step = std::move(step);
-  result.file = file;
-  return result;
-}
-
 // Hands all of `bytes` to the file, going on after interrupted and partial
 // writes, and waiting where a descriptor that does not block (a pipe a
 // parent made so) is full.  A write that takes nothing at all means the
@@ -45,11 +32,12 @@ ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
     if (n < 0) {
-      return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing",
+                            file);
     }
     if (n == 0) {
       ReplaceResult result =
-          Failure(ReplaceOutcome::WriteFailed, 0, "writing", file);
+          ReplaceFailure(ReplaceOutcome::WriteFailed, 0, "writing", file);
       result.diskFull = true;
       return result;
     }
@@ -81,7 +69,8 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
     pollfd ready{fd, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, kWhileWaitingSlice);
     if (polled < 0 && errno != EINTR) {
-      return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing",
+                            file);
     }
     if (polled <= 0) {
       if (waiting) waiting();
@@ -95,11 +84,12 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
       continue;
     }
     if (n < 0) {
-      return Failure(ReplaceOutcome::WriteFailed, errno, "writing", file);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing",
+                            file);
     }
     if (n == 0) {
       ReplaceResult result =
-          Failure(ReplaceOutcome::WriteFailed, 0, "writing", file);
+          ReplaceFailure(ReplaceOutcome::WriteFailed, 0, "writing", file);
       result.diskFull = true;
       return result;
     }
@@ -150,7 +140,7 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
                                bool roomKept) {
   struct stat before {};
   if (::fstat(handle.fd(), &before) != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "writing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing", path);
   }
   const off_t size = static_cast<off_t>(bytes.size());
   if (size > 0 && !roomKept) {
@@ -161,21 +151,21 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
           ::ftruncate(handle.fd(), before.st_size) != 0) {
         // The failure to reserve is what the run reports.
       }
-      return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
-                     path);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
+                            "making room for", path);
     }
   }
   ReplaceResult result = WriteAll(handle.fd(), bytes, write, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::ftruncate(handle.fd(), size) != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "cutting to length",
-                   path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno,
+                          "cutting to length", path);
   }
   if (::fsync(handle.fd()) != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
   if (const int error = handle.Close(); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "closing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "closing", path);
   }
   return {};
 }
@@ -210,8 +200,8 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
                            const struct stat& old, int to,
                            const std::string& path) {
   if (const int error = TakeOwnerAndMode(to, old); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "setting the mode of",
-                   path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
+                          "setting the mode of", path);
   }
   FileHandle from(
       ::openat(dirFd, name.c_str(),
@@ -231,27 +221,29 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
   }
   const AttributeFailure failure = CarryOverAttributes(from.fd(), to);
   if (failure.error == 0) return {};
-  ReplaceResult result =
-      Failure(ReplaceOutcome::WriteFailed, failure.error,
-              failure.name == "system.posix_acl_access"
-                  ? std::string("carrying over the ACL of")
-                  : "carrying over the attribute " + failure.name + " of",
-              path);
+  ReplaceResult result = ReplaceFailure(
+      ReplaceOutcome::WriteFailed, failure.error,
+      failure.name == "system.posix_acl_access"
+          ? std::string("carrying over the ACL of")
+          : "carrying over the attribute " + failure.name + " of",
+      path);
   result.attributeLost = true;
   return result;
 }
 
 }  // namespace
 
-std::string FailureAnswer(const ReplaceResult& result) {
-  if (!result.answer.empty()) return result.answer;
-  if (result.error == 0) return "the disk took only part of the bytes";
-  return std::strerror(result.error);
-}
-
-std::string FailureWords(const ReplaceResult& result, const std::string& file) {
-  if (result.refused) return file + " " + result.answer;
-  return result.step + " " + file + ": " + FailureAnswer(result);
+ReplaceResult ReplaceFailure(ReplaceOutcome outcome, int error,
+                             std::string step, std::string path) {
+  ReplaceResult result;
+  result.outcome = outcome;
+  result.error = error;
+  result.step = std::move(step);
+  result.path = std::move(path);
+  // No room on the device, in the user's quota or below the file-size
+  // limit: each is the disk taking fewer bytes than it was handed.
+  result.diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  return result;
 }
 
 WriteCall SystemWrite() {
@@ -268,8 +260,8 @@ FileReplacement::FileReplacement(ReplacePlan plan, std::string_view bytes,
       write_(write),
       preparation_(preparation) {
   result_ = Prepare();
-  if (result_.file.empty() && !plan_.target.path.empty()) {
-    result_.file = plan_.target.path;
+  if (result_.path.empty() && !plan_.target.path.empty()) {
+    result_.path = plan_.target.path;
   }
 }
 
@@ -319,12 +311,13 @@ ReplaceResult FileReplacement::FillNewFile(bool& cannotName) {
   }
   if (preparation_ == Preparation::Rehearsal) return {};
   if (::fsync(temporary_.fd()) != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
   if (const int error = temporary_.Name(); error != 0) {
     cannotName = error == TemporaryFile::kCannotName;
-    return Failure(ReplaceOutcome::WriteFailed, cannotName ? EPERM : error,
-                   "naming a new file beside", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                          cannotName ? EPERM : error,
+                          "naming a new file beside", path);
   }
   return {};
 }
@@ -347,8 +340,8 @@ ReplaceResult FileReplacement::Reserve() {
                              : ::lseek(fd, 0, SEEK_CUR);
     const int error = offset < 0 ? 0 : ReserveKeepingSize(fd, offset, size);
     if (error > 0) {
-      return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
-                     path);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
+                            "making room for", path);
     }
     return {};
   }
@@ -360,7 +353,8 @@ ReplaceResult FileReplacement::Reserve() {
   if (error == 0) roomKept_ = true;
   if (error > 0) {
     handle_.Close();
-    return Failure(ReplaceOutcome::WriteFailed, error, "making room for", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "making room for",
+                          path);
   }
   return {};
 }
@@ -378,16 +372,19 @@ ReplaceResult FileReplacement::OpenInPlace(FileHandle& handle) const {
   handle =
       FileHandle(::openat(target.directory.fd(), target.name.c_str(), flags));
   if (!handle.is_open()) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+    return ReplaceFailure(ReplaceOutcome::CannotCreate, errno, "creating",
+                          path);
   }
   struct stat opened {};
   if (::fstat(handle.fd(), &opened) != 0) {
-    return Failure(ReplaceOutcome::CannotCreate, errno, "creating", path);
+    return ReplaceFailure(ReplaceOutcome::CannotCreate, errno, "creating",
+                          path);
   }
   if (opened.st_dev != target.entry->st_dev ||
       opened.st_ino != target.entry->st_ino) {
     handle.Close();
-    return Failure(ReplaceOutcome::CannotCreate, EAGAIN, "creating", path);
+    return ReplaceFailure(ReplaceOutcome::CannotCreate, EAGAIN, "creating",
+                          path);
   }
   return {};
 }
@@ -423,8 +420,8 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
     }
   }
   if (error > 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "making room for",
-                   target.path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "making room for",
+                          target.path);
   }
   return {};
 }
@@ -438,23 +435,24 @@ ReplaceResult FileReplacement::Commit(const WhileWaiting& waiting) {
       result = plan_.target.descriptor >= 0 ? WriteToDescriptor(waiting)
                                             : WriteInPlace(waiting);
     }
-    result.file = plan_.target.path;
+    result.path = plan_.target.path;
     return result;
   }
   const std::string& path = plan_.target.path;
   if (const int error = temporary_.Rename(); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "renaming", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "renaming", path);
   }
   // From here the new file is in place.  It kept its lock up to the
   // rename, so it was never taken for a leftover; closing it now cannot
   // lose what fsync has put on the disk.
   if (const int error = FlushDirectory(plan_.target.directory.fd());
       error != 0) {
-    return Failure(ReplaceOutcome::ReplacedNotFlushed, error,
-                   "flushing the directory of", path);
+    return ReplaceFailure(ReplaceOutcome::ReplacedNotFlushed, error,
+                          "flushing the directory of", path);
   }
   if (const int error = temporary_.Close(); error != 0) {
-    return Failure(ReplaceOutcome::ReplacedNotFlushed, error, "closing", path);
+    return ReplaceFailure(ReplaceOutcome::ReplacedNotFlushed, error, "closing",
+                          path);
   }
   return result_;
 }
@@ -470,10 +468,10 @@ ReplaceResult FileReplacement::WriteInPlace(const WhileWaiting& waiting) {
       WriteStream(handle_.fd(), bytes_, write_, waiting, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(handle_.fd()) != 0 && errno != EINVAL) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
   if (const int error = handle_.Close(); error != 0) {
-    return Failure(ReplaceOutcome::WriteFailed, error, "closing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "closing", path);
   }
   return {};
 }
@@ -490,7 +488,7 @@ ReplaceResult FileReplacement::WriteToDescriptor(const WhileWaiting& waiting) {
                              : WriteAll(fd, bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    return Failure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
   return {};
 }

@@ -117,7 +117,7 @@ TEST_F(ReplaceFileTest, FailedWriteLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(result.error, c.error) << c.what;
     EXPECT_EQ(result.diskFull, c.diskFull) << c.what;
     EXPECT_EQ(result.step, "writing") << c.what;
-    EXPECT_EQ(result.file, path) << c.what;
+    EXPECT_EQ(result.path, path) << c.what;
     EXPECT_EQ(ReadFile(path), kOld) << c.what;
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u) << c.what;
     EXPECT_EQ(Entries(), std::vector<std::string>{"TOP15.BBS"}) << c.what;
@@ -575,13 +575,13 @@ TEST_F(SharedDirectoryTest, ALinkIsFollowedOnlyToWhatItsControllersOwn) {
       if (c.refusal.empty()) {
         EXPECT_EQ(result.outcome, ReplaceOutcome::Replaced);
         EXPECT_EQ(ReadFile(victim), kNew);
-        EXPECT_EQ(result.file, victim);
+        EXPECT_EQ(result.path, victim);
         WriteFile(victim, kOld, 0600);
       } else {
         EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
         EXPECT_TRUE(result.refused);
         EXPECT_EQ(result.error, EINVAL);
-        EXPECT_EQ(result.file, dir + "/TOP15.BBS");
+        EXPECT_EQ(result.path, dir + "/TOP15.BBS");
         EXPECT_EQ(result.answer, c.refusal);
         EXPECT_EQ(ReadFile(victim), kOld);
       }
@@ -605,7 +605,7 @@ TEST_F(SharedDirectoryTest, LinksOnTheWayToTheFileFollowTheSameRule) {
   const ReplaceResult result = ReplaceAt(shared + "/mine", kNew);
   EXPECT_EQ(result.outcome, ReplaceOutcome::CannotCreate);
   EXPECT_TRUE(result.refused);
-  EXPECT_EQ(result.file, shared + "/text");
+  EXPECT_EQ(result.path, shared + "/text");
   EXPECT_EQ(ReadFile(victim), kOld);
 
   // Links that lead round in a circle end as the kernel ends them.

@@ -11,31 +11,15 @@ namespace {
 // still has its say.
 constexpr mode_t kNewFileMode = 0644;
 
-ReplaceResult Failure(ReplaceOutcome outcome, int error, const char* step,
-                      const std::string& file) {
-  ReplaceResult result;
-  result.outcome = outcome;
-  result.error = error;
-  // No room on the device or in the user's quota.
-  result.diskFull = error == ENOSPC || error == EDQUOT;
-  result.step = step;
-  result.file = file;
-  return result;
-}
-
 ReplaceResult CannotCreate(int error, const std::string& file) {
-  return Failure(ReplaceOutcome::CannotCreate, error, "creating", file);
+  return ReplaceFailure(ReplaceOutcome::CannotCreate, error, "creating", file);
 }
 
 // The failure of a walk that stopped, as a replacement's.
-ReplaceResult Stopped(const PathStop& stop) {
+ReplaceResult Stopped(const Failure& stop) {
   ReplaceResult result;
+  static_cast<Failure&>(result) = stop;
   result.outcome = ReplaceOutcome::CannotCreate;
-  result.error = stop.error;
-  result.step = stop.step;
-  result.file = stop.place;
-  result.answer = stop.answer;
-  result.refused = stop.refused;
   return result;
 }
 
@@ -70,8 +54,8 @@ void TakeNewFile(ReplacePlan& plan, TemporaryFile::Made made) {
   } else if (Refused(error) || error == ENOENT || error == ENOTDIR) {
     plan.failure = CannotCreate(error, target.path);
   } else {
-    plan.failure = Failure(ReplaceOutcome::WriteFailed, error,
-                           "making a new file beside", target.path);
+    plan.failure = ReplaceFailure(ReplaceOutcome::WriteFailed, error,
+                                  "making a new file beside", target.path);
   }
 }
 
@@ -95,8 +79,8 @@ ReplacePlan PlanReplacement(WalkedPath target) {
   if (t.descriptor >= 0) {
     const int flags = ::fcntl(t.descriptor, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-      plan.failure = Failure(ReplaceOutcome::CannotCreate,
-                             flags < 0 ? errno : EBADF, "writing", path);
+      plan.failure = ReplaceFailure(ReplaceOutcome::CannotCreate,
+                                    flags < 0 ? errno : EBADF, "writing", path);
     }
     plan.way = ReplacePlan::Way::Descriptor;
     return plan;

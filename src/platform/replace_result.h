@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/failure.h"
+
 /// How a replacement ended.
 enum class ReplaceOutcome {
   /// The file now holds the new bytes, flushed to the disk.
@@ -28,12 +30,11 @@ enum class ReplaceOutcome {
   Abandoned,
 };
 
-/// The result of ReplaceFile.
-struct ReplaceResult {
+/// The result of ReplaceFile: how it ended and, when it failed, why (the
+/// Failure it is: `path` is the file replaced, or being replaced, as found
+/// on disk, or the entry on its way that stopped it).
+struct ReplaceResult : Failure {
   ReplaceOutcome outcome = ReplaceOutcome::Replaced;
-  /// The system's error number of the failure; 0 when the disk took fewer
-  /// bytes than it was handed without saying why.
-  int error = 0;
   /// The disk is full: a write found no room (ENOSPC, EDQUOT, or EFBIG past
   /// the file-size limit) or took only part of its bytes and then nothing
   /// more.
@@ -42,28 +43,11 @@ struct ReplaceResult {
   /// attribute that the old file has: a failed write whatever the error
   /// number, with the old file kept.
   bool attributeLost = false;
-  /// What was being done when it failed, in plain words ("writing").
-  std::string step;
-  /// The path of the file replaced, or being replaced, as found on disk (a
-  /// symbolic link's target where the link was followed), or of the entry on
-  /// its way that stopped it; never a temporary file's name.
-  std::string file;
-  /// Words that tell the failure better than the system's for `error`:
-  /// where a walk stopped and why (PathStop::answer).
-  std::string answer;
-  /// The walk refused a step (PathStop::refused): `answer` follows the
-  /// file's name, and says how to mend it.
-  bool refused = false;
 };
 
-/// What the system answered to the failure of `result`, in its words
-/// (strerror), or, for error 0, that the disk took only part of the bytes;
-/// `answer` when it is set.
-std::string FailureAnswer(const ReplaceResult& result);
-
-/// What failed and why, with the file's name as `file` (the result's own,
-/// or made whole for standard error): "<step> <file>: <answer>", or for a
-/// refused step "<file> <answer>".
-std::string FailureWords(const ReplaceResult& result, const std::string& file);
+/// The result of a replacement that ended `outcome` where `step` on
+/// `path` failed with the system's error number `error`.
+ReplaceResult ReplaceFailure(ReplaceOutcome outcome, int error,
+                             std::string step, std::string path);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_RESULT_H_

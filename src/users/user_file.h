@@ -54,7 +54,7 @@ struct UserFileFound {
   /// Nothing of that name (WalkedPath::missing).
   bool missing = false;
   /// Where and why the walk stopped short of the file, if it did.
-  std::optional<PathStop> stop;
+  std::optional<Failure> stop;
 };
 
 /// The walk to settings.userFilePath that opening it makes, as

@@ -85,7 +85,7 @@ int Deliver(const ViewOptions& options, const WalkedPath& input,
   }
   const ReplaceResult result = ReplaceFile(std::move(output), bytes);
   if (result.outcome == ReplaceOutcome::Replaced) return 0;
-  const std::string failed = FailureWords(result, result.file);
+  const std::string failed = FailureWords(result, result.path);
   if (result.outcome == ReplaceOutcome::ReplacedNotFlushed) {
     // The new file is what every reader sees: the run did its work, and
     // warns of what may still undo it, as vandrell does for its bulletin.
