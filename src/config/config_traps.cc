@@ -1,10 +1,10 @@
 #include "config/config_traps.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include "config/settings.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan) {
   std::string why;
   if (plan.directoryError != 0) {
     why = "the bulletin's directory cannot be written (" +
-          std::string(std::strerror(plan.directoryError)) + ")";
+          SystemAnswer(plan.directoryError) + ")";
   } else if (plan.stickyKeepsEntry) {
     why =
         "the bulletin is another user's in a sticky directory, which keeps "

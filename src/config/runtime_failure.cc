@@ -1,6 +1,5 @@
 #include "config/runtime_failure.h"
 
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "console/colour.h"
 #include "console/run_end.h"
 #include "numbers/number_text.h"
+#include "platform/failure.h"
 #include "platform/path_walk.h"
 
 namespace {
@@ -38,7 +38,7 @@ void ReportRuntimeFailure(Console& console, FailedIo io, int number,
 
 void ReportFileFailure(Console& console, FailedIo io, int number,
                        std::string_view doing, std::string_view file) {
-  ReportFileFailure(console, io, number, doing, file, std::strerror(number));
+  ReportFileFailure(console, io, number, doing, file, SystemAnswer(number));
 }
 
 void ReportFileFailure(Console& console, FailedIo io, int number,

@@ -1,6 +1,5 @@
 #include "config/settings.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "config/fatal_error.h"
 #include "config/runtime_failure.h"
 #include "platform/ascii_case.h"
+#include "platform/failure.h"
 #include "platform/path_walk.h"
 
 namespace {
@@ -142,7 +142,7 @@ void ReadSettingsLines(Console& console, const ConfigReading& reading,
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot read the configuration file " +
                          AbsolutePath(settings.configFile) + ": " +
-                         std::strerror(failure.error));
+                         SystemAnswer(failure.error));
   }
   // A file that ends before line 10 holds a word leaves the rule off.
   const std::string& word = reading.thresholdWord;

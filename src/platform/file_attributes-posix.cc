@@ -22,8 +22,16 @@ constexpr char kAttrLibrary[] = "libattr.so.1";
 // failure that counts, with the attribute being copied when it came.
 struct Collector : error_context {
   std::string current;
-  AttributeFailure failure;
+  Failure failure;
 };
+
+// The failure to give the new file the attribute `name`.
+Failure Lost(int error, std::string_view name) {
+  return {.error = error,
+          .step = name == kAccessAcl ? std::string("carrying over the ACL of")
+                                     : "carrying over the attribute " +
+                                           std::string(name) + " of"};
+}
 
 void OnError(error_context* context, const char* /*format*/, ...) {
   const int error = errno;
@@ -33,8 +41,7 @@ void OnError(error_context* context, const char* /*format*/, ...) {
   const bool notOurs = collector.current.starts_with("security.") &&
                        (error == EPERM || error == EACCES);
   if (collector.failure.error == 0 && !notOurs) {
-    collector.failure.error = error != 0 ? error : EIO;
-    collector.failure.name = collector.current;
+    collector.failure = Lost(error != 0 ? error : EIO, collector.current);
   }
 }
 
@@ -75,14 +82,14 @@ int ShallCopyLoaded(const char* name, error_context* context) {
 
 }  // namespace
 
-AttributeFailure CarryOverAttributes(int from, int to) {
+Failure CarryOverAttributes(int from, int to) {
   // A file without any extended attribute has no ACL either: its mode,
   // which the new file has been given, is all there is.  Any other answer
   // (an error too) is the libraries' to judge.
   if (::flistxattr(from, nullptr, 0) == 0) return {};
   const AttributeLibraries& libraries = Libraries();
   if (!libraries.loaded()) {
-    return {ELIBACC, std::string(kAccessAcl)};
+    return Lost(ELIBACC, kAccessAcl);
   }
   Collector collector;
   collector.error = OnError;
@@ -92,7 +99,7 @@ AttributeFailure CarryOverAttributes(int from, int to) {
   // The names are only for messages, which the collector does not write.
   if (libraries.permCopyFd("old", from, "new", to, &collector) != 0 &&
       collector.failure.error == 0) {
-    collector.failure = {errno != 0 ? errno : EIO, std::string(kAccessAcl)};
+    collector.failure = Lost(errno != 0 ? errno : EIO, kAccessAcl);
   }
   if (collector.failure.error != 0) return collector.failure;
   libraries.attrCopyFd("old", from, "new", to, ShallCopyLoaded, &collector);

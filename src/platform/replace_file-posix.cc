@@ -219,14 +219,10 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
   if (!same && (opened.st_nlink != 1 || opened.st_uid != old.st_uid)) {
     return {};
   }
-  const AttributeFailure failure = CarryOverAttributes(from.fd(), to);
+  const Failure failure = CarryOverAttributes(from.fd(), to);
   if (failure.error == 0) return {};
-  ReplaceResult result = ReplaceFailure(
-      ReplaceOutcome::WriteFailed, failure.error,
-      failure.name == "system.posix_acl_access"
-          ? std::string("carrying over the ACL of")
-          : "carrying over the attribute " + failure.name + " of",
-      path);
+  ReplaceResult result = ReplaceFailure(ReplaceOutcome::WriteFailed,
+                                        failure.error, failure.step, path);
   result.attributeLost = true;
   return result;
 }

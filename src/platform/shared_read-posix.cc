@@ -38,10 +38,13 @@ bool ExclusiveFlockHeldElsewhere(int fd) {
   return errno == EWOULDBLOCK;
 }
 
-SharedOpenResult Failed(SharedOpenOutcome outcome, int error) {
+SharedOpenResult Failed(SharedOpenOutcome outcome, int error,
+                        std::string answer = {}) {
   SharedOpenResult result;
   result.outcome = outcome;
   result.error = error;
+  result.step = "opening";
+  result.answer = std::move(answer);
   return result;
 }
 
@@ -49,16 +52,14 @@ SharedOpenResult Failed(SharedOpenOutcome outcome, int error) {
 
 SharedOpenResult OpenSharedRead(WalkedPath walked) {
   if (!walked.ended()) {
-    SharedOpenResult result =
-        Failed(SharedOpenOutcome::Failed, walked.stop->error);
-    result.answer = StopAnswer(walked);
-    return result;
+    return Failed(SharedOpenOutcome::Failed, walked.stop->error,
+                  StopAnswer(walked));
   }
   FileHandle file = std::move(walked.file);
   const struct stat& info = *walked.entry;
   if (!S_ISREG(info.st_mode)) {
-    return Failed(SharedOpenOutcome::Failed,
-                  S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    if (S_ISDIR(info.st_mode)) return Failed(SharedOpenOutcome::Failed, EISDIR);
+    return Failed(SharedOpenOutcome::Failed, EINVAL, "not a regular file");
   }
   // The probe's flock is held on a second open of the file, never on the
   // descriptor the run keeps, and ends with it.  Opened again through

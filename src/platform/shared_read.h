@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/file_handle.h"
 #include "platform/path_walk.h"
 
@@ -21,16 +22,14 @@ enum class SharedOpenOutcome {
   Failed,
 };
 
-/// The result of OpenSharedRead: the handle is open only with Opened;
-/// `error` is the errno behind Failed (0 for Locked): EISDIR for a
-/// directory, EINVAL for any other entry that is not a regular file or for
-/// a step of the path the walk refused.  `answer` is why it failed, in
-/// words that follow the file's name (StopAnswer), when the walk stopped.
-struct SharedOpenResult {
+/// The result of OpenSharedRead: the handle is open only with Opened; the
+/// Failure behind Failed (error 0 for Locked): EISDIR for a directory,
+/// EINVAL, "not a regular file", for any other entry that is not a regular
+/// file, or where and why the walk stopped (StopAnswer), in words that
+/// follow the file's name.
+struct SharedOpenResult : Failure {
   SharedOpenOutcome outcome = SharedOpenOutcome::Failed;
   FileHandle file;
-  int error = 0;
-  std::string answer;
 };
 
 /// Takes the file that `walked` (WalkPath with PathUse::Read) opened,

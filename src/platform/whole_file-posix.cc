@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/failure.h"
 #include "platform/file_handle.h"
 #include "platform/whole_file.h"
 
@@ -88,7 +88,7 @@ FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
   struct stat info {};
   whole.openError = CheckOpened(file.fd(), info);
   if (whole.openError != 0) {
-    whole.openAnswer = std::strerror(whole.openError);
+    whole.openAnswer = SystemAnswer(whole.openError);
     return {};
   }
   regular = S_ISREG(info.st_mode);

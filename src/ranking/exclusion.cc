@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "config/runtime_failure.h"
 #include "console/cp437.h"
 #include "platform/ascii_case.h"
+#include "platform/failure.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void RequireWhole(Console& console, const Settings& settings,
   }
   if (reading.failure.error != 0) {
     FailOnList(console, settings, reading.failure.error,
-               std::strerror(reading.failure.error));
+               SystemAnswer(reading.failure.error));
   }
 }
 

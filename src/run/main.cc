@@ -1,5 +1,4 @@
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include "console/run_end.h"
 #include "console/terminal_console.h"
 #include "console/tty.h"
+#include "platform/failure.h"
 #include "platform/standard_error.h"
 #include "platform/standard_output.h"
 #include "run/command_line.h"
@@ -70,7 +70,7 @@ RunEnd EndOutOfMemory(Console& console, bool& shown) {
   try {
     ReportRuntimeFailure(
         console, FailedIo::Reading, ENOMEM,
-        std::string("no memory left for the run: ") + std::strerror(ENOMEM));
+        std::string("no memory left for the run: ") + SystemAnswer(ENOMEM));
   } catch (RunEnd& end) {
     shown = true;
     return std::move(end);

@@ -37,15 +37,6 @@ constexpr int kRetryMilliseconds = 500;
                    " seconds"};
 }
 
-// The system's answer to a failed open, or where the walk to the file
-// stopped and why; OpenSharedRead answers EINVAL for an entry that is
-// neither a file nor a directory.
-std::string OpenFailureAnswer(const SharedOpenResult& result) {
-  if (!result.answer.empty()) return result.answer;
-  if (result.error == EINVAL) return "not a regular file";
-  return std::strerror(result.error);
-}
-
 UserFileFound FoundBy(const WalkedPath& walked) {
   return {walked.spelled, walked.missing(), walked.stop};
 }
@@ -83,7 +74,7 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
       case SharedOpenOutcome::Failed:
         ReportFatalError(console, FatalError::UserFileError, settings,
                          "cannot open the user file " + shown + ": " +
-                             OpenFailureAnswer(result));
+                             FailureAnswer(result));
       case SharedOpenOutcome::Locked:
         break;
     }

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "console/locale_glyphs.h"
 #include "console/program_name.h"
 #include "console/tty.h"
+#include "platform/failure.h"
 #include "platform/path_walk.h"
 #include "platform/replace_file.h"
 #include "platform/same_entry.h"
@@ -66,7 +66,7 @@ int Fail(int code, const std::string& what) {
 
 int FailedStandardOutput(int error) {
   return Fail(kViewFileFailed,
-              "writing standard output: " + std::string(strerror(error)));
+              "writing standard output: " + SystemAnswer(error));
 }
 
 // Writes `bytes` to standard output, or to -o's file in place of the old
@@ -134,7 +134,8 @@ int View(const ViewOptions& options) {
   }
   if (file.readError != 0 || file.closeError != 0) {
     const int error = file.readError != 0 ? file.readError : file.closeError;
-    return Fail(kViewFileFailed, "reading " + path + ": " + strerror(error));
+    return Fail(kViewFileFailed,
+                "reading " + path + ": " + SystemAnswer(error));
   }
   const Display display = ReadDisplay(file.bytes);
 
