@@ -195,21 +195,37 @@ namespace {
       result.step, result.path, FailureAnswer(result));
 }
 
+// Which of the files the run only reads `target` is, as their walks found
+// them: the configuration file or the user file.  Null when neither.
+const char* ReadFileAt(const Settings& settings, const WalkedPath& target,
+                       const std::shared_ptr<const struct stat>& userFile) {
+  if (!target.ended()) return nullptr;
+  if (settings.configEntry && IsFileAt(target, *settings.configEntry)) {
+    return "the configuration file";
+  }
+  if (userFile && IsFileAt(target, *userFile)) return "the user file";
+  return nullptr;
+}
+
 // What the boards' file would overwrite that the run must not: the
 // bulletin, whose rename would then replace the boards' file, or the files
-// the run only reads (a slip of the command line), as their walks found
-// them.  Null when none.
+// the run only reads (a slip of the command line).  Null when none.
 const char* ProtectedFileAt(
     const Settings& settings, const WalkedPath& bulletin,
     const WalkedPath& boards,
     const std::shared_ptr<const struct stat>& userFile) {
   if (!boards.ended()) return nullptr;
   if (bulletin.ended() && SameEntry(bulletin, boards)) return "the bulletin";
-  if (settings.configEntry && IsFileAt(boards, *settings.configEntry)) {
-    return "the configuration file";
-  }
-  if (userFile && IsFileAt(boards, *userFile)) return "the user file";
-  return nullptr;
+  return ReadFileAt(settings, boards, userFile);
+}
+
+// Ends the run before anything is written where `target`, a file the run
+// writes, is `file`, one it must not replace.
+void RefuseProtected(Console& console, const WalkedPath& target,
+                     const char* file) {
+  if (file == nullptr) return;
+  ReportFileFailure(console, FailedIo::Writing, EINVAL, "writing", target.path,
+                    std::string("it is ") + file + ", which it cannot replace");
 }
 
 // A file being put in place, and whether it is the bulletin.
@@ -232,14 +248,15 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   }
   // Both files written and flushed, neither in place yet.
   const std::string bulletinBytes = BuildBulletin(settings, boards);
+  // A line 4 that names the configuration file or the user file (through
+  // a link, or a configuration named like a bulletin) must not cost it.
+  RefuseProtected(console, bulletinPlan.target,
+                  ReadFileAt(settings, bulletinPlan.target, userFile));
   if (boardsFile) {
     const WalkedPath& target = boardsFile->plan.target;
-    if (const char* file =
-            ProtectedFileAt(settings, bulletinPlan.target, target, userFile)) {
-      ReportFileFailure(
-          console, FailedIo::Writing, EINVAL, "writing", target.path,
-          std::string("it is ") + file + ", which it cannot replace");
-    }
+    RefuseProtected(
+        console, target,
+        ProtectedFileAt(settings, bulletinPlan.target, target, userFile));
   }
   FileReplacement bulletin(std::move(bulletinPlan), bulletinBytes, write);
   if (bulletin.ready().outcome != ReplaceOutcome::Replaced) {
@@ -388,7 +405,10 @@ void WriteBulletin(Console& console, const Settings& settings,
 }
 
 void RehearseBulletin(Console& console, const Settings& settings,
-                      const Boards& boards, ReplacePlan plan) {
+                      const Boards& boards, ReplacePlan plan,
+                      const std::shared_ptr<const struct stat>& userFile) {
+  RefuseProtected(console, plan.target,
+                  ReadFileAt(settings, plan.target, userFile));
   const std::string bytes = BuildBulletin(settings, boards);
   const FileReplacement bulletin(std::move(plan), bytes, SystemWrite(),
                                  Preparation::Rehearsal);

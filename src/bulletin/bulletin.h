@@ -76,9 +76,10 @@ BoardsFile PlanBoardsFile(const std::string& path);
 /// The files go as their plans say, made when the run began
 /// (PlanBulletin, PlanBoardsFile); only where what a plan was made from
 /// has changed since (ReplacePlan::StillHolds) is it made again.  What the
-/// run reads is never replaced: a boards' file that is the bulletin, the
-/// configuration file or the user file (`userFile`, its status when it was
-/// opened) ends the run as a runtime failure.
+/// run reads is never replaced: a bulletin that is the configuration file
+/// or the user file (`userFile`, its status when it was opened), and a
+/// boards' file that is one of them or the bulletin, end the run as a
+/// runtime failure (22) before anything is written.
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards, ReplacePlan bulletinPlan,
                    std::optional<BoardsFile> boardsFile,
@@ -96,9 +97,11 @@ void WriteBulletin(Console& console, const Settings& settings,
 /// and given what it takes from the old one, or the old one opened and
 /// given the room to be written in place (Preparation::Rehearsal): a full
 /// disk, the quota, the file-size limit, an attribute that does not carry
-/// over.  Nothing is shown on `console` otherwise, and nothing is left on
-/// the disk.
+/// over; or when the bulletin is the configuration file or the user file
+/// (`userFile`), as WriteBulletin refuses it.  Nothing is shown on
+/// `console` otherwise, and nothing is left on the disk.
 void RehearseBulletin(Console& console, const Settings& settings,
-                      const Boards& boards, ReplacePlan plan);
+                      const Boards& boards, ReplacePlan plan,
+                      const std::shared_ptr<const struct stat>& userFile);
 
 #endif  // VANDRELL_BULLETIN_BULLETIN_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -425,8 +426,10 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   const bool opens = !failure;
   std::optional<Boards> boards;
   std::int32_t records = 0;
+  std::shared_ptr<const struct stat> userEntry;
   Try(console, failure, glyphs, [&] {
     UserFile file = OpenUserFile(console, settings, &found);
+    userEntry = file.entry;
     // The report of a failure in the walk is the run's from here on.
     console.ClearScreen();
     records = file.recordCount;
@@ -444,7 +447,8 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   // The bulletin comes last in a run: only a run that got so far fails
   // there, as it would.
   Try(console, failure, glyphs, [&] {
-    RehearseBulletin(console, settings, *boards, std::move(bulletinPlan));
+    RehearseBulletin(console, settings, *boards, std::move(bulletinPlan),
+                     userEntry);
   });
 
   TellSettingsLines(account, *reading, settings, bulletin.says, found);

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "testing/bbs_tree.h"
+#include "testing/config_text.h"
 #include "testing/expected_bulletin.h"
 #include "testing/fault_injection.h"
 #include "testing/headless_run.h"
@@ -164,6 +166,63 @@ TEST_F(RunProcessTest, BulletinThatCannotBeCreatedIsFatalErrorFive) {
   EXPECT_TRUE(fs::is_empty(bbs_.dir().Path("text/OLD.BBS")));
   EXPECT_EQ(EntriesOf(bbs_.dir().path()),
             (std::vector<std::string>{"VANDRELL.CFG", "node1", "text"}));
+}
+
+// A line 4 that names a file the run only reads, through a link or a
+// configuration named like a bulletin, ends the run before anything is
+// written, and --check says so; neither file loses a byte.
+TEST_F(RunProcessTest, ABulletinThatIsAFileTheRunReadsIsRefused) {
+  struct Case {
+    const char* what;
+    std::string bulletinLine;
+    std::string argument;        // names the configuration
+    std::string configFile;      // where it is, in the tree
+    std::function<void()> link;  // makes the bulletin's name lead there
+    std::string bulletin;        // where its walk ends, in the tree
+    std::string which;
+  };
+  const std::string tree = bbs_.dir().path();
+  const Case cases[] = {
+      {"a configuration named like the bulletin", "top15", "top15.bbs",
+       "TOP15.BBS", [] {}, "TOP15.BBS", "the configuration file"},
+      {"a hard link to the configuration", "TEXT\\top15", "vandrell",
+       "VANDRELL.CFG",
+       [&] { fs::create_hard_link(bbs_.ConfigPath(), bbs_.BulletinPath()); },
+       "text/TOP15.BBS", "the configuration file"},
+      {"a symbolic link to the user file", "TEXT\\top15", "vandrell",
+       "VANDRELL.CFG",
+       [&] {
+         fs::create_symlink("../node1/MWORK/USERS.DAT", bbs_.BulletinPath());
+       },
+       "text/../node1/MWORK/USERS.DAT", "the user file"},
+  };
+  const UserFileBuilder users = UserFileBuilder().Add(kOnlyUser);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(bbs_.BulletinPath());
+    fs::remove(bbs_.ConfigPath());
+    bbs_.WriteUsers(users);
+    WriteFile(bbs_.dir().Path(c.configFile),
+              ConfigText{.bulletin = c.bulletinLine}.Text());
+    c.link();
+    const std::string config = ReadFile(bbs_.dir().Path(c.configFile));
+    const std::string userFile = ReadFile(bbs_.UsersPath());
+    const std::string reason = "vandrell: writing " + tree + "/" + c.bulletin +
+                               ": it is " + c.which +
+                               ", which it cannot replace\n";
+    const ProcessResult run =
+        RunHeadless({VANDRELL_BINARY, {c.argument}, bbs_.dir().path()});
+    EXPECT_EQ(run.exitCode, 22) << run.standardOutput;
+    EXPECT_EQ(run.standardError, reason);
+    const ProcessResult check = RunHeadless(
+        {VANDRELL_BINARY, {"--check", c.argument}, bbs_.dir().path()});
+    EXPECT_EQ(check.exitCode, 22) << check.standardOutput;
+    EXPECT_TRUE(check.standardOutput.ends_with(reason)) << check.standardOutput;
+    EXPECT_EQ(ReadFile(bbs_.dir().Path(c.configFile)), config);
+    EXPECT_EQ(ReadFile(bbs_.UsersPath()), userFile);
+    fs::remove(bbs_.dir().Path(c.configFile));
+  }
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
 
 // True when a user who is neither owner nor group may run the program:
