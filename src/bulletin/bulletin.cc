@@ -137,7 +137,7 @@ std::string FailureWords(const ReplaceResult& result) {
 std::string BulletinFailureWords(const Settings& settings,
                                  const ReplaceResult& result) {
   // Such a name is never looked up, so no system call has an answer.
-  if (!SplitDosPath(settings.bulletinPath)) {
+  if (!SplitDosPath(settings.bulletinPath, settings.drives)) {
     return settings.bulletinPath + ": " + FailureAnswer(result);
   }
   return FailureWords(result);
@@ -147,6 +147,20 @@ std::string NotCreatedReason(const Settings& settings,
                              const ReplaceResult& result) {
   return "cannot create the bulletin: " +
          BulletinFailureWords(settings, result);
+}
+
+std::string ShownBoardsPath(const std::string& path) {
+  return path == "-" ? std::string("/dev/stdout") : path;
+}
+
+std::string BoardsFileFailureWords(const std::string& path,
+                                   const ReplaceResult& result) {
+  if (result.refused) return FailureWords(result, AbsolutePath(result.path));
+  // Where the walk stopped at the file itself, its name has been said.
+  if (AbsolutePath(result.path) == AbsolutePath(ShownBoardsPath(path))) {
+    return FailureAnswer(result);
+  }
+  return FailureWords(result);
 }
 
 std::string ValueText(std::int32_t count) {
@@ -228,6 +242,34 @@ void RefuseProtected(Console& console, const WalkedPath& target,
                     std::string("it is ") + file + ", which it cannot replace");
 }
 
+// Ends the run when the boards' file is one the run must not replace.
+void EndForProtectedFile(Console& console, const Settings& settings,
+                         const WalkedPath& bulletin,
+                         const BoardsFile& boardsFile,
+                         const std::shared_ptr<const struct stat>& userFile) {
+  if (const char* file = ProtectedFileAt(settings, bulletin,
+                                         boardsFile.plan.target, userFile)) {
+    ReportJsonNotCreated(
+        console, ShownBoardsPath(boardsFile.path),
+        std::string("it is ") + file + ", which it cannot replace");
+  }
+}
+
+// Ends the run when the boards' file is not ready to be put in place: a
+// file that cannot be created has a failure of its own, whatever else a
+// runtime failure.
+void EndForBoardsFileFailure(Console& console, const Settings& settings,
+                             const std::string& path,
+                             const ReplaceResult& ready) {
+  if (ready.outcome == ReplaceOutcome::CannotCreate) {
+    ReportJsonNotCreated(console, ShownBoardsPath(path),
+                         BoardsFileFailureWords(path, ready));
+  }
+  if (ready.outcome != ReplaceOutcome::Replaced) {
+    EndForFailure(console, settings, ready, false);
+  }
+}
+
 // A file being put in place, and whether it is the bulletin.
 struct Outgoing {
   FileReplacement* replacement;
@@ -253,10 +295,8 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   RefuseProtected(console, bulletinPlan.target,
                   ReadFileAt(settings, bulletinPlan.target, userFile));
   if (boardsFile) {
-    const WalkedPath& target = boardsFile->plan.target;
-    RefuseProtected(
-        console, target,
-        ProtectedFileAt(settings, bulletinPlan.target, target, userFile));
+    EndForProtectedFile(console, settings, bulletinPlan.target, *boardsFile,
+                        userFile);
   }
   FileReplacement bulletin(std::move(bulletinPlan), bulletinBytes, write);
   if (bulletin.ready().outcome != ReplaceOutcome::Replaced) {
@@ -265,11 +305,11 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   std::optional<FileReplacement> boardsReplacement;
   std::vector<Outgoing> outgoing;
   if (boardsFile) {
+    const std::string path = boardsFile->path;
     boardsReplacement.emplace(std::move(boardsFile->plan), boardsFile->bytes,
                               write);
-    if (boardsReplacement->ready().outcome != ReplaceOutcome::Replaced) {
-      EndForFailure(console, settings, boardsReplacement->ready(), false);
-    }
+    EndForBoardsFileFailure(console, settings, path,
+                            boardsReplacement->ready());
     outgoing.push_back({&*boardsReplacement, false});
   }
   // The boards' file first and the bulletin last, however each is put in
@@ -363,7 +403,8 @@ void ReplaceAndReport(Console& console, const Settings& settings,
 
 ReplacePlan PlanBulletin(const Settings& settings) {
   return PlanReplacement(WalkPath(settings.bulletinPath, PathSyntax::Dos,
-                                  PathUse::Replace, settings.configAuthors));
+                                  PathUse::Replace, settings.configAuthors,
+                                  settings.drives));
 }
 
 BoardsFile PlanBoardsFile(const std::string& path) {
@@ -406,13 +447,22 @@ void WriteBulletin(Console& console, const Settings& settings,
 
 void RehearseBulletin(Console& console, const Settings& settings,
                       const Boards& boards, ReplacePlan plan,
-                      const std::shared_ptr<const struct stat>& userFile) {
+                      const std::shared_ptr<const struct stat>& userFile,
+                      std::optional<BoardsFile> boardsFile) {
   RefuseProtected(console, plan.target,
                   ReadFileAt(settings, plan.target, userFile));
+  if (boardsFile) {
+    EndForProtectedFile(console, settings, plan.target, *boardsFile, userFile);
+  }
   const std::string bytes = BuildBulletin(settings, boards);
   const FileReplacement bulletin(std::move(plan), bytes, SystemWrite(),
                                  Preparation::Rehearsal);
   if (bulletin.ready().outcome != ReplaceOutcome::Replaced) {
     EndForFailure(console, settings, bulletin.ready(), true);
+  }
+  if (boardsFile) {
+    const FileReplacement json(std::move(boardsFile->plan), boardsFile->bytes,
+                               SystemWrite(), Preparation::Rehearsal);
+    EndForBoardsFileFailure(console, settings, boardsFile->path, json.ready());
   }
 }

@@ -45,6 +45,15 @@ struct BoardsFile {
 /// The boards' file at `path`, planned through its one walk.
 BoardsFile PlanBoardsFile(const std::string& path);
 
+/// The boards' file's path as messages name it: "-" is /dev/stdout.
+std::string ShownBoardsPath(const std::string& path);
+/// Why the boards' file at `path` cannot be made, from the failure, in
+/// words that follow its name: the system's answer where the file itself
+/// failed, else what failed where ("opening the directory /var/www: No
+/// such file or directory").
+std::string BoardsFileFailureWords(const std::string& path,
+                                   const ReplaceResult& result);
+
 /// Announces, writes and reports the bulletin at settings.bulletinPath (a
 /// DOS-style name, found ignoring case), replacing an old one only by the
 /// complete new one, and with `boardsFile` that file too.  Ends the run
@@ -77,9 +86,10 @@ BoardsFile PlanBoardsFile(const std::string& path);
 /// (PlanBulletin, PlanBoardsFile); only where what a plan was made from
 /// has changed since (ReplacePlan::StillHolds) is it made again.  What the
 /// run reads is never replaced: a bulletin that is the configuration file
-/// or the user file (`userFile`, its status when it was opened), and a
-/// boards' file that is one of them or the bulletin, end the run as a
-/// runtime failure (22) before anything is written.
+/// or the user file (`userFile`, its status when it was opened) ends the
+/// run as a runtime failure (22) before anything is written, and a
+/// boards' file that is one of them or the bulletin, or that cannot be
+/// created, ends it with ReportJsonNotCreated.
 void WriteBulletin(Console& console, const Settings& settings,
                    const Boards& boards, ReplacePlan bulletinPlan,
                    std::optional<BoardsFile> boardsFile,
@@ -98,10 +108,13 @@ void WriteBulletin(Console& console, const Settings& settings,
 /// given the room to be written in place (Preparation::Rehearsal): a full
 /// disk, the quota, the file-size limit, an attribute that does not carry
 /// over; or when the bulletin is the configuration file or the user file
-/// (`userFile`), as WriteBulletin refuses it.  Nothing is shown on
-/// `console` otherwise, and nothing is left on the disk.
+/// (`userFile`), as WriteBulletin refuses it.  With `boardsFile` (its
+/// bytes made) the same for it, after the bulletin, and first the files it
+/// must not be, as WriteBulletin has them.  Nothing is shown on `console`
+/// otherwise, and nothing is left on the disk.
 void RehearseBulletin(Console& console, const Settings& settings,
                       const Boards& boards, ReplacePlan plan,
-                      const std::shared_ptr<const struct stat>& userFile);
+                      const std::shared_ptr<const struct stat>& userFile,
+                      std::optional<BoardsFile> boardsFile = std::nullopt);
 
 #endif  // VANDRELL_BULLETIN_BULLETIN_H_

@@ -1,12 +1,14 @@
 #include "check/config_check.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "bulletin/boards_json.h"
 #include "bulletin/bulletin.h"
 #include "config/config_reading.h"
 #include "config/config_traps.h"
@@ -142,6 +144,26 @@ BulletinView ViewBulletin(const Settings& settings, const ReplacePlan& plan) {
                                         : "; its directory can be written";
   if (plan.way != ReplacePlan::Way::Renamed) view.says += "; written in place";
   return view;
+}
+
+// What the run's plan for the JSON file (--json) says.
+std::string ViewBoardsFile(const BoardsFile& file) {
+  const ReplacePlan& plan = file.plan;
+  const std::string name = ShownBoardsPath(file.path);
+  if (plan.failure.outcome == ReplaceOutcome::CannotCreate) {
+    return "the JSON file " + AbsolutePath(name) + " cannot be made: " +
+           BoardsFileFailureWords(file.path, plan.failure);
+  }
+  const WalkedPath& target = plan.target;
+  std::string says = "the JSON file " + AbsolutePath(target.path);
+  if (plan.way == ReplacePlan::Way::Descriptor) {
+    return says + ", written to the descriptor as it stands";
+  }
+  says += target.exists ? ", replaced" : ", new";
+  says += plan.directoryError != 0 ? "; its directory cannot be written"
+                                   : "; its directory can be written";
+  if (plan.way != ReplacePlan::Way::Renamed) says += "; written in place";
+  return says;
 }
 
 // Line 10's whole number as the run reads it, and the line it stands on
@@ -314,6 +336,10 @@ void TellSettingsLines(Account& account, const ConfigReading& reading,
   account.Line("Configuration file " +
                ShownBytes(AbsolutePath(settings.configFile)) +
                LineEndName(lines));
+  for (const auto& [letter, directory] : settings.drives.directories) {
+    account.Line("Drive " + std::string{letter} + ": is " +
+                 ShownBytes(directory));
+  }
   account.Line();
   const Threshold threshold = ThresholdOf(reading);
   for (int number = 1; number <= kSettingsLines; ++number) {
@@ -390,12 +416,15 @@ int Verdict(Account& account, const std::optional<StageEnd>& failure,
 }  // namespace
 
 int CheckConfiguration(const std::vector<std::string>& operands,
-                       const LocaleGlyphs& glyphs, std::string& out) {
+                       const LocaleGlyphs& glyphs, std::string& out,
+                       const std::optional<std::string>& jsonPath,
+                       const DosDrives& drives) {
   Account account(glyphs);
   CheckConsole console;
   std::optional<StageEnd> failure;
   std::vector<std::string> warnings;
   Settings settings;
+  settings.drives = drives;
   std::optional<ConfigReading> reading;
   Try(console, failure, glyphs, [&] {
     RequireOneName(console, operands);
@@ -419,6 +448,10 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   // writing rehearsed.  The account then tells what they decided.
   ReplacePlan bulletinPlan = PlanBulletin(settings);
   const BulletinView bulletin = ViewBulletin(settings, bulletinPlan);
+  std::optional<BoardsFile> boardsFile;
+  if (jsonPath) boardsFile = PlanBoardsFile(*jsonPath);
+  const std::string boardsView =
+      boardsFile ? ViewBoardsFile(*boardsFile) : std::string();
   LeftOutAccount leftOut;
   Ranking ranking(console, settings, *reading, &leftOut);
   leftOut.NumberLines(*reading, ranking.list());
@@ -440,6 +473,11 @@ int CheckConfiguration(const std::vector<std::string>& operands,
       ranking.Take(record, ReadUserRecordBytes(console, file, record));
     }
     boards = FinishBoards(ranking.boards());
+    if (boardsFile) {
+      boardsFile->bytes = BoardsJson({std::chrono::system_clock::now(), records,
+                                      records, settings.useAliases},
+                                     ranking.boards(), *boards);
+    }
   });
   // A run that ends on its settings never looks for the user file; the
   // account still says where it is.
@@ -448,10 +486,15 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   // there, as it would.
   Try(console, failure, glyphs, [&] {
     RehearseBulletin(console, settings, *boards, std::move(bulletinPlan),
-                     userEntry);
+                     userEntry, std::move(boardsFile));
   });
 
   TellSettingsLines(account, *reading, settings, bulletin.says, found);
+  if (!boardsView.empty()) {
+    account.Line();
+    account.Line("--json " + ShownBytes(*jsonPath));
+    account.Line("    " + ShownBytes(boardsView));
+  }
   TellList(account, *reading, ranking.list(), leftOut, boards.has_value(),
            records);
   for (const ConfigTrap& trap :

@@ -1,10 +1,12 @@
 #ifndef VANDRELL_CHECK_CONFIG_CHECK_H_
 #define VANDRELL_CHECK_CONFIG_CHECK_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/locale_glyphs.h"
+#include "platform/dos_path.h"
 
 /// vandrell --check: reads the configuration file named by `operands` (the
 /// command line's one name) exactly as a run does, and the user file as a
@@ -23,7 +25,13 @@
 /// the code a run would end with when it would fail (its report and its
 /// reason in `out`), and kExitCheckWarnings when it would succeed with
 /// warnings.  A locked user file is waited for as a run waits for it.
-int CheckConfiguration(const std::vector<std::string>& operands,
-                       const LocaleGlyphs& glyphs, std::string& out);
+///
+/// `jsonPath` and `drives` are the run's --json and --drive: the JSON's
+/// plan is made and told as the run makes it, and the configuration's
+/// paths may name the drives, each of which the account shows.
+int CheckConfiguration(
+    const std::vector<std::string>& operands, const LocaleGlyphs& glyphs,
+    std::string& out, const std::optional<std::string>& jsonPath = std::nullopt,
+    const DosDrives& drives = {});
 
 #endif  // VANDRELL_CHECK_CONFIG_CHECK_H_

@@ -307,8 +307,9 @@ TEST_F(ConfigCheckTest, AFailingRunsCodeReportAndReason) {
        {"vandrell"},
        2,
        "Vandrell\nError Code 5.\nError creating C:\\TRIBBS\\TEXT\\TOP15.BBS.\n",
-       "cannot create the bulletin: C:\\TRIBBS\\TEXT\\TOP15.BBS: a drive "
-       "letter means nothing on Linux; write the Linux path"},
+       "cannot create the bulletin: C:\\TRIBBS\\TEXT\\TOP15.BBS: drive C: "
+       "is not mapped: give --drive C=DIR, DIR the Linux directory that is "
+       "C: on the DOS side, or write the Linux path"},
       {"a bulletin that is a directory",
        [&] { fs::create_directories(bbs_.BulletinPath()); },
        {"vandrell"},

@@ -33,6 +33,9 @@ constexpr std::array kTable = {
                     "a colour code is malformed"},
     ExitCodeMeaning{kExitCheckWarnings, Check, false,
                     "--check: a run would succeed, with warnings"},
+    // A missing or refused directory is the sysop's to mend: no retry.
+    ExitCodeMeaning{kJsonNotCreatedFailure, Run, false,
+                    "the JSON file (--json) cannot be created"},
     ExitCodeMeaning{kShortReadFailure, Run, true, "a read failed"},
     ExitCodeMeaning{kDiskFullFailure, Run, true,
                     "the bulletin could not be written (disk full)"},

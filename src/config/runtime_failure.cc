@@ -22,9 +22,11 @@ int RuntimeFailureCode(FailedIo io, int number) {
   return io == FailedIo::Reading ? kShortReadFailure : kDiskFullFailure;
 }
 
-void ReportRuntimeFailure(Console& console, FailedIo io, int number,
-                          std::string_view what, std::string reason) {
-  const int code = RuntimeFailureCode(io, number);
+namespace {
+
+[[noreturn]] void ReportFailureWithCode(Console& console, int code,
+                                        std::string_view what,
+                                        std::string reason) {
   console.SetColour(colour::kLightGrey);
   console.WriteText("Runtime error ");
   console.WriteText(IntegerFieldText(code, 0));
@@ -34,6 +36,24 @@ void ReportRuntimeFailure(Console& console, FailedIo io, int number,
   console.EndLine();
   if (reason.empty()) reason = what;
   throw RunEnd{code, false, std::move(reason)};
+}
+
+}  // namespace
+
+void ReportRuntimeFailure(Console& console, FailedIo io, int number,
+                          std::string_view what, std::string reason) {
+  ReportFailureWithCode(console, RuntimeFailureCode(io, number), what,
+                        std::move(reason));
+}
+
+void ReportJsonNotCreated(Console& console, std::string_view file,
+                          std::string_view why) {
+  const auto words = [&](std::string_view path) {
+    return "cannot create the JSON file " + std::string(path) + ": " +
+           std::string(why);
+  };
+  ReportFailureWithCode(console, kJsonNotCreatedFailure, words(file),
+                        words(AbsolutePath(file)));
 }
 
 void ReportFileFailure(Console& console, FailedIo io, int number,

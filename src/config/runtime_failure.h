@@ -40,4 +40,11 @@ int RuntimeFailureCode(FailedIo io, int number);
                                     std::string_view file,
                                     std::string_view answer);
 
+/// Ends the run on a JSON file that cannot be made, with exit code
+/// kJsonNotCreatedFailure: "Runtime error 8: cannot create the JSON file
+/// <file>: <why>.", and the same words with the file's whole path for
+/// standard error.
+[[noreturn]] void ReportJsonNotCreated(Console& console, std::string_view file,
+                                       std::string_view why);
+
 #endif  // VANDRELL_CONFIG_RUNTIME_FAILURE_H_

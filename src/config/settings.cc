@@ -90,12 +90,17 @@ ConfigReading LocateConfigFile(Console& console, const std::string& argument,
   // The name is looked up as typed: the case-blind match finds the
   // upper-cased name's file all the same, and where several names differ
   // only in case the one typed wins.
-  WalkedPath walked = WalkPath(argument, PathSyntax::Dos, PathUse::Read);
+  // The command line's own "/etc/vandrell/main.cfg" stays where it is.
+  DosDrives drives = settings.drives;
+  drives.rootOnDriveC = false;
+  WalkedPath walked =
+      WalkPath(argument, PathSyntax::Dos, PathUse::Read, {}, drives);
   if (walked.missing()) {
     const std::string extension =
         argument.ends_with('.') ? std::string("CFG") : std::string(".CFG");
     settings.configPath += extension;
-    walked = WalkPath(argument + extension, PathSyntax::Dos, PathUse::Read);
+    walked = WalkPath(argument + extension, PathSyntax::Dos, PathUse::Read, {},
+                      drives);
   }
   if (walked.missing()) {
     const std::string extended =
@@ -190,8 +195,10 @@ void DerivePaths(Settings& settings) {
 
 Settings LoadSettings(
     Console& console, const std::string& argument, ConfigReading& reading,
-    const std::function<void(const Settings&, const ConfigReading&)>& found) {
+    const std::function<void(const Settings&, const ConfigReading&)>& found,
+    const DosDrives& drives) {
   Settings settings;
+  settings.drives = drives;
   reading = LocateConfigFile(console, argument, settings);
   if (found) found(settings, reading);
   ReadSettingsLines(console, reading, settings);

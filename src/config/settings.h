@@ -35,6 +35,9 @@ struct Settings {
   // The file read, as its walk found it: a file the run writes must not
   // be it.
   std::shared_ptr<const struct stat> configEntry;
+  // The DOS drives the command line maps (--drive), which every path of
+  // the file may name; a path from the root is on drive C when C is mapped.
+  DosDrives drives;
 };
 
 /// Whether `code` is a colour code: four characters, "@X0" and one more.
@@ -62,16 +65,18 @@ void RequireOneName(Console& console,
 /// medium fails while lines 1 to 5 are read or on close.  The four steps
 /// below, in order.  `found`, when given, is called once the file is found
 /// and read (configPath and configFile set), before its lines are looked
-/// at: also when they then end the run.
+/// at: also when they then end the run.  `drives` become settings.drives.
 Settings LoadSettings(
     Console& console, const std::string& argument, ConfigReading& reading,
     const std::function<void(const Settings&, const ConfigReading&)>& found =
-        {});
+        {},
+    const DosDrives& drives = {});
 
 /// Sets configPath (the argument upper-cased, with "." and "CFG" added when
 /// the name as given does not exist), configFile, configAuthors and
 /// configEntry, and reads the file.  Fatal error 3 when neither name
-/// exists, 4 when the file cannot be opened.
+/// exists, 4 when the file cannot be opened.  An argument with a drive
+/// letter is on settings.drives; one from the root is a Linux path.
 ConfigReading LocateConfigFile(Console& console, const std::string& argument,
                                Settings& settings);
 

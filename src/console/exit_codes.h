@@ -19,6 +19,10 @@ inline constexpr int kExitUnusableFile = 2;
 /// --check: a run would succeed, but the configuration file holds
 /// something that is probably not what the sysop meant.
 inline constexpr int kExitCheckWarnings = 7;
+/// The JSON file of --json cannot be created: its directory is missing or
+/// refuses it, its name is a directory, or it is a file the run reads or
+/// the bulletin.  No error number a file's failure gives (ENOEXEC).
+inline constexpr int kJsonNotCreatedFailure = 8;
 /// A read that returned fewer bytes than asked for, and every read that
 /// fails with an error number already taken.
 inline constexpr int kShortReadFailure = 100;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/path_walk.h"
@@ -179,3 +180,15 @@ TEST_F(DosPathTest, CreatesRelativeToTheWorkingDirectory) {
 }
 
 }  // namespace
+
+TEST(DosShortNameTest, OnlyTheFormEmulatorsGiveLooksLikeAShortName) {
+  const std::pair<const char*, bool> cases[] = {
+      {"TRIBBS~1", true},    {"PROGRA~12", false},   {"TEXTFI~1.BBS", true},
+      {"A~9.TXT", true},     {"~1", false},          {"TRIBBS~", false},
+      {"TRI~BBS", false},    {"FILE~1.HTML", false}, {"TRIBBS", false},
+      {"LONGNAME~1", false}, {"NODE~1X", false},
+  };
+  for (const auto& [name, shortName] : cases) {
+    EXPECT_EQ(LooksLikeShortName(name), shortName) << name;
+  }
+}

@@ -545,8 +545,9 @@ class Walker {
  public:
   // `writtenBy`: who may have chosen the path, those who may write the
   // file it was read from; they control the walk from its first step.
-  Walker(PathSyntax syntax, PathUse use, const PathAuthors* writtenBy)
-      : dos_(syntax == PathSyntax::Dos), use_(use) {
+  Walker(PathSyntax syntax, PathUse use, const PathAuthors* writtenBy,
+         const DosDrives& drives)
+      : dos_(syntax == PathSyntax::Dos), use_(use), drives_(drives) {
     if (writtenBy != nullptr) controllers_ = writtenBy->controllers();
   }
 
@@ -582,6 +583,9 @@ class Walker {
 
   const bool dos_;
   const PathUse use_;
+  const DosDrives& drives_;
+  // The step is of a mapped drive's directory, which is taken as written.
+  bool asWritten_ = false;
   const uid_t self_ = ::geteuid();
   int links_ = 0;
   // Where the walk stands: the directory, open, its status and its path,
@@ -774,7 +778,8 @@ bool Walker::Owns(const std::vector<Owed>& owed, const struct stat& destination,
 
 bool Walker::Step(const std::string& component, bool given, bool end,
                   std::string_view next, const Arrival& arrival) {
-  const std::string name = given && dos_ ? Find(component) : component;
+  const std::string name =
+      given && dos_ && !asWritten_ ? Find(component) : component;
   const std::string at = Join(path_, name);
   if (given) spelled_ = Join(spelled_, name);
   FileHandle entry(
@@ -794,6 +799,13 @@ bool Walker::Step(const std::string& component, bool given, bool end,
       answer += "; " + AbsolutePath(path_) +
                 " cannot be listed to look for it in another letter case: " +
                 SystemAnswer(listError_);
+    }
+    if (error == ENOENT && given && dos_ && !asWritten_ &&
+        LooksLikeShortName(component)) {
+      answer += "; " + component +
+                " looks like a DOS short name, which only the DOS side has: "
+                "map the drive to a directory whose names below it are 8.3 "
+                "(at most 8 characters, a dot and 3), or write the long name";
     }
     const char* step = !end                       ? "opening the directory"
                        : use_ == PathUse::Replace ? "creating"
@@ -1142,18 +1154,19 @@ bool Walker::OpenToRead(const std::string& name, struct stat& info,
 WalkedPath Walker::Run(std::string_view path) {
   bool absolute = !path.empty() && path[0] == '/';
   std::vector<std::string> components;
+  // How many of the components are a mapped drive's directory.
+  std::size_t driveSteps = 0;
   if (dos_) {
-    std::optional<DosComponents> split = SplitDosPath(path);
+    std::optional<DosComponents> split = SplitDosPath(path, drives_);
     if (!split) {
-      Stop(ENOENT, "creating", "",
-           path.find('\0') != path.npos
-               ? "the name holds a NUL byte"
-               : "a drive letter means nothing on Linux; write the Linux "
-                 "path");
+      Stop(ENOENT, "creating", "", WhyNoLinuxName(path));
       return std::move(result_);
     }
     absolute = split->absolute;
-    components = std::move(split->components);
+    components = LinuxComponents(split->driveDirectory);
+    driveSteps = components.size();
+    components.insert(components.end(), split->components.begin(),
+                      split->components.end());
   } else {
     if (path.find('\0') != path.npos) {
       Stop(ENOENT, "creating", "", "the name holds a NUL byte");
@@ -1197,6 +1210,7 @@ WalkedPath Walker::Run(std::string_view path) {
     static const Arrival kNone;
     for (std::size_t i = 0; i < components.size(); ++i) {
       const bool end = i + 1 == components.size();
+      asWritten_ = i < driveSteps;
       if (!Step(components[i], true, end,
                 end ? std::string_view() : std::string_view(components[i + 1]),
                 kNone)) {
@@ -1236,8 +1250,9 @@ std::string StopAnswer(const WalkedPath& walked) {
 }
 
 WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use,
-                    const std::shared_ptr<const PathAuthors>& writtenBy) {
-  return Walker(syntax, use, writtenBy.get()).Run(path);
+                    const std::shared_ptr<const PathAuthors>& writtenBy,
+                    const DosDrives& drives) {
+  return Walker(syntax, use, writtenBy.get(), drives).Run(path);
 }
 
 WalkedPath WalkToOutput(std::string_view path) {

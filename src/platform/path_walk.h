@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_path.h"
 #include "platform/failure.h"
 #include "platform/file_handle.h"
 
@@ -148,8 +149,12 @@ struct WalkedPath {
 /// The walk stops at the first step that fails or is refused, and says
 /// where and why (`stop`).  With PathUse::Read it opens the file and
 /// checks that it is the entry it judged.
+///
+/// A DOS-style name on a drive of `drives` starts at the drive's directory
+/// (dos_path.h); its steps are judged as every other step, from "/".
 WalkedPath WalkPath(std::string_view path, PathSyntax syntax, PathUse use,
-                    const std::shared_ptr<const PathAuthors>& writtenBy = {});
+                    const std::shared_ptr<const PathAuthors>& writtenBy = {},
+                    const DosDrives& drives = {});
 
 /// Where a program's output named `path` on its command line goes: "-"
 /// is standard output, written where it stands as /dev/stdout is; any

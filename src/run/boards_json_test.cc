@@ -454,9 +454,10 @@ TEST_F(BoardsJsonTest, ADescriptorOnAFileTheRunReadsOrWritesIsRefused) {
     const ProcessResult run =
         RunHeadlessRestricted(WithJson(bbs_, "/dev/fd/3"),
                               Redirected(3, c.file, O_WRONLY | O_APPEND));
-    EXPECT_EQ(run.exitCode, 22) << run.standardOutput;
-    EXPECT_EQ(run.standardError, "vandrell: writing /dev/fd/3: it is " +
-                                     c.which + ", which it cannot replace\n");
+    EXPECT_EQ(run.exitCode, 8) << run.standardOutput;
+    EXPECT_EQ(run.standardError,
+              "vandrell: cannot create the JSON file /dev/fd/3: it is " +
+                  c.which + ", which it cannot replace\n");
     EXPECT_EQ(ReadFile(c.file), before);
     EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
   }
@@ -476,9 +477,10 @@ TEST_F(BoardsJsonTest, ADescriptorTheRunWasNotGivenIsNone) {
     session.Start(WithJson(bbs_, named), StandardOutput::Terminal, [] {
       for (int open = 3; open < 1024; ++open) ::close(open);
     });
-    EXPECT_EQ(session.WaitForExit(), EBADF);
+    EXPECT_EQ(session.WaitForExit(), 8);
     EXPECT_EQ(session.standardError(),
-              "vandrell: writing " + named + ": Bad file descriptor\n");
+              "vandrell: cannot create the JSON file " + named +
+                  ": Bad file descriptor\n");
     EXPECT_EQ(session.terminalBytes().find("\"program\""), std::string::npos);
     EXPECT_TRUE(ReadFile(bbs_.BulletinPath()) == kOldBulletin);
   }
@@ -555,7 +557,8 @@ TEST_F(BoardsJsonTest, MadeIsTheTimeOfTheRunInUtc) {
 }
 
 // Whatever stops the JSON from being written, the old bulletin and the old
-// JSON stay as they were, and nothing new is left beside either.
+// JSON stay as they were, and nothing new is left beside either; --check
+// with the same --json meets the same failure and ends with the same code.
 TEST_F(BoardsJsonTest, AFailureToWriteTheJsonLeavesBothOldFiles) {
   // Fifteen users on every board: a JSON of some 7 KB.
   UserFileBuilder users;
@@ -575,22 +578,31 @@ TEST_F(BoardsJsonTest, AFailureToWriteTheJsonLeavesBothOldFiles) {
     std::string json;
     ChildRestriction restriction;
     int exitCode;
-    const char* says;
+    std::string says;
   };
   const Case cases[] = {
       // The bulletin's 4,481 bytes fit below the limit, the JSON does not.
       {"no room for the JSON", JsonPath(), UlimitFileSize(5000), 101,
-       "Runtime error 101: writing "},
-      {"a directory that does not exist", web + "/no/top15.json", nullptr, 101,
-       "No such file or directory."},
-      {"a directory at the name", web, nullptr, 21, "Is a directory."},
-      {"the bulletin itself", bbs_.BulletinPath(), nullptr, 22,
-       "it is the bulletin, which it cannot replace."},
+       "writing " + JsonPath() + ": File too large"},
+      // A JSON that cannot be made has a code of its own, which a disk
+      // full (101) or a system's error number does not take.
+      {"a directory that does not exist", web + "/no/top15.json", nullptr, 8,
+       "cannot create the JSON file " + web +
+           "/no/top15.json: opening the "
+           "directory " +
+           web + "/no: No such file or directory"},
+      {"a directory at the name", web, nullptr, 8,
+       "cannot create the JSON file " + web + ": Is a directory"},
+      {"the bulletin itself", bbs_.BulletinPath(), nullptr, 8,
+       "cannot create the JSON file " + bbs_.BulletinPath() +
+           ": it is the bulletin, which it cannot replace"},
       // A slip of the command line never overwrites what the run reads.
-      {"the configuration file", bbs_.ConfigPath(), nullptr, 22,
-       "it is the configuration file, which it cannot replace."},
-      {"the user file", bbs_.UsersPath(), nullptr, 22,
-       "it is the user file, which it cannot replace."},
+      {"the configuration file", bbs_.ConfigPath(), nullptr, 8,
+       "cannot create the JSON file " + bbs_.ConfigPath() +
+           ": it is the configuration file, which it cannot replace"},
+      {"the user file", bbs_.UsersPath(), nullptr, 8,
+       "cannot create the JSON file " + bbs_.UsersPath() +
+           ": it is the user file, which it cannot replace"},
   };
   const std::string config = ReadFile(bbs_.ConfigPath());
   const std::string userFile = ReadFile(bbs_.UsersPath());
@@ -598,19 +610,35 @@ TEST_F(BoardsJsonTest, AFailureToWriteTheJsonLeavesBothOldFiles) {
     SCOPED_TRACE(c.what);
     WriteFile(bbs_.BulletinPath(), kOldBulletin);
     WriteFile(JsonPath(), kOldJson);
-    const ProgramRun run = WithJson(bbs_, c.json);
-    const ProcessResult result = c.restriction
-                                     ? RunHeadlessRestricted(run, c.restriction)
-                                     : RunHeadless(run);
-    EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
-    EXPECT_NE(result.standardOutput.find(c.says), std::string::npos)
-        << result.standardOutput;
-    EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
-    EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
-    EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
-    EXPECT_EQ(EntriesOf(web), std::vector<std::string>{"top15.json"});
-    EXPECT_EQ(ReadFile(bbs_.ConfigPath()), config);
-    EXPECT_EQ(ReadFile(bbs_.UsersPath()), userFile);
+    for (const bool check : {true, false}) {
+      SCOPED_TRACE(check ? "--check" : "a run");
+      ProgramRun run = WithJson(bbs_, c.json);
+      if (check) run.arguments.insert(run.arguments.begin(), "--check");
+      const ProcessResult result =
+          c.restriction ? RunHeadlessRestricted(run, c.restriction)
+                        : RunHeadless(run);
+      EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+      // The screen's line, cut at 80 columns in a run, and the reason.
+      const std::string text =
+          check ? result.standardOutput
+                : result.standardOutput + result.standardError;
+      std::string joined;
+      for (const char ch : text) {
+        if (ch != '\n') joined += ch;
+      }
+      EXPECT_NE(joined.find("Runtime error " + std::to_string(c.exitCode) +
+                            ": " + c.says.substr(0, 20)),
+                std::string::npos)
+          << text;
+      EXPECT_NE(text.find("vandrell: " + c.says), std::string::npos) << text;
+      EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+      EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
+      EXPECT_EQ(EntriesOf(bbs_.TextDir()),
+                std::vector<std::string>{"TOP15.BBS"});
+      EXPECT_EQ(EntriesOf(web), std::vector<std::string>{"top15.json"});
+      EXPECT_EQ(ReadFile(bbs_.ConfigPath()), config);
+      EXPECT_EQ(ReadFile(bbs_.UsersPath()), userFile);
+    }
   }
 }
 

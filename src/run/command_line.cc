@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include "platform/path_walk.h"
+
 namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -21,6 +23,26 @@ std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
+// "C=/home/bbs/dos": drive C is that directory.
+std::string TakeDrive(CommandLine& line, std::string_view value) {
+  const std::size_t equals = value.find('=');
+  const char letter = value.empty() ? '\0' : value[0];
+  if (equals != 1 ||
+      !((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) ||
+      value.size() == 2) {
+    return "option '--drive' wants a drive letter and a directory, as in "
+           "--drive C=/home/bbs/dos, not " +
+           Quoted(value);
+  }
+  const char drive =
+      letter >= 'a' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  if (line.drives.directories.contains(drive)) {
+    return std::string("drive ") + drive + ": is given twice with '--drive'";
+  }
+  line.drives.directories[drive] = AbsolutePath(value.substr(2));
+  return {};
+}
+
 }  // namespace
 
 const std::vector<CommandLineOption>& CommandLineOptions() {
@@ -39,12 +61,19 @@ const std::vector<CommandLineOption>& CommandLineOptions() {
        .argument = "FILE",
        .help = "write the boards as JSON to FILE too, with the bulletin",
        .value = &CommandLine::json},
+      {.name = "--drive",
+       .argument = "C=DIR",
+       .help = "DOS drive C: is the directory DIR (once for each drive)",
+       .take = &TakeDrive},
   };
   return options;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
+  // The configuration's paths from the root are on drive C, as DOS has
+  // them, once C is mapped.
+  line.drives.rootOnDriveC = true;
   std::size_t i = 0;
   for (; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
@@ -70,14 +99,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       line.*option->flag = true;
       continue;
     }
+    std::string value;
     if (equals != argument.npos) {
-      line.*option->value = std::string(argument.substr(equals + 1));
+      value = std::string(argument.substr(equals + 1));
     } else if (i + 1 < arguments.size()) {
-      line.*option->value = arguments[++i];
+      value = arguments[++i];
     } else {
       line.error = "option " + Quoted(name) + " needs an argument, " +
                    std::string(option->argument);
       return line;
+    }
+    if (option->take != nullptr) {
+      line.error = option->take(line, value);
+      if (!line.error.empty()) return line;
+    } else {
+      line.*option->value = std::move(value);
     }
   }
   line.operands.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i),

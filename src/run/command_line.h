@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_path.h"
+
 /// What the command line asks for.  Options come first; the first argument
 /// that is not one (or every argument after "--") begins the operands,
 /// which a run wants to be exactly one, the configuration file's name.
@@ -16,6 +18,9 @@ struct CommandLine {
   bool check = false;
   /// --json FILE: where the boards' JSON goes besides the bulletin.
   std::optional<std::string> json;
+  /// --drive C=DIR, once for each drive: the DOS drives the configuration
+  /// file's paths may name, each an absolute path.
+  DosDrives drives;
   std::vector<std::string> operands;
   /// What is wrong with the options ("unknown option '--hlep'"), else
   /// empty; nothing after the wrong one has been looked at.
@@ -23,7 +28,8 @@ struct CommandLine {
 };
 
 /// One option of the program.  An option that takes an argument names it
-/// in `argument` ("FILE") and has its value put in `value`, either as the
+/// in `argument` ("FILE") and has its value put in `value`, or handed to
+/// `take` (which says what is wrong with it, else nothing), either as the
 /// next argument or after "=" in the same one; any other option is a flag
 /// and sets `flag`.
 struct CommandLineOption {
@@ -33,6 +39,7 @@ struct CommandLineOption {
   std::string_view help{};       // one line for --help
   bool CommandLine::*flag = nullptr;
   std::optional<std::string> CommandLine::*value = nullptr;
+  std::string (*take)(CommandLine&, std::string_view) = nullptr;
 };
 
 /// Every option, in the order --help lists them.

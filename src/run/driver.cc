@@ -38,7 +38,8 @@ std::vector<std::string> ConfigWarnings(const Settings& settings,
 
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
-                 const std::optional<std::string>& jsonPath) {
+                 const std::optional<std::string>& jsonPath,
+                 const DosDrives& drives) {
   RequireOneName(console, arguments);
   // The configuration is read once, and everything it says is taken from
   // that reading.  The traps are told also when the settings they are in
@@ -48,7 +49,8 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
       console, arguments[0], reading,
       [&warnings](const Settings& found, const ConfigReading& read) {
         warnings = ConfigWarnings(found, read);
-      });
+      },
+      drives);
   // The files the run writes at its end are planned now, each through its
   // one walk; what is wrong with them is told at the end, as it is met.
   ReplacePlan bulletinPlan = PlanBulletin(settings);

@@ -25,9 +25,11 @@ std::vector<std::string> ConfigWarnings(const Settings& settings,
 /// place together (WriteBulletin).  Returns on a normal end (exit code 0);
 /// every other way out throws RunEnd with its exit code.  The
 /// configuration's traps go into `warnings`, one line each for standard
-/// error, as soon as the configuration file is found.
+/// error, as soon as the configuration file is found.  The configuration's
+/// paths may name the DOS drives of `drives`.
 void RunVandrell(Console& console, const std::vector<std::string>& arguments,
                  std::vector<std::string>& warnings,
-                 const std::optional<std::string>& jsonPath = std::nullopt);
+                 const std::optional<std::string>& jsonPath = std::nullopt,
+                 const DosDrives& drives = {});
 
 #endif  // VANDRELL_RUN_DRIVER_H_

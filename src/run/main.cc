@@ -120,7 +120,8 @@ int Main(int argc, char** argv) {
   if (line.check) {
     std::string account;
     const int code =
-        CheckConfiguration(line.operands, LocaleGlyphs::ForLocale(), account);
+        CheckConfiguration(line.operands, LocaleGlyphs::ForLocale(), account,
+                           line.json, line.drives);
     PrintToStdout(account);
     return code;
   }
@@ -130,7 +131,7 @@ int Main(int argc, char** argv) {
   bool oomShown = true;
   TerminalConsole console;
   try {
-    RunVandrell(console, line.operands, warnings, line.json);
+    RunVandrell(console, line.operands, warnings, line.json, line.drives);
   } catch (RunEnd& thrown) {
     end = std::move(thrown);
   } catch (const std::bad_alloc&) {

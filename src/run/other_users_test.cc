@@ -170,9 +170,9 @@ TEST_F(OtherUserTest, NobodysDirectoryOrLinkLeadsTheRunNowhereOfRoots) {
        "ln -s " + victim_ + " top15.json",
        {},
        {"--json", sub_ + "/top15.json", "vandrell"},
-       22,
-       sub_ + "/top15.json is a link of user nobody to a file of root" +
-           linkMend,
+       8,
+       "cannot create the JSON file " + sub_ + "/top15.json: " + sub_ +
+           "/top15.json is a link of user nobody to a file of root" + linkMend,
        false},
       {"the node-1 directory, a link of nobody's",
        "ln -s " + private_.Path("node1") + " node1",

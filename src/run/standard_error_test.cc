@@ -85,8 +85,9 @@ TEST_F(StandardErrorTest, EachCauseIsNamedWithThePathAsFoundOnDisk) {
            "/node1/MWORK: Not a directory"},
       {"a drive letter", [&] { bbs_.WriteConfig({.node1 = "C:\\TRIBBS"}); },
        false, 2,
-       "cannot find the user file C:\\TRIBBS\\MWORK\\USERS.DAT: a drive "
-       "letter means nothing on Linux; write the Linux path"},
+       "cannot find the user file C:\\TRIBBS\\MWORK\\USERS.DAT: drive C: "
+       "is not mapped: give --drive C=DIR, DIR the Linux directory that is "
+       "C: on the DOS side, or write the Linux path"},
       {"the node's directory is another user's, mode 0700",
        [&] { ASSERT_EQ(::chmod((dir + "/node1").c_str(), 0700), 0); }, true, 2,
        "cannot find the user file node1\\MWORK\\USERS.DAT: " + dir +

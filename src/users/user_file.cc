@@ -45,8 +45,9 @@ UserFileFound FoundBy(const WalkedPath& walked) {
 // that name.
 WalkedPath FindUserFile(Console& console, const Settings& settings,
                         UserFileFound* found = nullptr) {
-  WalkedPath walked = WalkPath(settings.userFilePath, PathSyntax::Dos,
-                               PathUse::Read, settings.configAuthors);
+  WalkedPath walked =
+      WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Read,
+               settings.configAuthors, settings.drives);
   if (found != nullptr) *found = FoundBy(walked);
   if (walked.missing()) {
     ReportFatalError(console, FatalError::UserFileError, settings,
@@ -121,7 +122,7 @@ ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
 
 UserFileFound LookForUserFile(const Settings& settings) {
   return FoundBy(WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Look,
-                          settings.configAuthors));
+                          settings.configAuthors, settings.drives));
 }
 
 UserFile OpenUserFile(Console& console, const Settings& settings,
