@@ -166,6 +166,99 @@ std::string ViewBoardsFile(const BoardsFile& file) {
   return says;
 }
 
+// `path` as the value of a unit file's setting, or nullopt where a control
+// character keeps it out of one: "%" starts a specifier there, and with
+// `quoted` (ReadWritePaths=, a list of paths) a path with a blank, a quote
+// or a backslash goes between double quotes.  PathChanged= takes the rest
+// of its line as it stands: a quote there would be part of the path.
+std::optional<std::string> UnitFileValue(std::string_view path, bool quoted) {
+  const bool quote =
+      quoted && path.find_first_of(" \"'\\") != std::string_view::npos;
+  std::string value;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+    if (c == '%') value += '%';
+    if (quote && (c == '"' || c == '\\')) value += '\\';
+    value += c;
+  }
+  return quote ? "\"" + value + "\"" : value;
+}
+
+// The directory of a file at `path`, a whole path as the walk found it.
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The instance of vandrell@.service that reads the configuration file at
+// `file`: NAME for /etc/vandrell/NAME.cfg, else "NAME".
+std::string InstanceOf(const std::string& file) {
+  constexpr std::string_view kUnitDirectory = "/etc/vandrell/";
+  std::string name = "NAME";
+  if (file.starts_with(kUnitDirectory) &&
+      file.size() > kUnitDirectory.size() + 4 &&
+      file.find('/', kUnitDirectory.size()) == std::string::npos &&
+      file.ends_with(".cfg")) {
+    name = file.substr(kUnitDirectory.size(),
+                       file.size() - kUnitDirectory.size() - 4);
+  }
+  return name;
+}
+
+// The lines of the instance's drop-ins for the paths as they are on disk:
+// systemd matches no letter case, and a path in ReadWritePaths= that does
+// not exist fails the start (226/NAMESPACE).
+// The directories the plans write in, as the walks found them.
+std::vector<std::string> WrittenDirectories(const ReplacePlan& bulletin,
+                                            const BoardsFile* json) {
+  std::vector<std::string> writable;
+  for (const ReplacePlan* plan : {&bulletin, json ? &json->plan : nullptr}) {
+    if (plan == nullptr || !plan->replaceable() ||
+        plan->way == ReplacePlan::Way::Descriptor) {
+      continue;
+    }
+    const std::string directory = DirectoryOf(AbsolutePath(plan->target.path));
+    if (std::find(writable.begin(), writable.end(), directory) ==
+        writable.end()) {
+      writable.push_back(directory);
+    }
+  }
+  return writable;
+}
+
+void TellSystemdLines(Account& account, const Settings& settings,
+                      const std::vector<std::string>& writable,
+                      const UserFileFound& found) {
+  const bool userFile = !found.stop && !found.path.empty();
+  if (writable.empty() && !userFile) return;
+  const std::string instance = InstanceOf(AbsolutePath(settings.configFile));
+  account.Line();
+  account.Line("For systemd, the paths as they are on disk:");
+  const auto setting = [&](std::string_view key, const std::string& path,
+                           bool quoted) {
+    const std::optional<std::string> value = UnitFileValue(path, quoted);
+    account.Line(value ? "        " + std::string(key) + "=" + *value
+                       : "        (" + ShownBytes(path) +
+                             " holds a control character, which a unit file "
+                             "cannot hold: rename it)");
+  };
+  if (!writable.empty()) {
+    account.Line("    in vandrell@" + instance +
+                 ".service (sudo systemctl edit vandrell@" + instance +
+                 ".service):");
+    for (const std::string& directory : writable) {
+      setting("ReadWritePaths", directory, true);
+    }
+  }
+  if (userFile) {
+    account.Line("    in vandrell@" + instance +
+                 ".path (sudo systemctl edit vandrell@" + instance + ".path):");
+    setting("PathChanged", AbsolutePath(found.path), false);
+  }
+}
+
 // Line 10's whole number as the run reads it, and the line it stands on
 // (a later one after an empty line 10); nullopt when it is none.
 struct Threshold {
@@ -452,6 +545,8 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   if (jsonPath) boardsFile = PlanBoardsFile(*jsonPath);
   const std::string boardsView =
       boardsFile ? ViewBoardsFile(*boardsFile) : std::string();
+  const std::vector<std::string> written =
+      WrittenDirectories(bulletinPlan, boardsFile ? &*boardsFile : nullptr);
   LeftOutAccount leftOut;
   Ranking ranking(console, settings, *reading, &leftOut);
   leftOut.NumberLines(*reading, ranking.list());
@@ -497,6 +592,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   }
   TellList(account, *reading, ranking.list(), leftOut, boards.has_value(),
            records);
+  TellSystemdLines(account, settings, written, found);
   for (const ConfigTrap& trap :
        FindConfigTraps(*reading, FindListTraps(*reading))) {
     warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);

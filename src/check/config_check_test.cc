@@ -105,9 +105,57 @@ TEST_F(ConfigCheckTest, SaysWhatARunWouldDoAndChangesNothing) {
                 "    left out by name: 1 user\n"
                 "      record 2: \"GUEST USER\" (line 11)\n"
                 "\n"
+                "For systemd, the paths as they are on disk:\n"
+                "    in vandrell@NAME.service (sudo systemctl edit "
+                "vandrell@NAME.service):\n"
+                "        ReadWritePaths=" +
+                dir +
+                "/text\n"
+                "    in vandrell@NAME.path (sudo systemctl edit "
+                "vandrell@NAME.path):\n"
+                "        PathChanged=" +
+                dir +
+                "/node1/MWORK/USERS.DAT\n"
+                "\n"
                 "A run would succeed (exit status 0).\n");
   EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(TreeOf(bbs_), before);
+}
+
+// The drop-ins' lines name each path as it is on disk, which systemd
+// takes as written: a tree copied from DOS has its capitals, a link is
+// the file it leads to, and a blank, a quote or a "%" is written as a
+// unit file needs it.
+TEST_F(ConfigCheckTest, GivesTheSystemdLinesForThePathsAsTheyAreOnDisk) {
+  const std::string dir = bbs_.dir().path();
+  const std::string text = dir + "/Top 100%";
+  const std::string web = dir + "/web \"pub\"";
+  fs::create_directories(text + "/TEXT");
+  fs::create_directories(web);
+  fs::create_directories(dir + "/real");
+  fs::rename(bbs_.UsersPath(), dir + "/real/users.dat");
+  fs::create_symlink(dir + "/real/users.dat", bbs_.UsersPath());
+  bbs_.WriteConfig({.bulletin = "top 100%\\text\\top15"});
+  const ProcessResult result = RunHeadless(
+      Check(bbs_, {"--json", "web \"pub\"/top15.json", "vandrell"}));
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  const std::string expected =
+      "\nFor systemd, the paths as they are on disk:\n"
+      "    in vandrell@NAME.service (sudo systemctl edit "
+      "vandrell@NAME.service):\n"
+      "        ReadWritePaths=\"" +
+      dir +
+      "/Top 100%%/TEXT\"\n"
+      "        ReadWritePaths=\"" +
+      dir +
+      "/web \\\"pub\\\"\"\n"
+      "    in vandrell@NAME.path (sudo systemctl edit vandrell@NAME.path):\n"
+      "        PathChanged=" +
+      dir +
+      "/real/users.dat\n"
+      "\nA run would succeed (exit status 0).\n";
+  EXPECT_TRUE(result.standardOutput.ends_with(expected))
+      << result.standardOutput;
 }
 
 // However many users the rules leave out, the first 50 of each kind are

@@ -38,7 +38,7 @@ constexpr int kRetryMilliseconds = 500;
 }
 
 UserFileFound FoundBy(const WalkedPath& walked) {
-  return {walked.spelled, walked.missing(), walked.stop};
+  return {walked.spelled, walked.path, walked.missing(), walked.stop};
 }
 
 // The user file found as the name says: fatal error 2 when nothing has

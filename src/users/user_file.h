@@ -51,6 +51,8 @@ struct UserFile {
 struct UserFileFound {
   /// The name, each component as found on disk (WalkedPath::spelled).
   std::string spelled;
+  /// The path as found on disk, links followed (WalkedPath::path).
+  std::string path;
   /// Nothing of that name (WalkedPath::missing).
   bool missing = false;
   /// Where and why the walk stopped short of the file, if it did.
