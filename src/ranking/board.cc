@@ -4,17 +4,17 @@
 
 // The insertion rule, rows 15 up to 1: wherever the value beats what the
 // row held before this offer, the row moves down one and the user takes
-// it.  The rows never rise from top to bottom, so once a row is not
-// beaten no row above it is.  A user takes the place of the name that
-// falls off the last row.
-void RankedBoard::Offer(std::string_view name, std::int32_t value) {
+// it.  The rows never rise from top to bottom, so the user's row is the
+// first one from the top that the value beats, and the rows below it move
+// down in one copy.  A user takes the place of the name that falls off
+// the last row.
+void RankedBoard::Offer(const RecordText& name, std::int32_t value) {
   if (value <= values_.back()) return;
+  std::size_t k = 0;
+  while (values_[k] >= value) ++k;  // the last row's value is beaten
   const std::uint8_t place = places_.back();
-  std::size_t k = kBoardRows - 1;
-  for (; k > 0 && value > values_[k - 1]; --k) {
-    values_[k] = values_[k - 1];
-    places_[k] = places_[k - 1];
-  }
+  std::copy_backward(values_.begin() + k, values_.end() - 1, values_.end());
+  std::copy_backward(places_.begin() + k, places_.end() - 1, places_.end());
   values_[k] = value;
   places_[k] = place;
   names_[place] = name;
@@ -22,8 +22,8 @@ void RankedBoard::Offer(std::string_view name, std::int32_t value) {
 
 void OfferToBoards(RankedBoards& boards, const UserRecord& record,
                    bool useAliases) {
-  const std::string_view name =
-      (useAliases ? record.alias : record.name).view();
+  // Taken whole, a text is copied in one fixed-size move.
+  const RecordText& name = useAliases ? record.alias : record.name;
   boards.calls.Offer(name, record.calls);
   boards.messages.Offer(name, record.messages);
   boards.downloads.Offer(name, record.downloads);

@@ -36,7 +36,7 @@ class RankedBoard {
   std::int32_t last() const { return values_.back(); }
 
   /// Offers `value` under `name` by the insertion rule.
-  void Offer(std::string_view name, std::int32_t value);
+  void Offer(const RecordText& name, std::int32_t value);
   /// Row k as given, whatever the rows around it hold.
   void Set(std::size_t k, std::string_view name, std::int32_t value) {
     values_[k] = value;
