@@ -5,7 +5,7 @@
 # (cat), and one 256-byte positioned read per record of it.
 #
 #   bench/run_bench.sh [--runs N] [--cpu C] [--instructions] [--no-micro]
-#                      [--keep]
+#                      [--keep] [--before DIR]
 #
 # Builds a Release tree, as the README installs it, in build-bench/
 # (BUILD=... to use another), makes the BBS in a scratch directory, then
@@ -19,10 +19,21 @@
 #   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
 #   small     both on a BBS of the first 1,000 of the same callers: what a
 #             run costs besides its walk, and the memory it takes
+#   own       headless on a full-size BBS of other callers (another seed),
+#             and own_alike on the same callers with names that all begin
+#             "SYSOP OF THE NORTH ": data the program was not tuned on
+#   rising    headless on a full-size BBS where every record beats every
+#             board's last row (make_bench_bbs --rising): the most work
+#             the boards can be given, against a typical run
+#   view      vandrell-view --text of the bulletin, to /dev/null, against
+#             cat of the same bulletin (cat_bulletin)
 #   check     vandrell --check on the full-size BBS, headless; and once on a
 #             BBS of 500,000 users that the security level leaves out, for
 #             the memory it takes
-# With --cpu C every timed run is pinned to CPU C (taskset), which takes
+# With --before DIR the build in DIR (its vandrell and vandrell-view, made
+# from an older commit) runs the same headless, alike, pty, own, rising and
+# view runs in the same rounds, and the figures of both are printed side by
+# side.  With --cpu C every timed run is pinned to CPU C (taskset), which takes
 # out most of the difference between one CPU and another of a shared or
 # virtual machine.  It prints the medians with the middle half of the runs
 # around them, the ratios, the bytes written to the terminal and the peak
@@ -41,7 +52,8 @@ micro=1
 keep=0
 pin=()
 instructions=0
-usage="usage: $0 [--runs N] [--cpu C] [--instructions] [--no-micro] [--keep]"
+before=""
+usage="usage: $0 [--runs N] [--cpu C] [--instructions] [--no-micro] [--keep] [--before DIR]"
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift 2 ;;
@@ -49,6 +61,7 @@ while [ $# -gt 0 ]; do
     --instructions) instructions=1; shift ;;
     --no-micro) micro=0; shift ;;
     --keep) keep=1; shift ;;
+    --before) before=$(realpath "$2"); shift 2 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
 done
@@ -57,8 +70,9 @@ build=${BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANDRELL_TESTS=OFF \
   -DVANDRELL_BENCH=ON >/dev/null
 cmake --build "$build" -j4 --target vandrell make_bench_bbs pread_baseline \
-  timed_run hot_paths_bench vd_fault_shim >/dev/null
+  timed_run hot_paths_bench vd_fault_shim vandrell-view >/dev/null
 vandrell=$(realpath "$build/vandrell")
+viewer=$(realpath "$build/vandrell-view")
 tools=$(realpath "$build/bench")
 shim=$(realpath "$build/src/testing/libvd_fault_shim.so")
 
@@ -69,6 +83,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vandrell-bench-XXXXXX")
 # Every name and list line begins "BBS MEMBER ": the first ten characters
 # tell no two apart.
 "$tools/make_bench_bbs" "$work/alike" 32767 1000 "BBS MEMBER "
+"$tools/make_bench_bbs" --seed 7031 "$work/own" 32767 1000
+"$tools/make_bench_bbs" --seed 7031 "$work/own_alike" 32767 1000 "SYSOP OF THE NORTH "
+"$tools/make_bench_bbs" --rising "$work/rising" 32767 1000
 # 500,000 blank records (a sparse file) and a threshold of -5, which every
 # blank record's level 0 reaches: all of them are left out.
 mkdir -p "$work/leftout/node1/MWORK" "$work/leftout/text"
@@ -105,12 +122,25 @@ measure "$work/full" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/full" --pty -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- cat node1/MWORK/USERS.DAT >/dev/null
+measure "$work/own" -- "$vandrell" BENCH.CFG >/dev/null
+measure "$work/own_alike" -- "$vandrell" BENCH.CFG >/dev/null
+measure "$work/rising" -- "$vandrell" BENCH.CFG >/dev/null
+bulletin=$(realpath "$work/full/TOP15.BBS")
+measure "$work/full" -- "$viewer" --text "$bulletin" >/dev/null
 
 # Each round runs every kind once, in an order of its own: a run that
 # always came right after the same one would always inherit what that one
 # left (the one-pread baseline, 15 ms of system calls, slows the run after
 # it by up to 0.4 ms).
-kinds=(true cat baseline headless alike pty small_headless small_pty check)
+kinds=(true cat baseline headless alike pty small_headless small_pty check
+  own own_alike rising view cat_bulletin)
+old=$before/vandrell
+old_viewer=$before/vandrell-view
+if [ -n "$before" ]; then
+  kinds+=(before_headless before_alike before_pty before_own before_rising before_view)
+  measure "$work/full" -- "$old" BENCH.CFG >/dev/null
+  measure "$work/full" -- "$old_viewer" --text "$bulletin" >/dev/null
+fi
 for ((i = 0; i < runs; i++)); do
   for kind in $(printf '%s\n' "${kinds[@]}" | shuf); do
     case $kind in
@@ -123,6 +153,17 @@ for ((i = 0; i < runs; i++)); do
       small_headless) line=$(measure "$work/small" -- "$vandrell" BENCH.CFG) ;;
       small_pty) line=$(measure "$work/small" --pty -- "$vandrell" BENCH.CFG) ;;
       check) line=$(measure "$work/full" -- "$vandrell" --check BENCH.CFG) ;;
+      own) line=$(measure "$work/own" -- "$vandrell" BENCH.CFG) ;;
+      own_alike) line=$(measure "$work/own_alike" -- "$vandrell" BENCH.CFG) ;;
+      rising) line=$(measure "$work/rising" -- "$vandrell" BENCH.CFG) ;;
+      view) line=$(measure "$work/full" -- "$viewer" --text "$bulletin") ;;
+      cat_bulletin) line=$(measure "$work/full" -- cat "$bulletin") ;;
+      before_headless) line=$(measure "$work/full" -- "$old" BENCH.CFG) ;;
+      before_alike) line=$(measure "$work/alike" -- "$old" BENCH.CFG) ;;
+      before_pty) line=$(measure "$work/full" --pty -- "$old" BENCH.CFG) ;;
+      before_own) line=$(measure "$work/own" -- "$old" BENCH.CFG) ;;
+      before_rising) line=$(measure "$work/rising" -- "$old" BENCH.CFG) ;;
+      before_view) line=$(measure "$work/full" -- "$old_viewer" --text "$bulletin") ;;
     esac
     record "$kind" "$line"
   done
@@ -161,12 +202,26 @@ for kind in wall cpu; do
     split(cs, c2, " "); split(bs, b2, " "); split(hs, h2, " "); split(as, a2, " "); split(ps, p2, " "); split(ss, s2, " "); split(ks, kq, " ")
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "cat of the user file, " k, c / 1000, c2[1] / 1000, c2[2] / 1000
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "one pread per record, " k, b / 1000, b2[1] / 1000, b2[2] / 1000
-    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 2.0x), %5.2fx one pread\n", "vandrell headless, " k, h / 1000, h2[1] / 1000, h2[2] / 1000, h / c, h / b
-    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 2.0x)\n", "vandrell headless, names alike, " k, a / 1000, a2[1] / 1000, a2[2] / 1000, a / c
-    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.10x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 1.5x), %5.2fx one pread\n", "vandrell headless, " k, h / 1000, h2[1] / 1000, h2[2] / 1000, h / c, h / b
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 1.5x)\n", "vandrell headless, names alike, " k, a / 1000, a2[1] / 1000, a2[2] / 1000, a / c
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.05x)\n", "vandrell on a pseudo-terminal, " k, p / 1000, p2[1] / 1000, p2[2] / 1000, p / h
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat\n", "vandrell headless, 1,000 records, " k, s / 1000, s2[1] / 1000, s2[2] / 1000, s / c
     printf "%-44s %6.1f ms                %5.2fx cat less a process (%.1f ms)\n", "the walk of the other 31,767 records, " k, (h - s) / 1000, (h - s) / (c - t), t / 1000
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.5x)\n", "vandrell --check, " k, k2 / 1000, kq[1] / 1000, kq[2] / 1000, k2 / h
+  }'
+  awk -v c="$(med cat ${kind}_us)" -v h="$(med headless ${kind}_us)" \
+      -v o="$(med own ${kind}_us)" -v os="$(spread own ${kind}_us)" \
+      -v l="$(med own_alike ${kind}_us)" -v ls="$(spread own_alike ${kind}_us)" \
+      -v r="$(med rising ${kind}_us)" -v rs="$(spread rising ${kind}_us)" \
+      -v v="$(med view ${kind}_us)" -v vs="$(spread view ${kind}_us)" \
+      -v b="$(med cat_bulletin ${kind}_us)" -v bs="$(spread cat_bulletin ${kind}_us)" \
+      -v k="$kind" 'BEGIN {
+    split(os, o2, " "); split(ls, l2, " "); split(rs, r2, " "); split(vs, v2, " "); split(bs, b2, " ")
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 1.5x)\n", "vandrell headless, other callers, " k, o / 1000, o2[1] / 1000, o2[2] / 1000, o / c
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 1.5x)\n", "the same, names alike, " k, l / 1000, l2[1] / 1000, l2[2] / 1000, l / c
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.5x)\n", "every record beats the last rows, " k, r / 1000, r2[1] / 1000, r2[2] / 1000, r / h
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "cat of the bulletin, " k, b / 1000, b2[1] / 1000, b2[2] / 1000
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 3.0x)\n", "vandrell-view --text of the bulletin, " k, v / 1000, v2[1] / 1000, v2[2] / 1000, v / b
   }'
 done
 awk -v f="$bytes_full" -v s="$bytes_small" 'BEGIN {
@@ -181,6 +236,23 @@ awk -v b="$(med slow tty_bytes)" -v bm="$(most slow tty_bytes)" \
   printf "%-40s %8d ms (most %d), target 500 ms\n", "slow terminal, last byte after the end", t, tm
   printf "%-40s %8.1f s\n", "slow terminal, the run", w / 1000000
 }'
+if [ -n "$before" ]; then
+  echo
+  echo "Before ($before) and now, medians; each against its own floor:"
+  for kind in wall cpu; do
+    for pair in "headless cat" "alike cat" "own cat" "pty headless" "rising headless" "view cat_bulletin"; do
+      set -- $pair
+      floor_before=$2
+      case $2 in cat | cat_bulletin) ;; *) floor_before=before_$2 ;; esac
+      awk -v n="$1, $kind" -v o="$(med before_$1 ${kind}_us)" -v c="$(med $1 ${kind}_us)" \
+          -v of="$(med $floor_before ${kind}_us)" -v f="$(med $2 ${kind}_us)" -v fl="$2" 'BEGIN {
+        printf "%-18s before %6.2f ms (%5.2fx %s)   now %6.2f ms (%5.2fx %s)\n", n, o / 1000, o / of, fl, c / 1000, c / f, fl
+      }'
+    done
+  done
+  printf '%-40s %8s kB before, %s kB now\n' "peak RSS, 32,767 records, headless" "$(med before_headless maxrss_kb)" "$(med headless maxrss_kb)"
+  printf '%-40s %8s kB before, %s kB now\n' "peak RSS, vandrell-view --text" "$(med before_view maxrss_kb)" "$(med view maxrss_kb)"
+fi
 rss() { printf '%-40s %8s kB\n' "peak RSS, $1" "$(med "$2" maxrss_kb)"; }
 rss "1,000 records, headless" small_headless
 rss "32,767 records, headless" headless
@@ -188,6 +260,9 @@ rss "1,000 records, pseudo-terminal" small_pty
 rss "32,767 records, pseudo-terminal" pty
 rss "--check, 32,767 records" check
 rss "--check, 500,000 users left out" leftout
+rss "32,767 records, other callers" own
+rss "32,767 records, every one beats the last rows" rising
+rss "vandrell-view --text" view
 [ "$keep" -eq 1 ] && echo "Kept: $work (pty-output.bin holds one run's terminal output)"
 
 if [ "$instructions" -eq 1 ] && ! command -v valgrind >/dev/null; then
