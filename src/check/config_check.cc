@@ -347,7 +347,9 @@ class LeftOutAccount : public LeftOutObserver {
   // The list's entries of the lines `reading` read, before the walk.
   void NumberLines(const ConfigReading& reading, ExclusionList& list) {
     for (const ListLine& line : reading.list) {
-      for (const std::size_t entry : list.EntriesOfLine(line.text)) {
+      const ListEntries entries = list.EntriesOfLine(line);
+      for (const std::size_t entry : {entries.exact, entries.spelled}) {
+        if (entry == ListEntries::kNoEntry) continue;
         if (entry >= firstLine_.size()) firstLine_.resize(entry + 1, 0);
         if (firstLine_[entry] == 0) firstLine_[entry] = line.number;
       }
@@ -356,23 +358,28 @@ class LeftOutAccount : public LeftOutObserver {
   }
 
   void LeftOut(std::int32_t record, const UserRecord& user, LeftOutBy by,
-               std::size_t entry) override {
-    if (entry != ExclusionList::kNoEntry) matched_[entry] = true;
+               const ListEntries& entries) override {
+    int line = 0;
+    for (const std::size_t entry : {entries.exact, entries.spelled}) {
+      if (entry == ListEntries::kNoEntry) continue;
+      matched_[entry] = true;
+      if (line == 0 || firstLine_[entry] < line) line = firstLine_[entry];
+    }
     LeftOutUsers& users = by == LeftOutBy::Level ? byLevel : byName;
     if (users.count++ >= kMostListed) return;
-    std::string why = by == LeftOutBy::Level
-                          ? "level " + std::to_string(user.securityLevel)
-                          : (entry == ExclusionList::kNoEntry
-                                 ? std::string()
-                                 : "line " + std::to_string(firstLine_[entry]));
+    std::string why =
+        by == LeftOutBy::Level
+            ? "level " + std::to_string(user.securityLevel)
+            : (line == 0 ? std::string() : "line " + std::to_string(line));
     users.first.push_back(
         {record, std::string(user.name.view()), std::move(why)});
   }
 
   // Whether some user's name matches a match text the list line gives.
-  bool Matched(ExclusionList& list, std::string_view line) const {
-    for (const std::size_t entry : list.EntriesOfLine(line)) {
-      if (matched_[entry]) return true;
+  bool Matched(ExclusionList& list, const ListLine& line) const {
+    const ListEntries entries = list.EntriesOfLine(line);
+    for (const std::size_t entry : {entries.exact, entries.spelled}) {
+      if (entry != ListEntries::kNoEntry && matched_[entry]) return true;
     }
     return false;
   }
@@ -464,11 +471,28 @@ void TellList(Account& account, const ConfigReading& reading,
                               : " (lines 11 to " +
                                     std::to_string(10 + listLines) + ")"));
   if (!walked) return;
+  // Like the users left out, the first few are listed and the rest
+  // counted: a list of any length is told in a few lines.
+  std::size_t listed = 0;
+  std::uint64_t more = 0;
   for (const ListLine& line : reading.list) {
-    if (!leftOut.Matched(list, line.text)) {
-      account.Line("    line " + std::to_string(line.number) +
-                   " matches no user: " + account.Quoted(line.text));
+    if (leftOut.Matched(list, line)) continue;
+    if (listed == kMostListed) {
+      more += 1 + std::uint64_t{line.repeats};
+      continue;
     }
+    ++listed;
+    // A line in UTF-8 is shown as it was typed; any other in CP437, as the
+    // rules read it.
+    const std::string shown = line.utf8 ? "\"" + ShownBytes(line.text) + "\""
+                                        : account.Quoted(line.text);
+    account.Line("    line " + std::to_string(line.number) +
+                 " matches no user: " + shown + RepeatsWords(line.repeats));
+  }
+  if (more > 0) {
+    account.Line("    and " + std::to_string(more) +
+                 (more == 1 ? " more line matches" : " more lines match") +
+                 " no user");
   }
   account.Line();
   account.Line("Users: " + Plural(static_cast<std::size_t>(records), "record"));
@@ -476,15 +500,31 @@ void TellList(Account& account, const ConfigReading& reading,
   ListUsers(account, "left out by name", leftOut.byName);
 }
 
-int Verdict(Account& account, const std::optional<StageEnd>& failure,
-            const std::vector<std::string>& warnings) {
-  if (!warnings.empty()) {
-    account.Line();
-    account.Line("Warnings:");
-    for (const std::string& warning : warnings) {
-      account.Line("    " + ShownBytes(warning));
-    }
+// What the check tells besides the run's end: warnings, which a run
+// gives on standard error too, and notes, which only the check gives.
+struct WarningsAndNotes {
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;
+
+  void Add(const ConfigTrap& trap) {
+    (trap.told == Told::Note ? notes : warnings)
+        .push_back("line " + std::to_string(trap.line) + ": " + trap.says);
   }
+};
+
+void TellEach(Account& account, std::string_view heading,
+              const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  account.Line();
+  account.Line(heading);
+  for (const std::string& line : lines) account.Line("    " + ShownBytes(line));
+}
+
+int Verdict(Account& account, const std::optional<StageEnd>& failure,
+            const WarningsAndNotes& told) {
+  const std::vector<std::string>& warnings = told.warnings;
+  TellEach(account, "Warnings:", warnings);
+  TellEach(account, "Notes:", told.notes);
   account.Line();
   if (failure) {
     account.Line("A run would end with exit status " +
@@ -497,7 +537,11 @@ int Verdict(Account& account, const std::optional<StageEnd>& failure,
     return failure->end.exitCode;
   }
   if (warnings.empty()) {
-    account.Line("A run would succeed (exit status 0).");
+    account.Line(told.notes.empty()
+                     ? std::string("A run would succeed (exit status 0).")
+                     : "A run would succeed, with " +
+                           Plural(told.notes.size(), "note") +
+                           " (exit status 0).");
     return kExitBulletinWritten;
   }
   account.Line("A run would succeed, with " +
@@ -515,7 +559,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   Account account(glyphs);
   CheckConsole console;
   std::optional<StageEnd> failure;
-  std::vector<std::string> warnings;
+  WarningsAndNotes told;
   Settings settings;
   settings.drives = drives;
   std::optional<ConfigReading> reading;
@@ -524,7 +568,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
     reading = LocateConfigFile(console, operands[0], settings);
   });
   if (!reading) {
-    const int code = Verdict(account, failure, warnings);
+    const int code = Verdict(account, failure, told);
     out = std::move(account.text());
     return code;
   }
@@ -595,12 +639,12 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   TellSystemdLines(account, settings, written, found);
   for (const ConfigTrap& trap :
        FindConfigTraps(*reading, FindListTraps(*reading))) {
-    warnings.push_back("line " + std::to_string(trap.line) + ": " + trap.says);
+    told.Add(trap);
   }
   if (bulletin.warning) {
-    warnings.push_back("line 4: " + *bulletin.warning);
+    told.warnings.push_back("line 4: " + *bulletin.warning);
   }
-  const int code = Verdict(account, failure, warnings);
+  const int code = Verdict(account, failure, told);
   out = std::move(account.text());
   return code;
 }

@@ -197,16 +197,76 @@ TEST_F(ConfigCheckTest, LinesShowTheirBlanksTabsAndControlCharacters) {
            "10  \"70000  250\"^M^J\n"
            "    security threshold 70000, as a 16-bit value 4464: users of "
            "level 4464 and above are left out\n",
-           // The UTF-8 line as the CP437 bytes it is, which matches the user
-           // it spells all the same.
+           // The UTF-8 line matches the user it spells: a note.
            "      record 3: \"J\xC3\x9CRGEN\" (line 11)\n",
-           "    line 11: UTF-8 text: it also matches the CP437 name it "
-           "spells\n"}) {
+           "\nNotes:\n    line 11: written in UTF-8: it matches the CP437 "
+           "name it spells, in either case\n\nA run would succeed, with 1 "
+           "note (exit status 0).\n"}) {
     EXPECT_NE(result.standardOutput.find(line), std::string::npos)
         << line << "\n"
         << result.standardOutput;
   }
-  EXPECT_EQ(result.exitCode, 7);
+  EXPECT_EQ(result.exitCode, 0);
+}
+
+// A list line in UTF-8 is shown as the sysop typed it, and matches the
+// user it spells in either case: it is no line that matches no user, and
+// the note on it is no warning.
+TEST_F(ConfigCheckTest, Utf8LinesAreShownAsTypedAndMatchInEitherCase) {
+  bbs_.WriteConfig({.list = "Jos\xC3\xA9 M\xC3\xBCller\r\nRen\xC3\xA9"
+                            "e\r\n"});
+  bbs_.WriteUsers(UserFileBuilder()
+                      .Add({.name = "ANNA", .calls = 3})
+                      .Add({.name = "JOS\x90 M\x9ALLER", .calls = 5}));
+  const ProcessResult result = RunHeadless(Check(bbs_));
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string& out = result.standardOutput;
+  const std::string note =
+      ": written in UTF-8: it matches the CP437 name it spells, in either "
+      "case\n";
+  EXPECT_NE(out.find("Exclusion list: 2 lines (lines 11 to 12)\n"
+                     "    line 12 matches no user: \"Ren\xC3\xA9"
+                     "e\"\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(
+      out.find("      record 2: \"JOS\xC3\x89 M\xC3\x9CLLER\" (line 11)\n"),
+      std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("\nNotes:\n    line 11" + note + "    line 12" +
+                            note +
+                            "\nA run would succeed, with 2 notes (exit "
+                            "status 0).\n"))
+      << out;
+  EXPECT_EQ(out.find("Warnings:"), std::string::npos) << out;
+  // The run leaves the user off the boards and says nothing.
+  const ProcessResult run = RunHeadless(bbs_.Run());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardError, "");
+}
+
+// A list of any length is told in a few lines: the first 50 lines that
+// match no user, then a count; a line read again and again (empty lines,
+// a name listed twice) once, with how often.
+TEST_F(ConfigCheckTest, ListLinesThatMatchNoUserAreListedToFifty) {
+  std::string list = std::string(100000, '\r');
+  for (int i = 0; i < 120; ++i) list += "NAME " + std::to_string(i) + "\r\n";
+  list += "GUEST USER\r\n";
+  bbs_.WriteConfig({.list = list});
+  const ProcessResult result = RunHeadless(Check(bbs_));
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string& out = result.standardOutput;
+  std::string expected =
+      "Exclusion list: 100121 lines (lines 11 to 100131)\n"
+      "    line 11 matches no user: \"\" (and 99999 later lines that read "
+      "the same)\n";
+  for (int i = 0; i < 49; ++i) {
+    expected += "    line " + std::to_string(100011 + i) +
+                " matches no user: \"NAME " + std::to_string(i) + "\"\n";
+  }
+  expected += "    and 71 more lines match no user\n\nUsers: 3 records\n";
+  EXPECT_NE(out.find(expected), std::string::npos) << expected << out;
+  EXPECT_LT(out.size(), 10000u);
 }
 
 // True when `text` holds a control character other than a line end: C0,

@@ -171,6 +171,9 @@ class LineSplitter {
     }
   }
 
+  // The line the next byte of the content would stand on.
+  int LineAt() const { return number_ + (pendingCr_ ? 1 : 0); }
+
   // The content has ended: the line in progress is its last.
   void End(int readError) {
     into_.failure.error = readError;
@@ -214,6 +217,57 @@ class LineSplitter {
   bool pendingCr_ = false;
 };
 
+// What follows the Ctrl-Z that ends the content, as it comes.
+class HiddenScanner {
+ public:
+  explicit HiddenScanner(int zLine) : line_(static_cast<std::uint64_t>(zLine)) {
+    hidden_.zLine = zLine;
+  }
+
+  void Feed(std::string_view piece) {
+    for (const char c : piece) {
+      const bool lineEnd =
+          c == kCarriageReturn || (c == kLineFeed && last_ != kCarriageReturn);
+      last_ = c;
+      if (lineEnd) {
+        EndLine();
+      } else if (c != kLineFeed) {
+        if (!IsBlank(c) && c != kEndOfContent) text_ = true;
+        if (hidden_.lines == 0 && current_.size() < kMaxLineChars) {
+          current_ += c;
+        }
+      }
+    }
+  }
+
+  HiddenContent End() {
+    EndLine();
+    if (hidden_.lines == 0) hidden_.zLine = 0;
+    return std::move(hidden_);
+  }
+
+ private:
+  void EndLine() {
+    if (text_) {
+      if (hidden_.lines == 0) {
+        hidden_.firstLine = line_;
+        hidden_.first = std::move(current_);
+      }
+      hidden_.lastLine = line_;
+      ++hidden_.lines;
+    }
+    current_.clear();
+    text_ = false;
+    ++line_;
+  }
+
+  HiddenContent hidden_;
+  std::uint64_t line_;
+  std::string current_;  // the line so far, while no line has held text
+  bool text_ = false;
+  char last_ = 0;
+};
+
 // The whole reading, fed the file's bytes as they come.  Until a CR turns
 // up, the content may be one with LF line ends: it is split at LF, and
 // line 1 is kept whole beside it, for a CR then makes all of it line 1.
@@ -221,10 +275,16 @@ class ConfigScanner {
  public:
   ConfigScanner() { lineFeedSplit_.emplace(kLineFeed, lineFeedReading_); }
 
-  // False once the content has ended (a Ctrl-Z): nothing more is read.
-  bool Feed(std::string_view piece) {
+  // What comes after the content has ended (a Ctrl-Z) is only looked at.
+  void Feed(std::string_view piece) {
+    if (hidden_) {
+      hidden_->Feed(piece);
+      return;
+    }
     const std::size_t z = piece.find(kEndOfContent);
     const bool ended = z != piece.npos;
+    const std::string_view after =
+        ended ? piece.substr(z + 1) : std::string_view();
     piece = piece.substr(0, z);
     if (!headDone_) {
       // The first bytes wait until they tell whether they are the mark.
@@ -238,16 +298,25 @@ class ConfigScanner {
       } else if (!kByteOrderMark.starts_with(head_) || ended) {
         EndHead();
       } else {
-        return true;
+        return;
       }
     }
     Content(piece);
-    return !ended;
+    if (ended) {
+      hidden_.emplace(lineFeedSplit_ ? lineFeedSplit_->LineAt()
+                                     : lineSplit_->LineAt());
+      hidden_->Feed(after);
+    }
   }
+
+  // The content has ended at a Ctrl-Z: a failed read after it fails
+  // nothing.
+  bool ended() const { return hidden_.has_value(); }
 
   ConfigReading End(int readError, int closeError) {
     // Fewer bytes than the mark, all of them its first ones.
     if (!headDone_) EndHead();
+    if (hidden_) readError = 0;
     ConfigReading reading;
     if (lineFeedSplit_) {
       lineFeedSplit_->End(readError);
@@ -259,6 +328,7 @@ class ConfigScanner {
     }
     reading.byteOrderMark = byteOrderMark_;
     reading.closeError = closeError;
+    if (hidden_) reading.hidden = hidden_->End();
     return reading;
   }
 
@@ -293,29 +363,39 @@ class ConfigScanner {
   LineInProgress firstLine_;
   ConfigReading reading_;
   std::optional<LineSplitter> lineSplit_;
+  std::optional<HiddenScanner> hidden_;
 };
 
 }  // namespace
 
 void ListLines::Add(std::string_view text, bool lineFeed, bool utf8) {
+  const auto number = static_cast<std::int32_t>(kSettingsLines + 1 + count_);
+  ++count_;
+  const auto flags = static_cast<std::uint8_t>((lineFeed ? kLineFeed : 0) |
+                                               (utf8 ? kUtf8 : 0));
+  const std::size_t hash = std::hash<std::string_view>{}(text) ^ flags;
+  const auto [first, last] = byHash_.equal_range(hash);
+  for (auto at = first; at != last; ++at) {
+    Line& line = lines_[at->second];
+    if (line.flags == flags &&
+        std::string_view(bytes_).substr(line.offset, line.length) == text) {
+      // Counted up to where a count of lines could go in a file at all.
+      if (line.repeats != UINT32_MAX) ++line.repeats;
+      return;
+    }
+  }
+  byHash_.emplace(hash, static_cast<std::uint32_t>(lines_.size()));
+  lines_.push_back({bytes_.size(), number, 0,
+                    static_cast<std::uint8_t>(text.size()), flags});
   bytes_ += text;
-  marks_.push_back({static_cast<std::uint8_t>(text.size()),
-                    static_cast<std::uint8_t>((lineFeed ? kLineFeed : 0) |
-                                              (utf8 ? kUtf8 : 0))});
 }
 
 ListLine ListLines::Iterator::operator*() const {
-  const Marks marks = lines_->marks_[index_];
+  const Line& line = lines_->lines_[index_];
   return ListLine{
-      static_cast<int>(kSettingsLines + 1 + index_),
-      std::string_view(lines_->bytes_).substr(offset_, marks.length),
-      (marks.flags & kLineFeed) != 0, (marks.flags & kUtf8) != 0};
-}
-
-ListLines::Iterator& ListLines::Iterator::operator++() {
-  offset_ += lines_->marks_[index_].length;
-  ++index_;
-  return *this;
+      line.number,
+      std::string_view(lines_->bytes_).substr(line.offset, line.length),
+      (line.flags & kLineFeed) != 0, (line.flags & kUtf8) != 0, line.repeats};
 }
 
 std::string_view ConfigReading::LineText(int number) const {
@@ -334,7 +414,11 @@ ConfigReading ReadConfig(WalkedPath& walked, const WhileWaiting& waiting) {
   // then reads as a failed read.
   const WholeFile file = ReadFilePieces(
       walked, kMaxConfigFileBytes, FileLimit::NotRegularFiles,
-      [&](std::string_view piece) { return scanner.Feed(piece); }, waiting);
+      [&](std::string_view piece) {
+        scanner.Feed(piece);
+        return true;
+      },
+      waiting);
   if (file.openError != 0) {
     ConfigReading reading;
     reading.openError = file.openError;
@@ -347,6 +431,6 @@ ConfigReading ReadConfig(WalkedPath& walked, const WhileWaiting& waiting) {
 ConfigReading ReadConfigBytes(std::string_view content, int readError,
                               int closeError) {
   ConfigScanner scanner;
-  const bool ended = !scanner.Feed(content);
-  return scanner.End(ended ? 0 : readError, closeError);
+  scanner.Feed(content);
+  return scanner.End(readError, closeError);
 }

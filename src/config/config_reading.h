@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/path_walk.h"
@@ -42,20 +43,26 @@ struct ConfigLine {
 };
 
 /// A line of the exclusion list as read: its first kMaxLineChars
-/// characters, valid while the list lives.
+/// characters, valid while the list lives, and how many later lines are
+/// the same.
 struct ListLine {
+  /// The first line that reads so.
   int number = 0;
   std::string_view text;
   /// It holds a line feed that does not end it.
   bool lineFeed = false;
   /// The whole line holds a byte above ASCII and is UTF-8 throughout.
   bool utf8 = false;
+  /// Later lines that read the same (their kept characters and marks).
+  std::uint32_t repeats = 0;
 };
 
-/// The exclusion list's lines, from line 11 on, in file order: their kept
-/// characters one after another in one string, and two bytes more for
-/// each (its length and its marks), so that a list of any length takes
-/// little more room than its text.
+/// The exclusion list's lines, from line 11 on, each different line once,
+/// in the order of its first line: their kept characters one after
+/// another in one string, and a few bytes more for each.  A line that
+/// reads like an earlier one (an empty line, a name listed twice) only
+/// counts, so that a list of any length takes little more room than its
+/// different lines' text.
 class ListLines {
  public:
   class Iterator {
@@ -67,30 +74,37 @@ class ListLines {
     using reference = ListLine;
 
     ListLine operator*() const;
-    Iterator& operator++();
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
     bool operator==(const Iterator& other) const {
       return index_ == other.index_;
     }
 
    private:
     friend class ListLines;
-    Iterator(const ListLines* lines, std::size_t index, std::size_t offset)
-        : lines_(lines), index_(index), offset_(offset) {}
+    Iterator(const ListLines* lines, std::size_t index)
+        : lines_(lines), index_(index) {}
     const ListLines* lines_;
     std::size_t index_;
-    std::size_t offset_;  // of the line's text in bytes_
   };
 
   /// Adds the next line: its text (at most kMaxLineChars) and marks.
   void Add(std::string_view text, bool lineFeed, bool utf8);
 
-  Iterator begin() const { return {this, 0, 0}; }
-  Iterator end() const { return {this, marks_.size(), bytes_.size()}; }
-  std::size_t size() const { return marks_.size(); }
-  bool empty() const { return marks_.empty(); }
+  /// The different lines, in the order of their first lines.
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, lines_.size()}; }
+  /// All the lines, those that repeat others too.
+  std::uint64_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
 
  private:
-  struct Marks {
+  struct Line {
+    std::size_t offset;  // of its text in bytes_
+    std::int32_t number;
+    std::uint32_t repeats;
     std::uint8_t length;
     std::uint8_t flags;
   };
@@ -98,7 +112,10 @@ class ListLines {
   static constexpr std::uint8_t kUtf8 = 2;
 
   std::string bytes_;
-  std::vector<Marks> marks_;
+  std::vector<Line> lines_;
+  // The different lines by the hash of their text and marks.
+  std::unordered_multimap<std::size_t, std::uint32_t> byHash_;
+  std::uint64_t count_ = 0;
 };
 
 /// Where a failed read of the file is first met by the readers of its
@@ -115,6 +132,23 @@ struct ReadFailure {
   /// The word of line 10, read from the start of that line on, comes to
   /// the failure before it ends.
   bool inWord = false;
+};
+
+/// What a file holds after the Ctrl-Z that ends its content, where that is
+/// more than further Ctrl-Z bytes, blanks and line ends (with which DOS
+/// editors fill the file's last sector): text no rule reads, most likely
+/// added to the file by a Linux tool.  Its lines are counted on from the
+/// Ctrl-Z's own, at CR LF, CR or LF alike.
+struct HiddenContent {
+  /// The line the Ctrl-Z stands on; 0 when nothing is hidden.
+  int zLine = 0;
+  /// How many lines hold hidden text, the first and the last of them.
+  std::uint64_t lines = 0;
+  std::uint64_t firstLine = 0;
+  std::uint64_t lastLine = 0;
+  /// The first of them, its first kMaxLineChars characters (blanks and
+  /// Ctrl-Z bytes included, the line end not).
+  std::string first;
 };
 
 /// The configuration file read once, by its line rules, into everything
@@ -152,6 +186,8 @@ struct ConfigReading {
   int thresholdLine = kSettingsLines;
   /// Lines 11 to the end.
   ListLines list;
+  /// After the Ctrl-Z that ends the content, if any.
+  HiddenContent hidden;
   ReadFailure failure;
   /// Closing the file failed: its errno, else 0.
   int closeError = 0;
@@ -162,8 +198,9 @@ struct ConfigReading {
 };
 
 /// Reads the file that `walked` (WalkPath with PathUse::Read) opened, once,
-/// from its first byte to its end or to its first Ctrl-Z: a regular file
-/// whole however long, anything else (a device, a pipe) no further than
+/// from its first byte to its end, the content up to its first Ctrl-Z and
+/// what follows for HiddenContent (whose failed read fails nothing): a regular
+/// file whole however long, anything else (a device, a pipe) no further than
 /// kMaxConfigFileBytes, where a read that goes on fails with EFBIG.  A
 /// pipe, a FIFO and /dev/stdin are read like any file, as their writer
 /// sends, with `waiting` called while nothing comes (WhileWaiting).  A walk

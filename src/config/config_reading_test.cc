@@ -15,7 +15,8 @@
 
 namespace {
 
-// Every line as read, the settings lines and the list's alike.
+// Every line as read, the settings lines and the list's alike (each of
+// its different lines once).
 std::vector<std::string> AllLines(const ConfigReading& reading) {
   std::vector<std::string> all;
   for (const ConfigLine& line : reading.lines) all.push_back(line.text);
@@ -270,6 +271,66 @@ TEST(ConfigReadingTest, AFailedReadIsMetWhereTheReadersComeToIt) {
   EXPECT_EQ(closed.closeError, EBADF);
 }
 
+// A list line that reads like an earlier one is counted with it: an empty
+// line, a name listed again.  A line feed inside a line makes it another.
+TEST(ConfigReadingTest, ListLinesThatRepeatOthersAreCountedWithThem) {
+  const ConfigReading reading =
+      ReadConfigBytes(std::string(10, '\r') + "A\r\r\nB\rA\r\r\r\nA\n\r");
+  struct Kept {
+    int number;
+    std::string text;
+    bool lineFeed;
+    std::uint32_t repeats;
+    bool operator==(const Kept&) const = default;
+  };
+  std::vector<Kept> kept;
+  for (const ListLine& line : reading.list) {
+    kept.push_back(
+        {line.number, std::string(line.text), line.lineFeed, line.repeats});
+  }
+  EXPECT_EQ(kept, (std::vector<Kept>{{11, "A", false, 1},
+                                     {12, "", false, 2},
+                                     {13, "B", false, 0},
+                                     {17, "A\n", true, 0}}));
+  EXPECT_EQ(reading.list.size(), 7u);
+}
+
+// What follows a Ctrl-Z is looked at for text that no rule reads, counted
+// in lines from the Ctrl-Z's own; Ctrl-Z bytes, blanks and line ends are
+// no text, as DOS editors fill a file's last sector with them.
+TEST(ConfigReadingTest, TextAfterTheCtrlZIsFoundByItsLines) {
+  struct Case {
+    std::string content;
+    HiddenContent hidden;
+  };
+  const std::vector<Case> cases = {
+      {"ONE\r\n", {}},
+      {"ONE\r\n\x1A", {}},
+      {"ONE\r\n\x1A\x1A\x1A \t\r\n\r\n\n\x1A", {}},
+      {"ONE\r\n\x1ASTEVE GRANT\n", {2, 1, 2, 2, "STEVE GRANT"}},
+      {"ONE\r\nTW\x1AO\r\nTHREE\r\n", {2, 2, 2, 3, "O"}},
+      {"ONE\r\n\x1A\r\n A \r\n\r\nB\x1A\r\n", {2, 2, 3, 5, " A "}},
+      {"ONE\r\x1A\nTWO", {2, 1, 3, 3, "TWO"}},
+      {"ONE\nTWO\n\x1A\n\nTHREE", {3, 1, 5, 5, "THREE"}},
+      {"ONE\r\n\x1A" + std::string(300, 'x'),
+       {2, 1, 2, 2, std::string(255, 'x')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.content));
+    const HiddenContent hidden = ReadConfigBytes(c.content).hidden;
+    EXPECT_EQ(hidden.zLine, c.hidden.zLine);
+    EXPECT_EQ(hidden.lines, c.hidden.lines);
+    EXPECT_EQ(hidden.firstLine, c.hidden.firstLine);
+    EXPECT_EQ(hidden.lastLine, c.hidden.lastLine);
+    EXPECT_EQ(hidden.first, c.hidden.first);
+  }
+  // From a file, read to its end past the Ctrl-Z, the same.
+  ScratchDir dir{"hidden"};
+  WalkedPath walked = WalkPath(dir.Write("z.cfg", "ONE\r\n\x1ATWO\r\n"),
+                               PathSyntax::Linux, PathUse::Read);
+  EXPECT_EQ(ReadConfig(walked).hidden.first, "TWO");
+}
+
 class ConfigFileTest : public ::testing::Test {
  protected:
   ScratchDir dir_{"lines"};
@@ -285,9 +346,14 @@ TEST_F(ConfigFileTest, ReadsAFileAcrossItsReadPieces) {
     content += "\r\n";
     expected.emplace_back();
   }
+  // Four of them keep the same 255 characters: the list holds them once.
   for (const std::size_t length : {65515u, 65534u, 1u, 140000u, 0u, 65536u}) {
     content += std::string(length, 'a') + "\r\n";
-    expected.push_back(std::string(std::min<std::size_t>(length, 255), 'a'));
+    const std::string kept(std::min<std::size_t>(length, 255), 'a');
+    if (std::find(expected.begin() + 10, expected.end(), kept) ==
+        expected.end()) {
+      expected.push_back(kept);
+    }
   }
   // A character whose two bytes come in two pieces.
   const std::size_t padding = kPiece - 1 - content.size() % kPiece;
@@ -296,6 +362,8 @@ TEST_F(ConfigFileTest, ReadsAFileAcrossItsReadPieces) {
   expected.push_back("LAST");
   const ConfigReading reading = ReadFile(dir_.Write("big.cfg", content));
   EXPECT_EQ(AllLines(reading), expected);
+  EXPECT_EQ(reading.list.size(), 8u);
+  EXPECT_EQ((*reading.list.begin()).repeats, 3u);
   EXPECT_EQ(reading.failure.error, 0);
   EXPECT_EQ(reading.closeError, 0);
   bool utf8 = false;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "config/settings.h"
+#include "platform/ascii_case.h"
 #include "platform/failure.h"
 
 namespace {
@@ -36,11 +37,51 @@ void FindInPath(const ConfigLine& line, std::vector<ConfigTrap>& traps) {
   }
 }
 
+// Line 4 that already ends in the extension the run adds, in any case.
+void FindExtension(const ConfigLine& line, std::vector<ConfigTrap>& traps) {
+  constexpr std::string_view kExtension = ".BBS";
+  const std::string_view text = line.text;
+  if (line.length != text.size() || text.size() < kExtension.size()) return;
+  std::string end(text.substr(text.size() - kExtension.size()));
+  for (char& c : end) c = AsciiUpper(c);
+  if (end != kExtension) return;
+  traps.push_back({line.number,
+                   "the bulletin's name ends in .BBS already, and .BBS is "
+                   "added all the same: it is written as '" +
+                       BulletinName(text) + "'; leave the extension out"});
+}
+
+// Text after the Ctrl-Z that ends the content: a name appended to a file
+// a DOS editor saved, say, which no run reads.
+void FindHidden(const HiddenContent& hidden, std::vector<ConfigTrap>& traps) {
+  if (hidden.lines == 0) return;
+  const std::string first = "\"" + hidden.first + "\"";
+  const std::string which =
+      hidden.lines == 1
+          ? "line " + std::to_string(hidden.firstLine) + " " + first +
+                " is not read; remove the Ctrl-Z to have it read"
+          : "lines " + std::to_string(hidden.firstLine) + " to " +
+                std::to_string(hidden.lastLine) + " are not read (" +
+                std::to_string(hidden.lines) + " with text, the first " +
+                first + "); remove the Ctrl-Z to have them read";
+  traps.push_back({hidden.zLine,
+                   "a Ctrl-Z ends the file's content here, and the text "
+                   "after it is no part of it: " +
+                       which});
+}
+
 const char kLoneLineFeed[] =
     "a line feed without a carriage return, which is part of the line, not "
     "its end";
 
 }  // namespace
+
+std::string RepeatsWords(std::uint32_t repeats) {
+  if (repeats == 0) return {};
+  return " (and " + std::to_string(repeats) +
+         (repeats == 1 ? " later line" : " later lines") +
+         " that read the same)";
+}
 
 std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan) {
   if (!plan.replaceable() || plan.way != ReplacePlan::Way::InPlace) {
@@ -70,17 +111,23 @@ std::vector<ConfigTrap> FindConfigTraps(const ConfigReading& reading,
   if (reading.byteOrderMark) {
     traps.push_back({1,
                      "the file begins with a UTF-8 byte-order mark, which is "
-                     "passed over"});
+                     "passed over",
+                     Told::Note});
   }
   for (const ConfigLine& line : reading.lines) {
     if (line.lineFeed) traps.push_back({line.number, kLoneLineFeed});
     if (line.number == kNodeLine || line.number == kBulletinLine) {
       FindInPath(line, traps);
     }
+    if (line.number == kBulletinLine) FindExtension(line, traps);
   }
   for (const ListLine& line : reading.list) {
-    if (line.lineFeed) traps.push_back({line.number, kLoneLineFeed});
+    if (line.lineFeed) {
+      traps.push_back({line.number, std::string(kLoneLineFeed) +
+                                        RepeatsWords(line.repeats)});
+    }
   }
+  FindHidden(reading.hidden, traps);
   // The list's own after the traps above of each line.
   traps.insert(traps.end(), std::make_move_iterator(listTraps.begin()),
                std::make_move_iterator(listTraps.end()));

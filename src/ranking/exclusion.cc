@@ -18,16 +18,60 @@ namespace {
                     answer);
 }
 
-// Calls `with` on each text a list line excludes by: the line's own
-// bytes, and the CP437 name it spells in UTF-8, if it spells one (the user
-// file holds CP437, Linux editors write UTF-8).
-template <typename With>
-void ForEachLineText(std::string_view line, With with) {
-  with(line);
-  if (const std::optional<std::string> cp437 = Cp437NameSpelled(line)) {
-    with(*cp437);
+// The CP437 letters that have both cases, by their small letter: ü é ä å
+// ç æ ö ñ, and the Greek σ and φ.  The rest (â à ê è ï î ì ô ò û ù ÿ á í
+// ó ú, α ß π µ τ δ ...) have no capital in CP437, nor Γ Θ Ω a small one.
+constexpr struct {
+  unsigned char small;
+  unsigned char capital;
+} kCp437Cases[] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+                   {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
+                   {0xE5, 0xE4}, {0xED, 0xE8}};
+
+char Cp437Upper(char c) {
+  for (const auto& pair : kCp437Cases) {
+    if (static_cast<unsigned char>(c) == pair.small) {
+      return static_cast<char>(pair.capital);
+    }
   }
+  return AsciiUpper(c);
 }
+
+// The most traps of one kind the list's lines give each its own; the rest
+// are told in one, so that a list of any length is told in a few lines.
+constexpr int kMostTrapsOfAKind = 20;
+
+// The traps of one kind of list line: the first kMostTrapsOfAKind each
+// its own, the rest counted into one after them.
+class TrapsOfAKind {
+ public:
+  TrapsOfAKind(std::string says, Told told)
+      : says_(std::move(says)), told_(told) {}
+
+  void At(const ListLine& line, std::vector<ConfigTrap>& traps) {
+    if (each_ < kMostTrapsOfAKind) {
+      ++each_;
+      traps.push_back({line.number, says_ + RepeatsWords(line.repeats), told_});
+      return;
+    }
+    more_ += 1 + std::uint64_t{line.repeats};
+    last_ = line.number;
+  }
+  void End(std::vector<ConfigTrap>& traps) const {
+    if (more_ == 0) return;
+    traps.push_back({last_,
+                     "and " + std::to_string(more_) +
+                         " more lines up to this one the same: " + says_,
+                     told_});
+  }
+
+ private:
+  std::string says_;
+  Told told_;
+  int each_ = 0;
+  std::uint64_t more_ = 0;
+  int last_ = 0;
+};
 
 // Ends the run where the file the list was read from could not be opened
 // (only a list made apart from a run: a run fails first) or read to its
@@ -49,12 +93,25 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
   return threshold != 0 && level >= threshold;
 }
 
-RecordText MatchTextOf(std::string_view text) {
+namespace {
+
+// The match text of `text`, its letters upper-cased by `upper`.
+RecordText MatchTextBy(std::string_view text, char (*upper)(char)) {
   text = text.substr(0, kUsedTextChars);
   text = text.substr(0, text.find("  "));
-  char upper[kUsedTextChars];
-  std::transform(text.begin(), text.end(), upper, AsciiUpper);
-  return RecordText(std::string_view(upper, text.size()));
+  char upperText[kUsedTextChars];
+  std::transform(text.begin(), text.end(), upperText, upper);
+  return RecordText(std::string_view(upperText, text.size()));
+}
+
+}  // namespace
+
+RecordText MatchTextOf(std::string_view text) {
+  return MatchTextBy(text, AsciiUpper);
+}
+
+RecordText SpelledMatchTextOf(std::string_view text) {
+  return MatchTextBy(text, Cp437Upper);
 }
 
 std::string MakeMatchText(std::string_view text) {
@@ -68,16 +125,17 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line) {
   return Utf8ToCp437(line, kUsedTextChars);
 }
 
-const ExclusionList::Entries& ExclusionList::Texts() {
-  if (texts_) return *texts_;
-  texts_.emplace();
-  texts_->reserve(reading_->list.size());
+void ExclusionList::Make() {
+  if (madeTexts_) return;
+  madeTexts_ = true;
   for (const ListLine& line : reading_->list) {
-    ForEachLineText(line.text, [&](std::string_view text) {
-      texts_->try_emplace(MatchTextOf(text), texts_->size());
-    });
+    exact_.try_emplace(MatchTextOf(line.text), exact_.size() + spelled_.size());
+    if (!line.utf8) continue;
+    if (const std::optional<std::string> cp437 = Cp437NameSpelled(line.text)) {
+      spelled_.try_emplace(SpelledMatchTextOf(*cp437),
+                           exact_.size() + spelled_.size());
+    }
   }
-  return *texts_;
 }
 
 void ExclusionList::Reach(Console& console, const Settings& settings) {
@@ -86,56 +144,79 @@ void ExclusionList::Reach(Console& console, const Settings& settings) {
   reached_ = true;
 }
 
-std::size_t ExclusionList::EntryOf(std::string_view name) {
-  const Entries& texts = Texts();
-  const auto found = texts.find(MatchTextOf(name));
-  return found == texts.end() ? kNoEntry : found->second;
+ListEntries ExclusionList::EntriesOf(std::string_view name) {
+  Make();
+  ListEntries entries;
+  if (const auto found = exact_.find(MatchTextOf(name));
+      found != exact_.end()) {
+    entries.exact = found->second;
+  }
+  if (!spelled_.empty()) {
+    const auto found = spelled_.find(SpelledMatchTextOf(name));
+    if (found != spelled_.end()) entries.spelled = found->second;
+  }
+  return entries;
 }
 
-std::vector<std::size_t> ExclusionList::EntriesOfLine(std::string_view text) {
-  std::vector<std::size_t> entries;
-  ForEachLineText(
-      text, [&](std::string_view piece) { entries.push_back(EntryOf(piece)); });
+ListEntries ExclusionList::EntriesOfLine(const ListLine& line) {
+  Make();
+  ListEntries entries;
+  entries.exact = exact_.at(MatchTextOf(line.text));
+  if (line.utf8) {
+    if (const std::optional<std::string> cp437 = Cp437NameSpelled(line.text)) {
+      entries.spelled = spelled_.at(SpelledMatchTextOf(*cp437));
+    }
+  }
   return entries;
 }
 
 std::vector<ConfigTrap> FindListTraps(const ConfigReading& reading) {
   std::vector<ConfigTrap> traps;
+  TrapsOfAKind blank(
+      "the name ends in a blank, so it matches only a user whose name ends "
+      "in one",
+      Told::Warning);
+  TrapsOfAKind tab(
+      "the name holds a tab, so it matches only a user whose name has a tab "
+      "there",
+      Told::Warning);
+  TrapsOfAKind spelled(
+      "written in UTF-8: it matches the CP437 name it spells, in either "
+      "case",
+      Told::Note);
+  TrapsOfAKind unspelled(
+      "UTF-8 text with a letter CP437 does not have: it matches only a name "
+      "of the same bytes",
+      Told::Warning);
   for (const ListLine& line : reading.list) {
     const RecordText matchText = MatchTextOf(line.text);
     const std::string_view match = matchText.view();
-    if (!match.empty() && match.back() == ' ') {
-      traps.push_back({line.number,
-                       "the name ends in a blank, so it matches only a user "
-                       "whose name ends in one"});
-    }
-    if (match.find('\t') != match.npos) {
-      traps.push_back({line.number,
-                       "the name holds a tab, so it matches only a user whose "
-                       "name has a tab there"});
-    }
+    if (!match.empty() && match.back() == ' ') blank.At(line, traps);
+    if (match.find('\t') != match.npos) tab.At(line, traps);
     if (line.utf8) {
-      traps.push_back(
-          {line.number,
-           Cp437NameSpelled(line.text)
-               ? "UTF-8 text: it also matches the CP437 name it spells"
-               : "UTF-8 text with a letter CP437 does not have: it matches "
-                 "only a name of the same bytes"});
+      (Cp437NameSpelled(line.text) ? spelled : unspelled).At(line, traps);
     }
   }
+  for (const TrapsOfAKind* kind : {&blank, &tab, &spelled, &unspelled}) {
+    kind->End(traps);
+  }
+  std::stable_sort(
+      traps.begin(), traps.end(),
+      [](const ConfigTrap& a, const ConfigTrap& b) { return a.line < b.line; });
   return traps;
 }
 
 std::optional<LeftOutBy> ExclusionOf(Console& console, const UserRecord& record,
                                      const Settings& settings,
-                                     ExclusionList& list, std::size_t* entry) {
+                                     ExclusionList& list,
+                                     ListEntries* entries) {
   const bool byLevel =
       LevelExcludes(record.securityLevel, settings.securityThreshold);
-  if (byLevel && entry == nullptr) return LeftOutBy::Level;
+  if (byLevel && entries == nullptr) return LeftOutBy::Level;
   if (!byLevel) list.Reach(console, settings);
-  const std::size_t found = list.EntryOf(record.name);
-  if (entry != nullptr) *entry = found;
+  const ListEntries found = list.EntriesOf(record.name);
+  if (entries != nullptr) *entries = found;
   if (byLevel) return LeftOutBy::Level;
-  if (found != ExclusionList::kNoEntry) return LeftOutBy::Name;
+  if (found.any()) return LeftOutBy::Name;
   return std::nullopt;
 }

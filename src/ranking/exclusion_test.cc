@@ -11,8 +11,10 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/model_console.h"
 #include "platform/ascii_case.h"
 #include "testing/bbs_tree.h"
@@ -130,6 +132,30 @@ std::string MatchTextByRule(std::string_view text) {
   return AsciiUpperCase(text.substr(0, text.find("  ")));
 }
 
+// The letters that CP437 has in both cases, as Unicode names them: the
+// capital of each small one, and a few small ones whose capital CP437 has
+// not, which stay.
+TEST(MakeMatchTextTest, ASpelledNameUpperCasesTheLettersCp437HasInBothCases) {
+  const std::pair<char32_t, char32_t> pairs[] = {
+      {U'\u00FC', U'\u00DC'}, {U'\u00E9', U'\u00C9'}, {U'\u00E4', U'\u00C4'},
+      {U'\u00E5', U'\u00C5'}, {U'\u00E7', U'\u00C7'}, {U'\u00E6', U'\u00C6'},
+      {U'\u00F6', U'\u00D6'}, {U'\u00F1', U'\u00D1'}, {U'\u03C3', U'\u03A3'},
+      {U'\u03C6', U'\u03A6'}, {U'a', U'A'},           {U'z', U'Z'}};
+  for (const auto& [small, capital] : pairs) {
+    const std::string lower(1, static_cast<char>(UnicodeToCp437(small)));
+    const std::string upper(1, static_cast<char>(UnicodeToCp437(capital)));
+    EXPECT_EQ(SpelledMatchTextOf(lower).view(), upper);
+    EXPECT_EQ(SpelledMatchTextOf(upper).view(), upper);
+    // The rule for a CP437 line leaves them as they are.
+    EXPECT_EQ(MatchTextOf(lower).view(), small < 0x80 ? upper : lower);
+  }
+  for (const char32_t alone : {U'\u00E0', U'\u00E2', U'\u00FF', U'\u00DF',
+                               U'\u03B1', U'\u03C0', U'\u00B5'}) {
+    const std::string letter(1, static_cast<char>(UnicodeToCp437(alone)));
+    EXPECT_EQ(SpelledMatchTextOf(letter).view(), letter);
+  }
+}
+
 TEST(MakeMatchTextTest, RandomTextsFollowTheRule) {
   // The rule worked out the plain way, a character at a time, against
   // texts of every length up to 40 that are full of spaces, letters and
@@ -223,14 +249,24 @@ TEST_F(ExclusionTest, ListLinesMatchByTheirMatchText) {
       {"J\x81RGEN\r\n", "j\x81rgen", true},
       {"J\x81RGEN\r\n", "J\x9aRGEN", false},
       // A line in UTF-8 also matches the CP437 name it spells (C-cedilla
-      // is 0x80, its small letter 0x87, U-umlaut 0x9A, E-acute 0x90), and
-      // still its own bytes.
+      // is 0x80, its small letter 0x87, U-umlaut 0x9A, E-acute 0x90), in
+      // either case of the letters CP437 has in both, and still its own
+      // bytes.
       {"FRAN\xC3\x87OIS\r\n", "FRAN\x80OIS", true},
       {"FRAN\xC3\x87OIS\r\n", "Fran\x80ois", true},
       {"FRAN\xC3\x87OIS\r\n", "FRAN\xC3\x87OIS", true},
       {"fran\xC3\xA7ois\r\n", "FRAN\x87OIS", true},
-      {"fran\xC3\xA7ois\r\n", "FRAN\x80OIS", false},
+      {"fran\xC3\xA7ois\r\n", "FRAN\x80OIS", true},
+      {"FRAN\xC3\x87OIS\r\n", "fran\x87ois", true},
       {"J\xC3\x9CRGEN  the sysop's son\r\n", "J\x9ARGEN", true},
+      {"Jos\xC3\xA9 M\xC3\xBCller\r\n", "JOS\x90 M\x9ALLER", true},
+      {"JOS\xC3\x89 M\xC3\x9CLLER\r\n", "Jos\x82 M\x81ller", true},
+      {"Se\xC3\xB1or \xC3\x85se \xC3\x86r\xC3\xB6 \xC3\xA4\r\n",
+       "SE\xA5OR \x8FSE \x92R\x99 \x8E", true},
+      // A letter with no capital in CP437 (a-grave 0x85, its capital not
+      // there) matches itself only; nor does an accent go.
+      {"\xC3\xA0 la\r\n", "\x85 LA", true},
+      {"Jos\xC3\xA9\r\n", "JOSE", false},
       // Its first 30 characters, not bytes.
       {std::string(29, 'A') + "\xC3\x89XYZ\r\n", std::string(29, 'A') + "\x90",
        true},

@@ -4,13 +4,13 @@
 
 void Ranking::Judge(std::int32_t record, const unsigned char* bytes) {
   DecodeUserTexts(bytes, user_);
-  std::size_t entry = ExclusionList::kNoEntry;
+  ListEntries entries;
   const std::optional<LeftOutBy> by =
       ExclusionOf(console_, user_, settings_, list_,
-                  observer_ != nullptr ? &entry : nullptr);
+                  observer_ != nullptr ? &entries : nullptr);
   if (!by) {
     OfferToBoards(boards_, user_, settings_.useAliases);
   } else if (observer_ != nullptr) {
-    observer_->LeftOut(record, user_, *by, entry);
+    observer_->LeftOut(record, user_, *by, entries);
   }
 }

@@ -18,10 +18,10 @@ class LeftOutObserver {
  public:
   virtual ~LeftOutObserver() = default;
   /// The user of record `record` is left out `by` the level rule or the
-  /// list.  `entry` is the list's entry the user's name matches
-  /// (ExclusionList::EntryOf), for a user left out by level too.
+  /// list.  `entries` are the list's entries the user's name matches
+  /// (ExclusionList::EntriesOf), for a user left out by level too.
   virtual void LeftOut(std::int32_t record, const UserRecord& user,
-                       LeftOutBy by, std::size_t entry) = 0;
+                       LeftOutBy by, const ListEntries& entries) = 0;
 };
 
 /// The ranking of one walk over the user file: the six boards, the

@@ -26,9 +26,8 @@ struct Told : LeftOutObserver {
     bool operator==(const LeftOutUser&) const = default;
   };
   void LeftOut(std::int32_t record, const UserRecord& user, LeftOutBy by,
-               std::size_t entry) override {
-    users.push_back({record, std::string(user.name.view()), by,
-                     entry != ExclusionList::kNoEntry});
+               const ListEntries& entries) override {
+    users.push_back({record, std::string(user.name.view()), by, entries.any()});
   }
   std::vector<LeftOutUser> users;
 };

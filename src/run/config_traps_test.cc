@@ -34,11 +34,21 @@ const std::string kTabInName =
     "the name holds a tab, so it matches only a user whose name has a tab "
     "there";
 const std::string kUtf8Name =
-    "UTF-8 text: it also matches the CP437 name it spells";
+    "written in UTF-8: it matches the CP437 name it spells, in either case";
 const std::string kLongLine =
     "longer than 255 characters: only the first 255 count";
 const std::string kBlankAfterNode =
     "the node-1 directory ends in a blank, which is part of its name";
+
+// The notes among the traps, which only --check tells.
+const ConfigTrap kByteOrderMarkNote{1, kByteOrderMark, Told::Note};
+ConfigTrap Utf8Note(int line) { return {line, kUtf8Name, Told::Note}; }
+
+std::string ExtensionAgain(const std::string& name) {
+  return "the bulletin's name ends in .BBS already, and .BBS is added all "
+         "the same: it is written as '" +
+         name + "'; leave the extension out";
+}
 
 std::string BlankAfterBulletin(const std::string& name) {
   return "the bulletin's name ends in a blank, which is part of it: it is "
@@ -64,7 +74,7 @@ TEST(FindConfigTrapsTest, EachTrapOnItsLine) {
        {}},
       {"a byte-order mark",
        std::string(kBom) + settings.Text(),
-       {{1, kByteOrderMark}}},
+       {kByteOrderMarkNote}},
       {"blanks after the paths",
        ConfigText{.node1 = "node1\t", .bulletin = "TEXT\\top15 "}.Text(),
        {{1, kBlankAfterNode}, {4, BlankAfterBulletin("TOP15 .BBS")}}},
@@ -82,10 +92,32 @@ TEST(FindConfigTrapsTest, EachTrapOnItsLine) {
        {{11, kBlankAfterName}}},
       {"UTF-8 names",
        settings.Text() + "FRAN\xC3\x87OIS\r\n\xC5\x81UKASZ\r\nJ\x81RGEN\r\n",
-       {{11, kUtf8Name},
+       {Utf8Note(11),
         {12,
          "UTF-8 text with a letter CP437 does not have: it matches only a "
          "name of the same bytes"}}},
+      {"a list line repeated",
+       settings.Text() + "GUEST \r\nANNA\r\nGUEST \r\nGUEST \r\n",
+       {{11, kBlankAfterName + " (and 2 later lines that read the same)"}}},
+      {"the extension on line 4, in any case",
+       ConfigText{.bulletin = "TEXT\\top15.Bbs"}.Text(),
+       {{4, ExtensionAgain("TOP15.BBS.BBS")}}},
+      {"a name appended after a DOS Ctrl-Z",
+       settings.Text() + "GUEST USER\r\n\x1A" + "STEVE GRANT\n",
+       {{12,
+         "a Ctrl-Z ends the file's content here, and the text after it is "
+         "no part of it: line 12 \"STEVE GRANT\" is not read; remove the "
+         "Ctrl-Z to have it read"}}},
+      {"lines after a Ctrl-Z",
+       settings.Text() + "\x1A\r\nANNA\r\n\r\n  BOB\r\n",
+       {{11,
+         "a Ctrl-Z ends the file's content here, and the text after it is "
+         "no part of it: lines 12 to 14 are not read (2 with text, the "
+         "first \"ANNA\"); remove the Ctrl-Z to have them read"}}},
+      // A DOS editor fills the last sector with Ctrl-Z bytes or blanks.
+      {"a last sector filled",
+       settings.Text() + "GUEST\r\n\x1A\x1A\x1A  \t\r\n\x1A\x1A",
+       {}},
       // Lines 2, 3 and 5 to 10 are no names and no paths.
       {"the other settings lines",
        ConfigText{.line2 = "A \n", .line3 = "B\t", .nameMode = "A "}.Text(),
@@ -100,6 +132,7 @@ TEST(FindConfigTrapsTest, EachTrapOnItsLine) {
     for (std::size_t i = 0; i < traps.size(); ++i) {
       EXPECT_EQ(traps[i].line, c.traps[i].line);
       EXPECT_EQ(traps[i].says, c.traps[i].says);
+      EXPECT_EQ(traps[i].told, c.traps[i].told);
     }
   }
 }
@@ -129,7 +162,26 @@ std::vector<TrapRun> TrapRuns() {
        settings.Text() + "FRAN\xC3\x87OIS\r\n",
        {{.name = "FRAN\x80OIS", .calls = 7}, anna},
        {{"ANNA", "    3"}},
-       {{11, kUtf8Name}}},
+       {Utf8Note(11)}},
+      {"a name in UTF-8 in mixed case leaves out the user in capitals",
+       settings.Text() + "Jos\xC3\xA9 M\xC3\xBCller\r\n",
+       {{.name = "JOS\x90 M\x9ALLER", .calls = 7}, anna},
+       {{"ANNA", "    3"}},
+       {Utf8Note(11)}},
+      {"a name appended after a DOS Ctrl-Z: no one left out",
+       settings.Text() + "GUEST USER\r\n\x1A" + "STEVE GRANT\n",
+       {{.name = "STEVE GRANT", .calls = 7}, anna},
+       {{"STEVE GRANT", "    7"}, {"ANNA", "    3"}},
+       {{12,
+         "a Ctrl-Z ends the file's content here, and the text after it is "
+         "no part of it: line 12 \"STEVE GRANT\" is not read; remove the "
+         "Ctrl-Z to have it read"}}},
+      {"the extension on line 4 is doubled",
+       ConfigText{.bulletin = "TEXT\\top15.bbs"}.Text(),
+       {anna},
+       {{"ANNA", "    3"}},
+       {{4, ExtensionAgain("TOP15.BBS.BBS")}},
+       "text/TOP15.BBS.BBS"},
       {"a blank after a listed name: no one left out",
        settings.Text() + "GUEST \r\n",
        {{.name = "GUEST", .calls = 7}, anna},
@@ -144,7 +196,7 @@ std::vector<TrapRun> TrapRuns() {
        std::string(kBom) + settings.Text() + "GUEST\r\n",
        {{.name = "GUEST", .calls = 7}, anna},
        {{"ANNA", "    3"}},
-       {{1, kByteOrderMark}}},
+       {kByteOrderMarkNote}},
       {"a blank after the bulletin's name goes into the file's name",
        ConfigText{.bulletin = "TEXT\\top15 "}.Text(),
        {anna},
@@ -180,8 +232,10 @@ TEST(ConfigTrapsRunTest, ARunWarnsOnStandardErrorAndKeepsToTheFilesWords) {
     WriteTrapRun(bbs, c);
     const ProcessResult result = RunHeadless(bbs.Run());
     EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput;
+    // The notes are --check's alone.
     std::string warnings;
     for (const ConfigTrap& trap : c.traps) {
+      if (trap.told == Told::Note) continue;
       warnings += "vandrell: warning: " + bbs.ConfigPath() + " line " +
                   std::to_string(trap.line) + ": " + trap.says +
                   "; see vandrell --check\n";
@@ -201,22 +255,27 @@ TEST(ConfigTrapsRunTest, ARunWarnsOnStandardErrorAndKeepsToTheFilesWords) {
   }
 }
 
-TEST(ConfigTrapsRunTest, TheCheckWarnsOfEachAndEndsAsARunWould) {
+TEST(ConfigTrapsRunTest, TheCheckTellsEachAndEndsAsARunWould) {
   for (const TrapRun& c : TrapRuns()) {
     SCOPED_TRACE(c.what);
     BbsTree bbs{"traps"};
     WriteTrapRun(bbs, c);
     const ProcessResult result = RunHeadless(
         {VANDRELL_BINARY, {"--check", "vandrell"}, bbs.dir().path()});
-    // A run that would succeed does so with warnings.
-    EXPECT_EQ(result.exitCode, c.exitCode == 0 ? 7 : c.exitCode);
-    std::string warnings = "\nWarnings:\n";
+    // A run that would succeed does so with warnings, if any, which end
+    // the check with 7; notes alone leave it 0.
+    std::string warnings;
+    std::string notes;
     for (const ConfigTrap& trap : c.traps) {
-      warnings +=
+      (trap.told == Told::Note ? notes : warnings) +=
           "    line " + std::to_string(trap.line) + ": " + trap.says + "\n";
     }
-    EXPECT_NE(result.standardOutput.find(warnings + "\nA run would "),
-              std::string::npos)
+    EXPECT_EQ(result.exitCode,
+              c.exitCode != 0 ? c.exitCode : (warnings.empty() ? 0 : 7));
+    const std::string told =
+        (warnings.empty() ? "" : "\nWarnings:\n" + warnings) +
+        (notes.empty() ? "" : "\nNotes:\n" + notes) + "\nA run would ";
+    EXPECT_NE(result.standardOutput.find(told), std::string::npos)
         << result.standardOutput;
     EXPECT_TRUE(EntriesOf(bbs.TextDir()).empty());
   }

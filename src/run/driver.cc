@@ -31,7 +31,10 @@ std::vector<std::string> ConfigWarnings(const Settings& settings,
   std::vector<std::string> warnings;
   for (const ConfigTrap& trap :
        FindConfigTraps(reading, FindListTraps(reading))) {
-    warnings.push_back(WarningLine(settings, trap));
+    // A note is for --check alone: the run's result is what the file says.
+    if (trap.told == Told::Warning) {
+      warnings.push_back(WarningLine(settings, trap));
+    }
   }
   return warnings;
 }

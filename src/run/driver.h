@@ -14,8 +14,9 @@
 /// A trap as a line for standard error: the file, the line, what it is.
 std::string WarningLine(const Settings& settings, const ConfigTrap& trap);
 
-/// One line for each trap of the configuration file settings.configFile,
-/// as `reading` read it (config_traps.h), for standard error.
+/// One line for each warning among the traps of the configuration file
+/// settings.configFile, as `reading` read it (config_traps.h), for
+/// standard error; the notes are --check's alone.
 std::vector<std::string> ConfigWarnings(const Settings& settings,
                                         const ConfigReading& reading);
 
