@@ -138,8 +138,11 @@ unsigned char TerminalConsole::NextKey() {
   FollowSignals();
   for (;;) {
     if (const std::optional<unsigned char> code = keys_.Next()) {
-      // Ctrl-C typed while the terminal's signals were off comes as a key.
-      if (*code == 3) Break();
+      // Ctrl-C typed while the terminal's signals were off comes as a key;
+      // the code after a 0 is a scan code, which is 3 for Ctrl+@.
+      const bool scanCode = scanCodeNext_;
+      scanCodeNext_ = *code == 0 && !scanCode;
+      if (*code == 3 && !scanCode) Break();
       return *code;
     }
     // No key can come from a terminal that has hung up or was never

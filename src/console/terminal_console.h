@@ -118,6 +118,8 @@ class TerminalConsole : public Console {
   std::optional<std::chrono::steady_clock::time_point> sequenceSince_;
   // A tick reads the terminal again no sooner than this.
   std::chrono::steady_clock::time_point nextKeyRead_{};
+  // The next key code is the scan code of a key that gave 0 first.
+  bool scanCodeNext_ = false;
   bool breaking_ = false;
   bool restored_ = false;
   bool endedOnTerminal_ = false;

@@ -495,6 +495,10 @@ TEST_F(RunProcessTest, TypedAheadSpaceEndsTheWalkAfterItsRecord) {
        "\x1b"
        "d",
        2},
+      // Ctrl+@, and Ctrl+Space on most terminals, sends a NUL: 0 and then
+      // the scan code 3, which is no Ctrl-C.
+      {"Ctrl+@ gives 0 and then 3, and changes nothing", std::string("\0 ", 2),
+       3},
       {"SPACE on the last record changes nothing", "abcdefg ", 8},
       // Text pasted while the screen is up comes marked (bracketed paste,
       // which the run turns on and off again): none of it is a key, nor
