@@ -73,9 +73,10 @@ std::set<int> ManPageCodes() {
   return codes;
 }
 
-// The program's systemd service units in the source tree, found by name
-// wherever the packaging keeps them (vandrell.service, vandrell@.service),
-// build trees and hidden directories left out.
+// The systemd service units in the source tree that run the program, found
+// by name wherever the packaging keeps them (vandrell.service,
+// vandrell@.service), build trees and hidden directories left out.  Others
+// (vandrell-changed@.service) only start one of these.
 std::vector<fs::path> ServiceUnits() {
   std::vector<fs::path> units;
   for (auto it = fs::recursive_directory_iterator(kSource);
@@ -86,7 +87,8 @@ std::vector<fs::path> ServiceUnits() {
       it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file() && name.starts_with("vandrell") &&
+    if (it->is_regular_file() &&
+        (name.starts_with("vandrell.") || name.starts_with("vandrell@")) &&
         name.ends_with(".service")) {
       units.push_back(it->path());
     }
