@@ -173,7 +173,7 @@ TEST_F(OtherUserTest, NobodysDirectoryOrLinkLeadsTheRunNowhereOfRoots) {
        8,
        "cannot create the JSON file " + sub_ + "/top15.json: " + sub_ +
            "/top15.json is a link of user nobody to a file of root" + linkMend,
-       false},
+       true},
       {"the node-1 directory, a link of nobody's",
        "ln -s " + private_.Path("node1") + " node1",
        {.node1 = sub_ + "/node1"},
@@ -181,6 +181,16 @@ TEST_F(OtherUserTest, NobodysDirectoryOrLinkLeadsTheRunNowhereOfRoots) {
        2,
        "cannot open the user file " + sub_ +
            "/node1\\MWORK\\USERS.DAT: " + sub_ +
+           "/node1 is a link of user nobody to a directory of root: make the "
+           "link yours (chown -h) or name the directory itself",
+       true},
+      // A mapped drive's paths are walked as every other path.
+      {"the node-1 directory on a mapped drive, a link of nobody's",
+       "ln -s " + private_.Path("node1") + " node1",
+       {.node1 = "C:\\node1"},
+       {"--drive", "C=" + sub_, "--json", json, "vandrell"},
+       2,
+       "cannot open the user file C:\\node1\\MWORK\\USERS.DAT: " + sub_ +
            "/node1 is a link of user nobody to a directory of root: make the "
            "link yours (chown -h) or name the directory itself",
        true},
@@ -216,8 +226,9 @@ TEST_F(OtherUserTest, NobodysDirectoryOrLinkLeadsTheRunNowhereOfRoots) {
     EXPECT_FALSE(fs::exists(json));
 
     if (c.checked) {
+      // With the run's options: --check plans the JSON, and follows the
+      // drives, as the run does.
       std::vector<std::string> arguments = c.arguments;
-      arguments.erase(arguments.begin(), arguments.end() - 1);
       arguments.insert(arguments.begin(), "--check");
       const ProcessResult check = RunHeadless(RunIn(bbs_, arguments));
       EXPECT_EQ(check.exitCode, c.exitCode);
