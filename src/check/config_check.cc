@@ -599,9 +599,11 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   std::optional<Boards> boards;
   std::int32_t records = 0;
   std::shared_ptr<const struct stat> userEntry;
+  std::int64_t userLength = 0;
   Try(console, failure, glyphs, [&] {
     UserFile file = OpenUserFile(console, settings, &found);
     userEntry = file.entry;
+    userLength = file.length;
     // The report of a failure in the walk is the run's from here on.
     console.ClearScreen();
     records = file.recordCount;
@@ -643,6 +645,14 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   }
   if (bulletin.warning) {
     told.warnings.push_back("line 4: " + *bulletin.warning);
+  }
+  // What the walk found of the user file, which line 1 names, as a run
+  // that walked it tells it.
+  if (boards) {
+    for (const std::string& says :
+         UserFileWarnings(userLength, ranking.taken(), ranking.sawAUser())) {
+      told.warnings.push_back("line 1: " + says);
+    }
   }
   const int code = Verdict(account, failure, told);
   out = std::move(account.text());

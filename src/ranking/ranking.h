@@ -48,6 +48,8 @@ class Ranking {
   /// who makes the list, and for every user while an observer is told.
   void Take(std::int32_t record, const unsigned char* bytes) {
     DecodeUserNumbers(bytes, user_);
+    ++taken_;
+    if (!sawAUser_) sawAUser_ = LooksLikeAUsersRecord(bytes);
     if (BeatsALastRow(boards_, user_) || observer_ != nullptr ||
         !list_.made()) {
       Judge(record, bytes);
@@ -56,6 +58,10 @@ class Ranking {
 
   const RankedBoards& boards() const { return boards_; }
   ExclusionList& list() { return list_; }
+  /// How many records it has taken, and whether one of them looked like a
+  /// user's (LooksLikeAUsersRecord): what UserFileWarnings needs.
+  std::int32_t taken() const { return taken_; }
+  bool sawAUser() const { return sawAUser_; }
 
  private:
   void Judge(std::int32_t record, const unsigned char* bytes);
@@ -66,6 +72,9 @@ class Ranking {
   ExclusionList list_;
   RankedBoards boards_;
   UserRecord user_;
+  std::int32_t taken_ = 0;
+  // Looked for only until one is found: a real file's first record.
+  bool sawAUser_ = false;
 };
 
 #endif  // VANDRELL_RANKING_RANKING_H_

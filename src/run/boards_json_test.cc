@@ -183,14 +183,20 @@ class BoardsJsonTest : public ::testing::Test {
     std::filesystem::create_directories(bbs_.dir().Path("web"));
   }
 
-  // Runs the program in the BBS with --json, expects it to succeed and
-  // gives the JSON it wrote, checked against the schema.
+  // Runs the program in the BBS with --json, expects it to succeed (with
+  // the warning of an empty user file, where it is) and gives the JSON it
+  // wrote, checked against the schema.
   Json RunAndRead(const ConfigText& config) {
     bbs_.WriteConfig(config);
     const ProcessResult run = RunHeadless(WithJson(bbs_, JsonPath()));
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
     EXPECT_EQ(run.standardOutput, "");
-    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardError,
+              std::filesystem::file_size(bbs_.UsersPath()) == 0
+                  ? "vandrell: warning: " + bbs_.UsersPath() +
+                        ": the user file is empty: the boards are empty; see "
+                        "vandrell --check\n"
+                  : "");
     written_ = ReadFile(JsonPath());
     EXPECT_EQ(BoardsSchemaViolations(written_), "") << written_;
     return Json::parse(written_, nullptr, false);

@@ -1,10 +1,12 @@
 // The configuration traps: what finds them, and each one as a small BBS
 // run by the real program, which warns on standard error and makes the
-// bulletin the file's words ask for.
+// bulletin the file's words ask for; and the user file that looks wrong.
 #include "config/config_traps.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,82 @@ TEST(ConfigTrapsRunTest, TheCheckTellsEachAndEndsAsARunWould) {
     EXPECT_NE(result.standardOutput.find(told), std::string::npos)
         << result.standardOutput;
     EXPECT_TRUE(EntriesOf(bbs.TextDir()).empty());
+  }
+}
+
+// A user file that is empty, cut short or no user file at all: a run
+// warns of it and makes the bulletin all the same, --check warns and ends
+// with 7.
+TEST(UserFileTrapsTest, ARunAndTheCheckWarnOfAUserFileThatLooksWrong) {
+  const TestUser anna{.name = "ANNA", .securityLevel = 10, .calls = 3};
+  const std::string two = UserFileBuilder().Add(anna).Add(anna).Bytes();
+  std::mt19937 random(1);
+  std::string noise(1000, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  std::string text;
+  while (text.size() < 600) text += "ANNA;10;3\r\nBOB;20;7\r\n";
+  text.resize(600);
+  const std::string notAUserFile =
+      "the user file does not look like a TriBBS user file: none of its ";
+  const std::string asked =
+      " records holds a name that is not empty, ends in a NUL before byte "
+      "133 and holds no control character, and a security level of 0 or "
+      "more";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"a user file TriBBS keeps", two, {}},
+      {"an empty file", "", {"the user file is empty: the boards are empty"}},
+      {"a file cut short in its first record",
+       two.substr(0, 100),
+       {"the user file is 100 bytes, less than one record of 256: no user "
+        "is read, and the boards are empty"}},
+      {"a copy cut short",
+       two + two.substr(0, 100),
+       {"the user file is 612 bytes, no whole number of records of 256: "
+        "its last 100 bytes are not read (a copy cut short, or not a user "
+        "file)"}},
+      {"1,000 random bytes",
+       noise,
+       {"the user file is 1000 bytes, no whole number of records of 256: "
+        "its last 232 bytes are not read (a copy cut short, or not a user "
+        "file)",
+        notAUserFile + "3" + asked}},
+      {"lines of text",
+       text,
+       {"the user file is 600 bytes, no whole number of records of 256: its "
+        "last 88 bytes are not read (a copy cut short, or not a user file)",
+        notAUserFile + "2" + asked}},
+      {"records of zeros",
+       std::string(512, '\0'),
+       {notAUserFile + "2" + asked}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BbsTree bbs{"user-traps"};
+    WriteFile(bbs.UsersPath(), c.bytes);
+    const ProcessResult run = RunHeadless(bbs.Run());
+    EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
+    std::string stderrLines;
+    std::string checkLines;
+    for (const std::string& warning : c.warnings) {
+      stderrLines += "vandrell: warning: " + bbs.UsersPath() + ": " + warning +
+                     "; see vandrell --check\n";
+      checkLines += "    line 1: " + warning + "\n";
+    }
+    EXPECT_EQ(run.standardError, stderrLines);
+    EXPECT_TRUE(std::filesystem::exists(bbs.BulletinPath()));
+    const ProcessResult check = RunHeadless(
+        {VANDRELL_BINARY, {"--check", "vandrell"}, bbs.dir().path()});
+    EXPECT_EQ(check.exitCode, c.warnings.empty() ? 0 : 7);
+    if (!c.warnings.empty()) {
+      EXPECT_NE(check.standardOutput.find("\nWarnings:\n" + checkLines +
+                                          "\nA run would succeed"),
+                std::string::npos)
+          << check.standardOutput;
+    }
   }
 }
 

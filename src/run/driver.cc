@@ -94,6 +94,11 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   ShowStatisticsStart(console);
   const Boards boards = FinishBoards(ranking.boards());
   ShowStatisticsDone(console);
+  for (const std::string& says :
+       UserFileWarnings(userFile.length, ranking.taken(), ranking.sawAUser())) {
+    warnings.push_back(AbsolutePath(userFile.path) + ": " + says +
+                       "; see vandrell --check");
+  }
   if (boardsFile) {
     const RunFacts facts{walked, userFile.recordCount, recordsRead,
                          settings.useAliases};

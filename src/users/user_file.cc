@@ -89,8 +89,8 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
   }
 }
 
-std::int32_t CountRecords(Console& console, const UserFile& userFile) {
-  std::int64_t length = 0;
+std::int32_t CountRecords(Console& console, UserFile& userFile) {
+  std::int64_t& length = userFile.length;
   const int error = FileLength(userFile.file, length);
   if (error != 0) {
     ReportFileFailure(console, FailedIo::Reading, error, "taking the length of",
@@ -119,6 +119,38 @@ ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
 }
 
 }  // namespace
+
+std::vector<std::string> UserFileWarnings(std::int64_t length,
+                                          std::int32_t recordsJudged,
+                                          bool sawAUser) {
+  std::vector<std::string> warnings;
+  const std::int64_t stray = length % kUserRecordSize;
+  if (length == 0) {
+    warnings.emplace_back("the user file is empty: the boards are empty");
+  } else if (length < kUserRecordSize) {
+    warnings.push_back("the user file is " + std::to_string(length) +
+                       " bytes, less than one record of " +
+                       std::to_string(kUserRecordSize) +
+                       ": no user is read, and the boards are empty");
+  } else if (stray != 0) {
+    warnings.push_back("the user file is " + std::to_string(length) +
+                       " bytes, no whole number of records of " +
+                       std::to_string(kUserRecordSize) + ": its last " +
+                       std::to_string(stray) +
+                       (stray == 1 ? " byte is" : " bytes are") +
+                       " not read (a copy cut short, or not a user file)");
+  }
+  if (recordsJudged > 0 && !sawAUser) {
+    warnings.push_back("the user file does not look like a TriBBS user file: " +
+                       std::string(recordsJudged == 1
+                                       ? "its one record does not hold "
+                                       : "none of its " +
+                                             std::to_string(recordsJudged) +
+                                             " records holds ") +
+                       kUsersRecordWords);
+  }
+  return warnings;
+}
 
 UserFileFound LookForUserFile(const Settings& settings) {
   return FoundBy(WalkPath(settings.userFilePath, PathSyntax::Dos, PathUse::Look,

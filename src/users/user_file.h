@@ -44,8 +44,19 @@ struct UserFile {
   // be it.
   std::shared_ptr<const struct stat> entry;
   std::int32_t recordCount = 0;  // whole 256-byte records when opened
+  std::int64_t length = 0;       // in bytes, when opened
   RecordsAhead ahead;
 };
+
+/// What looks wrong with a user file of `length` bytes, as warnings (each
+/// a sentence about "the user file"): that it is empty, or ends in bytes
+/// that are no whole record, which are not read; and, where the walk has
+/// judged `recordsJudged` records (LooksLikeAUsersRecord) and `sawAUser`
+/// is false, that it does not look like a user file.  None for a file
+/// TriBBS keeps.
+std::vector<std::string> UserFileWarnings(std::int64_t length,
+                                          std::int32_t recordsJudged,
+                                          bool sawAUser);
 
 /// What the walk to the user file found, for `vandrell --check` to tell.
 struct UserFileFound {

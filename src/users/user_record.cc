@@ -63,6 +63,16 @@ void DecodeUserNumbers(const unsigned char* bytes, UserRecord& record) {
   record.messages = Signed32(bytes + kMessagesOffset);
 }
 
+bool LooksLikeAUsersRecord(const unsigned char* bytes) {
+  const auto* end = static_cast<const unsigned char*>(
+      std::memchr(bytes + kNameOffset, 0, kSecurityLevelOffset - kNameOffset));
+  if (end == nullptr || end == bytes + kNameOffset) return false;
+  for (const unsigned char* c = bytes + kNameOffset; c != end; ++c) {
+    if (*c < 0x20 || *c == 0x7F) return false;
+  }
+  return Signed16(bytes + kSecurityLevelOffset) >= 0;
+}
+
 void DecodeUserTexts(const unsigned char* bytes, UserRecord& record) {
   record.name.SetFromField(bytes + kNameOffset);
   record.alias.SetFromField(bytes + kAliasOffset);

@@ -92,4 +92,17 @@ void DecodeUserTexts(const unsigned char* bytes, UserRecord& record);
 /// Decodes the kUserRecordSize bytes at `bytes`.
 UserRecord DecodeUserRecord(const unsigned char* bytes);
 
+/// Whether the record at `bytes` looks like a user's, as any TriBBS user
+/// file holds some: a name that is not empty, ends in a NUL before the
+/// security level (byte 133) and holds no control character (0x00-0x1F,
+/// 0x7F), and a security level of 0 or more.  Random bytes or lines of
+/// text almost never pass, a real user's record always does; a file none
+/// of whose records passes is not a user file, or one badly damaged.
+bool LooksLikeAUsersRecord(const unsigned char* bytes);
+
+/// What LooksLikeAUsersRecord asks of a record, in words.
+inline constexpr const char* kUsersRecordWords =
+    "a name that is not empty, ends in a NUL before byte 133 and holds no "
+    "control character, and a security level of 0 or more";
+
 #endif  // VANDRELL_USERS_USER_RECORD_H_

@@ -145,6 +145,47 @@ TEST(UserRecordTest, EveryEndOfATextWithAnyBytesAroundIt) {
 
 // The record read into is reused from one user to the next: nothing of a
 // longer earlier text may stay behind.
+// A user's record has a name of printable characters ended before the
+// security level, and a level of 0 or more; random bytes, text and an
+// empty record do not.
+TEST(UserRecordTest, ARecordLooksLikeAUsersByItsNameAndLevel) {
+  std::string text;
+  while (text.size() < 256) text += "GUEST USER,10,5\r\n";
+  std::mt19937 random(7);
+  std::string noise(256, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool looks;
+  } cases[] = {
+      {"a user", EncodeTestUser({.name = "ANNA", .securityLevel = 10}), true},
+      {"CP437 letters, level 0", EncodeTestUser({.name = "J\x9aRGEN"}), true},
+      {"a name of 132 characters",
+       EncodeTestUser({.name = std::string(132, 'N'), .securityLevel = 1}),
+       true},
+      {"an empty name", EncodeTestUser({.securityLevel = 10}), false},
+      {"a control character",
+       EncodeTestUser({.name = "AN\x01NA", .securityLevel = 10}), false},
+      {"a tab", EncodeTestUser({.name = "ANNA\tB", .securityLevel = 10}),
+       false},
+      {"DEL", EncodeTestUser({.name = "ANNA\x7F", .securityLevel = 10}), false},
+      {"a negative level",
+       EncodeTestUser({.name = "ANNA", .securityLevel = -1}), false},
+      {"no NUL before the level", std::string(256, 'A'), false},
+      {"all zeros", std::string(256, '\0'), false},
+      {"lines of text", text.substr(0, 256), false},
+      {"random bytes", noise, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.bytes.size(), 256u);
+    EXPECT_EQ(LooksLikeAUsersRecord(
+                  reinterpret_cast<const unsigned char*>(c.bytes.data())),
+              c.looks);
+  }
+}
+
 TEST(UserRecordTest, DecodingIntoAUsedRecordReplacesEverything) {
   UserRecord record;
   const std::string first = EncodeTestUser({.name = std::string(30, 'L'),
