@@ -39,6 +39,21 @@ RecordText& RecordText::operator=(std::string_view text) {
   return *this;
 }
 
+std::size_t std::hash<RecordText>::operator()(
+    const RecordText& text) const noexcept {
+  // The bytes after the text's end are zeros here, so that the words hash
+  // the text alone; each word is mixed in by a multiplication, and the
+  // high bits, which the multiplications mix best, folded onto the low
+  // ones that pick the table's bucket.
+  std::uint64_t words[4] = {};
+  std::memcpy(words, text.view().data(), text.size());
+  std::uint64_t mixed = text.size();
+  for (const std::uint64_t word : words) {
+    mixed = (mixed ^ word) * 0x9E3779B97F4A7C15u;
+  }
+  return static_cast<std::size_t>(mixed ^ (mixed >> 32));
+}
+
 void RecordText::SetFromField(const unsigned char* field) {
   // Only the first kUsedTextChars bytes matter: the NUL is looked for
   // there, and a text without one in them is cut there.

@@ -44,12 +44,11 @@ class RecordText {
   std::uint8_t size_ = 0;
 };
 
-/// RecordText as the key of a hash table: the hash of its bytes.
+/// RecordText as the key of a hash table: the hash of its bytes, taken
+/// eight at a time (the text is at most 30 bytes).
 template <>
 struct std::hash<RecordText> {
-  std::size_t operator()(const RecordText& text) const noexcept {
-    return std::hash<std::string_view>{}(text.view());
-  }
+  std::size_t operator()(const RecordText& text) const noexcept;
 };
 
 /// The fields of a user record that the boards and the exclusion rules use.
