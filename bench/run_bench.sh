@@ -14,6 +14,9 @@
 #   true      a process that does nothing, what starting and ending one costs
 #   cat       cat USERS.DAT, its output to /dev/null
 #   baseline  pread_baseline on USERS.DAT
+#   floor     durable_floor: USERS.DAT read in the program's blocks and a
+#             file of the bulletin's size put in place durably, as the
+#             program puts the bulletin: what no run can do without
 #   headless  vandrell with no controlling terminal, stdin /dev/null
 #   alike     the same on the BBS whose names begin alike
 #   pty       vandrell on a fresh 80x25 pseudo-terminal, its output drained
@@ -70,7 +73,7 @@ build=${BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANDRELL_TESTS=OFF \
   -DVANDRELL_BENCH=ON >/dev/null
 cmake --build "$build" -j4 --target vandrell make_bench_bbs pread_baseline \
-  timed_run hot_paths_bench vd_fault_shim vandrell-view >/dev/null
+  timed_run hot_paths_bench vd_fault_shim vandrell-view durable_floor >/dev/null
 vandrell=$(realpath "$build/vandrell")
 viewer=$(realpath "$build/vandrell-view")
 tools=$(realpath "$build/bench")
@@ -122,6 +125,8 @@ measure "$work/full" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/full" --pty -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/alike" -- cat node1/MWORK/USERS.DAT >/dev/null
+: >"$work/full/FLOOR.BBS"
+measure "$work/full" -- "$tools/durable_floor" node1/MWORK/USERS.DAT FLOOR.BBS >/dev/null
 measure "$work/own" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/own_alike" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/rising" -- "$vandrell" BENCH.CFG >/dev/null
@@ -133,7 +138,7 @@ measure "$work/full" -- "$viewer" --text "$bulletin" >/dev/null
 # left (the one-pread baseline, 15 ms of system calls, slows the run after
 # it by up to 0.4 ms).
 kinds=(true cat baseline headless alike pty small_headless small_pty check
-  own own_alike rising view cat_bulletin)
+  own own_alike rising view cat_bulletin floor)
 old=$before/vandrell
 old_viewer=$before/vandrell-view
 if [ -n "$before" ]; then
@@ -158,6 +163,7 @@ for ((i = 0; i < runs; i++)); do
       rising) line=$(measure "$work/rising" -- "$vandrell" BENCH.CFG) ;;
       view) line=$(measure "$work/full" -- "$viewer" --text "$bulletin") ;;
       cat_bulletin) line=$(measure "$work/full" -- cat "$bulletin") ;;
+      floor) line=$(measure "$work/full" -- "$tools/durable_floor" node1/MWORK/USERS.DAT FLOOR.BBS) ;;
       before_headless) line=$(measure "$work/full" -- "$old" BENCH.CFG) ;;
       before_alike) line=$(measure "$work/alike" -- "$old" BENCH.CFG) ;;
       before_pty) line=$(measure "$work/full" --pty -- "$old" BENCH.CFG) ;;
@@ -215,11 +221,13 @@ for kind in wall cpu; do
       -v r="$(med rising ${kind}_us)" -v rs="$(spread rising ${kind}_us)" \
       -v v="$(med view ${kind}_us)" -v vs="$(spread view ${kind}_us)" \
       -v b="$(med cat_bulletin ${kind}_us)" -v bs="$(spread cat_bulletin ${kind}_us)" \
+      -v f="$(med floor ${kind}_us)" -v fs="$(spread floor ${kind}_us)" \
       -v k="$kind" 'BEGIN {
-    split(os, o2, " "); split(ls, l2, " "); split(rs, r2, " "); split(vs, v2, " "); split(bs, b2, " ")
+    split(os, o2, " "); split(ls, l2, " "); split(rs, r2, " "); split(vs, v2, " "); split(bs, b2, " "); split(fs, f2, " ")
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 1.5x)\n", "vandrell headless, other callers, " k, o / 1000, o2[1] / 1000, o2[2] / 1000, o / c
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 1.5x)\n", "the same, names alike, " k, l / 1000, l2[1] / 1000, l2[2] / 1000, l / c
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx headless (target 1.5x)\n", "every record beats the last rows, " k, r / 1000, r2[1] / 1000, r2[2] / 1000, r / h
+    printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat; vandrell headless %5.2fx it\n", "the floor: blocks read, a file put durably, " k, f / 1000, f2[1] / 1000, f2[2] / 1000, f / c, h / f
     printf "%-44s %6.1f ms [%5.1f..%5.1f]\n", "cat of the bulletin, " k, b / 1000, b2[1] / 1000, b2[2] / 1000
     printf "%-44s %6.1f ms [%5.1f..%5.1f]  %5.2fx cat (target 3.0x)\n", "vandrell-view --text of the bulletin, " k, v / 1000, v2[1] / 1000, v2[2] / 1000, v / b
   }'
