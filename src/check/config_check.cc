@@ -228,7 +228,14 @@ std::vector<std::string> WrittenDirectories(const ReplacePlan& bulletin,
   return writable;
 }
 
+// Whether the DOS-style `path` starts at the working directory.
+bool IsRelative(std::string_view path, const DosDrives& drives) {
+  const std::optional<DosComponents> split = SplitDosPath(path, drives);
+  return split && !split->absolute;
+}
+
 void TellSystemdLines(Account& account, const Settings& settings,
+                      const std::optional<std::string>& jsonPath,
                       const std::vector<std::string>& writable,
                       const UserFileFound& found) {
   const bool userFile = !found.stop && !found.path.empty();
@@ -256,6 +263,16 @@ void TellSystemdLines(Account& account, const Settings& settings,
     account.Line("    in vandrell@" + instance +
                  ".path (sudo systemctl edit vandrell@" + instance + ".path):");
     setting("PathChanged", AbsolutePath(found.path), false);
+  }
+  // The units start in the BBS user's home directory, which need not be
+  // where the check runs.
+  if (IsRelative(settings.node1Dir, settings.drives) ||
+      IsRelative(settings.bulletinPath, settings.drives) ||
+      (jsonPath && *jsonPath != "-" && !jsonPath->starts_with('/'))) {
+    account.Line("    (relative paths taken from " +
+                 ShownBytes(AbsolutePath(".")) +
+                 "; the units start in the BBS user's home directory, or "
+                 "the drop-in's WorkingDirectory=)");
   }
 }
 
@@ -638,7 +655,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   }
   TellList(account, *reading, ranking.list(), leftOut, boards.has_value(),
            records);
-  TellSystemdLines(account, settings, written, found);
+  TellSystemdLines(account, settings, jsonPath, written, found);
   for (const ConfigTrap& trap :
        FindConfigTraps(*reading, FindListTraps(*reading))) {
     told.Add(trap);

@@ -116,6 +116,10 @@ TEST_F(ConfigCheckTest, SaysWhatARunWouldDoAndChangesNothing) {
                 "        PathChanged=" +
                 dir +
                 "/node1/MWORK/USERS.DAT\n"
+                "    (relative paths taken from " +
+                dir +
+                "; the units start in the BBS user's home directory, or the "
+                "drop-in's WorkingDirectory=)\n"
                 "\n"
                 "A run would succeed (exit status 0).\n");
   EXPECT_EQ(result.standardError, "");
@@ -135,9 +139,11 @@ TEST_F(ConfigCheckTest, GivesTheSystemdLinesForThePathsAsTheyAreOnDisk) {
   fs::create_directories(dir + "/real");
   fs::rename(bbs_.UsersPath(), dir + "/real/users.dat");
   fs::create_symlink(dir + "/real/users.dat", bbs_.UsersPath());
-  bbs_.WriteConfig({.bulletin = "top 100%\\text\\top15"});
-  const ProcessResult result = RunHeadless(
-      Check(bbs_, {"--json", "web \"pub\"/top15.json", "vandrell"}));
+  // Whole paths: nothing depends on where the check runs.
+  bbs_.WriteConfig(
+      {.node1 = dir + "/node1", .bulletin = dir + "/top 100%\\text\\top15"});
+  const ProcessResult result =
+      RunHeadless(Check(bbs_, {"--json", web + "/top15.json", "vandrell"}));
   EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
   const std::string expected =
       "\nFor systemd, the paths as they are on disk:\n"
