@@ -116,7 +116,7 @@ std::string ColourName(std::string_view code) {
   return kNames[value];
 }
 
-std::string Plural(std::size_t n, std::string_view one) {
+std::string Plural(std::uint64_t n, std::string_view one) {
   return std::to_string(n) + " " + std::string(one) + (n == 1 ? "" : "s");
 }
 
@@ -478,7 +478,7 @@ void TellSettingsLines(Account& account, const ConfigReading& reading,
 void TellList(Account& account, const ConfigReading& reading,
               ExclusionList& list, const LeftOutAccount& leftOut, bool walked,
               std::int32_t records) {
-  const std::size_t listLines = reading.list.size();
+  const std::uint64_t listLines = reading.list.size();
   account.Line();
   account.Line(listLines == 0
                    ? std::string("Exclusion list: empty")
