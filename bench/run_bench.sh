@@ -32,7 +32,8 @@
 #             cat of the same bulletin (cat_bulletin)
 #   check     vandrell --check on the full-size BBS, headless; and once on a
 #             BBS of 500,000 users that the security level leaves out, for
-#             the memory it takes
+#             the memory it takes; and a run and a check, once, with an
+#             exclusion list of 10 million empty lines
 # With --before DIR the build in DIR (its vandrell and vandrell-view, made
 # from an older commit) runs the same headless, alike, pty, own, rising and
 # view runs in the same rounds, and the figures of both are printed side by
@@ -89,12 +90,23 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vandrell-bench-XXXXXX")
 "$tools/make_bench_bbs" --seed 7031 "$work/own" 32767 1000
 "$tools/make_bench_bbs" --seed 7031 "$work/own_alike" 32767 1000 "SYSOP OF THE NORTH "
 "$tools/make_bench_bbs" --rising "$work/rising" 32767 1000
-# 500,000 blank records (a sparse file) and a threshold of -5, which every
-# blank record's level 0 reaches: all of them are left out.
+# 500,000 records, blank but for the first user's name (a sparse file),
+# and a threshold of -5, which every record's level 0 reaches: all of
+# them are left out.
 mkdir -p "$work/leftout/node1/MWORK" "$work/leftout/text"
 printf 'node1\r\n\r\n\r\ntext/top15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n-5\r\nGUEST\r\n' \
   >"$work/leftout/BENCH.CFG"
+printf 'SYSOP' >"$work/leftout/node1/MWORK/USERS.DAT"
 truncate -s $((500000 * 256)) "$work/leftout/node1/MWORK/USERS.DAT"
+# One user and an exclusion list of 10 million empty lines: what the list
+# costs, which lines that repeat others must not.
+mkdir -p "$work/emptylist/node1/MWORK" "$work/emptylist/text"
+{
+  printf 'node1\r\n\r\n\r\ntext/top15\r\nA\r\n@X0B\r\n@X0F\r\n@X0A\r\n@X0E\r\n0\r\n'
+  head -c 10000000 /dev/zero | tr '\0' '\r'
+} >"$work/emptylist/BENCH.CFG"
+cp "$work/leftout/node1/MWORK/USERS.DAT" "$work/emptylist/node1/MWORK/USERS.DAT"
+truncate -s 256 "$work/emptylist/node1/MWORK/USERS.DAT"
 
 # One run, as "wall_us=... maxrss_kb=... tty_bytes=... exit=..."; a run
 # that does not end with exit code 0 stops the benchmark.
@@ -177,6 +189,8 @@ done
 measure "$work/full" --pty --capture "$work/pty-output.bin" -- "$vandrell" BENCH.CFG >/dev/null
 measure "$work/leftout" -- "$vandrell" --check BENCH.CFG >/dev/null
 record leftout "$(measure "$work/leftout" -- "$vandrell" --check BENCH.CFG)"
+record emptylist "$(measure "$work/emptylist" -- "$vandrell" BENCH.CFG)"
+record emptylist_check "$(measure "$work/emptylist" -- "$vandrell" --check BENCH.CFG)"
 
 # A slow terminal and a slow disk: 32,767 records at 3,000 a second take
 # about eleven seconds; three runs.
@@ -268,6 +282,8 @@ rss "1,000 records, pseudo-terminal" small_pty
 rss "32,767 records, pseudo-terminal" pty
 rss "--check, 32,767 records" check
 rss "--check, 500,000 users left out" leftout
+rss "10 million empty list lines" emptylist
+rss "--check, 10 million empty list lines" emptylist_check
 rss "32,767 records, other callers" own
 rss "32,767 records, every one beats the last rows" rising
 rss "vandrell-view --text" view

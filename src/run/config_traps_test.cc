@@ -65,7 +65,17 @@ TEST(FindConfigTrapsTest, EachTrapOnItsLine) {
     std::string content;
     std::vector<ConfigTrap> traps;
   };
+  // 25 names that end in a blank: 20 are told each, the rest in one.
+  std::string blanks;
+  std::vector<ConfigTrap> blankTraps;
+  for (int i = 0; i < 25; ++i) {
+    blanks += "NAME" + std::to_string(i) + " \r\n";
+    if (i < 20) blankTraps.push_back({11 + i, kBlankAfterName});
+  }
+  blankTraps.push_back(
+      {35, "and 5 more lines up to this one the same: " + kBlankAfterName});
   const std::vector<Case> cases = {
+      {"many names that end in a blank", settings.Text() + blanks, blankTraps},
       {"none", settings.Text() + "GUEST USER\r\nJOHN DOE  the sysop\r\n", {}},
       {"a name appended by echo to a DOS file",
        settings.Text() + "GUEST USER\r\nSTEVE GRANT\n",
