@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "console/model_console.h"
 #include "console/run_end.h"
 #include "console/tty.h"
+#include "console/utf8.h"
 #include "platform/path_walk.h"
 #include "platform/replace_plan.h"
 #include "platform/shown_text.h"
@@ -30,6 +32,8 @@
 #include "users/user_record.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Users left out are listed up to this many of each kind and counted past
 // them: a low threshold, or a list of guests, may leave out most of a
@@ -166,18 +170,41 @@ std::string ViewBoardsFile(const BoardsFile& file) {
   return says;
 }
 
-// `path` as the value of a unit file's setting, or nullopt where a control
-// character keeps it out of one: "%" starts a specifier there, and with
-// `quoted` (ReadWritePaths=, a list of paths) a path with a blank, a quote
-// or a backslash goes between double quotes.  PathChanged= takes the rest
-// of its line as it stands: a quote there would be part of the path.
-std::optional<std::string> UnitFileValue(std::string_view path, bool quoted) {
+// What keeps `path` out of a unit file, where systemd ignores the line:
+// a control character, or bytes that are not UTF-8 (a name copied from
+// DOS in CP437).  Empty when nothing does.
+std::string_view UnitFileRefusal(std::string_view path) {
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "holds a control character";
+  }
+  for (std::string_view rest = path; !rest.empty();) {
+    const Utf8Char next = DecodeUtf8(rest);
+    if (next.state != Utf8Char::kValid) return "is not UTF-8";
+    rest.remove_prefix(next.length);
+  }
+  return {};
+}
+
+// The whole `path` without "." and "..", which systemd refuses in a path
+// ("not normalized").  The walk's paths hold no links, so each ".." is
+// the directory before it, as the kernel took it.
+std::string Normalized(std::string_view path) {
+  std::string normal = fs::path(path).lexically_normal().string();
+  while (normal.size() > 1 && normal.ends_with('/')) normal.pop_back();
+  return normal;
+}
+
+// `path`, whole and normalized, as the value of a unit file's setting:
+// "%" starts a specifier there, and with `quoted` (ReadWritePaths=, a
+// list of paths) a path with a blank, a quote or a backslash goes between
+// double quotes.  PathChanged= takes the rest of its line as it stands: a
+// quote there would be part of the path.
+std::string UnitFileValue(std::string_view path, bool quoted) {
   const bool quote =
       quoted && path.find_first_of(" \"'\\") != std::string_view::npos;
   std::string value;
   for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
     if (c == '%') value += '%';
     if (quote && (c == '"' || c == '\\')) value += '\\';
     value += c;
@@ -219,7 +246,8 @@ std::vector<std::string> WrittenDirectories(const ReplacePlan& bulletin,
         plan->way == ReplacePlan::Way::Descriptor) {
       continue;
     }
-    const std::string directory = DirectoryOf(AbsolutePath(plan->target.path));
+    const std::string directory =
+        Normalized(DirectoryOf(AbsolutePath(plan->target.path)));
     if (std::find(writable.begin(), writable.end(), directory) ==
         writable.end()) {
       writable.push_back(directory);
@@ -243,13 +271,15 @@ void TellSystemdLines(Account& account, const Settings& settings,
   const std::string instance = InstanceOf(AbsolutePath(settings.configFile));
   account.Line();
   account.Line("For systemd, the paths as they are on disk:");
-  const auto setting = [&](std::string_view key, const std::string& path,
+  const auto setting = [&](std::string_view key, const std::string& whole,
                            bool quoted) {
-    const std::optional<std::string> value = UnitFileValue(path, quoted);
-    account.Line(value ? "        " + std::string(key) + "=" + *value
-                       : "        (" + ShownBytes(path) +
-                             " holds a control character, which a unit file "
-                             "cannot hold: rename it)");
+    const std::string path = Normalized(whole);
+    const std::string_view refusal = UnitFileRefusal(path);
+    account.Line(
+        refusal.empty()
+            ? "        " + std::string(key) + "=" + UnitFileValue(path, quoted)
+            : "        (" + ShownBytes(path) + " " + std::string(refusal) +
+                  ", which a unit file cannot hold: rename it)");
   };
   if (!writable.empty()) {
     account.Line("    in vandrell@" + instance +

@@ -164,6 +164,53 @@ TEST_F(ConfigCheckTest, GivesTheSystemdLinesForThePathsAsTheyAreOnDisk) {
       << result.standardOutput;
 }
 
+// systemd ignores a path in a unit file that holds "." or ".." ("not
+// normalized") or that is not UTF-8: the lines give each directory
+// without them, reached through a relative link or a ".." of the
+// configuration, and name a path no unit file can hold instead of a line
+// systemd would drop.
+TEST_F(ConfigCheckTest, SystemdLinesAreNeverOnesSystemdIgnores) {
+  const std::string dir = bbs_.dir().path();
+  const std::string cp437 = dir + "/M\x9ALLER";  // MÜLLER, as DOS named it
+  fs::create_directories(dir + "/pub");
+  fs::create_directories(cp437);
+  // A relative link to the bulletin, as `ln -s ../pub/TOP15.BBS` makes it.
+  WriteFile(dir + "/pub/TOP15.BBS", "old");
+  fs::create_symlink("../pub/TOP15.BBS", dir + "/text/TOP15.BBS");
+  bbs_.WriteConfig(
+      {.node1 = dir + "/text/./..\\node1", .bulletin = dir + "/text\\top15"});
+  struct Case {
+    std::vector<std::string> options;
+    std::string lines;
+  };
+  const std::vector<Case> cases = {
+      {{"vandrell"},
+       "        ReadWritePaths=" + dir +
+           "/pub\n"
+           "    in vandrell@NAME.path (sudo systemctl edit "
+           "vandrell@NAME.path):\n"
+           "        PathChanged=" +
+           dir + "/node1/MWORK/USERS.DAT\n"},
+      {{"--json", cp437 + "/top15.json", "vandrell"},
+       "        ReadWritePaths=" + dir +
+           "/pub\n"
+           "        (" +
+           dir +
+           "/MM-^ZLLER is not UTF-8, which a unit file cannot hold: rename "
+           "it)\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = RunHeadless(Check(bbs_, c.options));
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+    EXPECT_NE(result.standardOutput.find(
+                  "    in vandrell@NAME.service (sudo systemctl edit "
+                  "vandrell@NAME.service):\n" +
+                  c.lines),
+              std::string::npos)
+        << result.standardOutput;
+  }
+}
+
 // However many users the rules leave out, the first 50 of each kind are
 // listed and the rest counted.
 TEST_F(ConfigCheckTest, UsersLeftOutAreListedToFiftyOfEachKind) {
