@@ -7,6 +7,7 @@
 
 #include "console/utf8.h"
 #include "platform/ascii_case.h"
+#include "platform/failure.h"
 #include "platform/whole_file.h"
 
 namespace {
@@ -419,13 +420,14 @@ ConfigReading ReadConfig(WalkedPath& walked, const WhileWaiting& waiting) {
         return true;
       },
       waiting);
-  if (file.openError != 0) {
+  if (file.end == FileRead::NotOpened) {
     ConfigReading reading;
-    reading.openError = file.openError;
-    reading.openAnswer = file.openAnswer;
+    reading.openError = file.error;
+    reading.openAnswer = FailureAnswer(file);
     return reading;
   }
-  return scanner.End(file.readError, file.closeError);
+  return scanner.End(file.end == FileRead::ReadFailed ? file.error : 0,
+                     file.end == FileRead::NotClosed ? file.error : 0);
 }
 
 ConfigReading ReadConfigBytes(std::string_view content, int readError,

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/shown_text.h"
 
 /// Writes all of `bytes` to the descriptor `fd`, going on after a signal or
-/// a partial write.  The system's error number of a failure (EIO when
-/// nothing could be written), or 0.
-int WriteAllTo(int fd, std::string_view bytes);
+/// a partial write.  A write that takes nothing fails with EIO.
+Failure WriteAllTo(int fd, std::string_view bytes);
 
 /// Bytes for one descriptor, put together in a buffer of its own and
 /// written in as few writes as it takes.  It allocates nothing: it may
@@ -31,8 +31,8 @@ class DescriptorWriter {
   }
   /// `text`, raw bytes, as the sysop is shown it (FirstShownPiece).
   void AddShown(std::string_view text);
-  /// Writes what is held; the first failure's error number, or 0.
-  int Send();
+  /// Writes what is held; the first failure.
+  Failure Send();
 
  private:
   int fd_;

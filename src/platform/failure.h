@@ -32,6 +32,14 @@ struct Failure {
   bool refused = false;
 };
 
+/// What a call gave and, where it failed, why: the Failure (error 0 when
+/// it did not fail) and the value, which holds what was done before the
+/// failure, if anything.
+template <typename Value>
+struct Given : Failure {
+  Value value{};
+};
+
 /// The system's words for the error number `error` (strerror).
 std::string SystemAnswer(int error);
 

@@ -98,10 +98,6 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
   return {};
 }
 
-// Where the file system cannot reserve room without making the file
-// longer (FALLOC_FL_KEEP_SIZE).
-constexpr int kCannotKeepSize = -1;
-
 // EFBIG where the file-size limit (ulimit -f) keeps a file from growing
 // to `end` bytes, else 0.  Room reserved without making the file longer
 // is not held to it, but the writes after are: a file written in place
@@ -117,14 +113,15 @@ int BeyondSizeLimit(off_t end) {
 
 // Reserves the blocks for `size` bytes from `offset` on without changing
 // the file's length, so that readers see nothing of it: 0, the errno of
-// the failure, or kCannotKeepSize.
+// the failure, or EOPNOTSUPP where the file system can only reserve room
+// by making the file longer (no FALLOC_FL_KEEP_SIZE), which is no failure.
 int ReserveKeepingSize(int fd, off_t offset, off_t size) {
   if (size <= 0) return 0;
   if (const int error = BeyondSizeLimit(offset + size); error != 0) {
     return error;
   }
   if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, size) == 0) return 0;
-  return errno == EOPNOTSUPP || errno == ENOSYS ? kCannotKeepSize : errno;
+  return errno == ENOSYS ? EOPNOTSUPP : errno;
 }
 
 // Writing over the file itself, where it has to be done: the room for the
@@ -221,8 +218,8 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
   }
   const Failure failure = CarryOverAttributes(from.fd(), to);
   if (failure.error == 0) return {};
-  ReplaceResult result = ReplaceFailure(ReplaceOutcome::WriteFailed,
-                                        failure.error, failure.step, path);
+  ReplaceResult result =
+      ReplaceFailure(ReplaceOutcome::WriteFailed, failure, path);
   result.attributeLost = true;
   return result;
 }
@@ -240,6 +237,11 @@ ReplaceResult ReplaceFailure(ReplaceOutcome outcome, int error,
   // limit: each is the disk taking fewer bytes than it was handed.
   result.diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
   return result;
+}
+
+ReplaceResult ReplaceFailure(ReplaceOutcome outcome, const Failure& failure,
+                             std::string path) {
+  return ReplaceFailure(outcome, failure.error, failure.step, std::move(path));
 }
 
 WriteCall SystemWrite() {
@@ -309,11 +311,9 @@ ReplaceResult FileReplacement::FillNewFile(bool& cannotName) {
   if (::fsync(temporary_.fd()) != 0) {
     return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
   }
-  if (const int error = temporary_.Name(); error != 0) {
-    cannotName = error == TemporaryFile::kCannotName;
-    return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                          cannotName ? EPERM : error,
-                          "naming a new file beside", path);
+  if (const Failure named = temporary_.Name(); named.error != 0) {
+    cannotName = named.error == EPERM;
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, named, path);
   }
   return {};
 }
@@ -335,7 +335,7 @@ ReplaceResult FileReplacement::Reserve() {
                              ? info.st_size
                              : ::lseek(fd, 0, SEEK_CUR);
     const int error = offset < 0 ? 0 : ReserveKeepingSize(fd, offset, size);
-    if (error > 0) {
+    if (error != 0 && error != EOPNOTSUPP) {
       return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
                             "making room for", path);
     }
@@ -346,8 +346,8 @@ ReplaceResult FileReplacement::Reserve() {
   const bool regular = S_ISREG(plan_.target.entry->st_mode);
   if (!regular) return {};
   const int error = ReserveKeepingSize(handle_.fd(), 0, size);
-  if (error == 0) roomKept_ = true;
-  if (error > 0) {
+  roomKept_ = error == 0;
+  if (error != 0 && error != EOPNOTSUPP) {
     handle_.Close();
     return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "making room for",
                           path);
@@ -406,16 +406,16 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
   if (more <= 0) return {};
   int error = BeyondSizeLimit(size);
   if (error == 0 && plan_.directoryError == 0) {
-    const TemporaryFile::Made room =
+    const Given<TemporaryFile> room =
         TemporaryFile::Create(target.directory.fd(), target.name, 0600, true);
     if (room.error == 0) {
-      error = ReserveKeepingSize(room.file.fd(), 0, more);
-      if (error == kCannotKeepSize) {
-        error = ::posix_fallocate(room.file.fd(), 0, more);
+      error = ReserveKeepingSize(room.value.fd(), 0, more);
+      if (error == EOPNOTSUPP) {
+        error = ::posix_fallocate(room.value.fd(), 0, more);
       }
     }
   }
-  if (error > 0) {
+  if (error != 0) {
     return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "making room for",
                           target.path);
   }
@@ -435,20 +435,17 @@ ReplaceResult FileReplacement::Commit(const WhileWaiting& waiting) {
     return result;
   }
   const std::string& path = plan_.target.path;
-  if (const int error = temporary_.Rename(); error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "renaming", path);
+  if (const Failure renamed = temporary_.Rename(); renamed.error != 0) {
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, renamed, path);
   }
   // From here the new file is in place.  It kept its lock up to the
   // rename, so it was never taken for a leftover; closing it now cannot
   // lose what fsync has put on the disk.
-  if (const int error = FlushDirectory(plan_.target.directory.fd());
-      error != 0) {
-    return ReplaceFailure(ReplaceOutcome::ReplacedNotFlushed, error,
-                          "flushing the directory of", path);
-  }
-  if (const int error = temporary_.Close(); error != 0) {
-    return ReplaceFailure(ReplaceOutcome::ReplacedNotFlushed, error, "closing",
-                          path);
+  for (const Failure& failed :
+       {FlushDirectory(plan_.target.directory.fd()), temporary_.Close()}) {
+    if (failed.error != 0) {
+      return ReplaceFailure(ReplaceOutcome::ReplacedNotFlushed, failed, path);
+    }
   }
   return result_;
 }

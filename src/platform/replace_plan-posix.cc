@@ -38,11 +38,11 @@ void GoInPlace(ReplacePlan& plan) {
 
 // What making the new file came to: the file, or the way the plan takes
 // where it could not be made.
-void TakeNewFile(ReplacePlan& plan, TemporaryFile::Made made) {
+void TakeNewFile(ReplacePlan& plan, Given<TemporaryFile> made) {
   const WalkedPath& target = plan.target;
   if (made.error == 0) {
     plan.way = ReplacePlan::Way::Renamed;
-    plan.newFile = std::move(made.file);
+    plan.newFile = std::move(made.value);
     return;
   }
   // Any failure but a refusal (no free inodes, the quota, too many open
@@ -54,8 +54,8 @@ void TakeNewFile(ReplacePlan& plan, TemporaryFile::Made made) {
   } else if (Refused(error) || error == ENOENT || error == ENOTDIR) {
     plan.failure = CannotCreate(error, target.path);
   } else {
-    plan.failure = ReplaceFailure(ReplaceOutcome::WriteFailed, error,
-                                  "making a new file beside", target.path);
+    plan.failure =
+        ReplaceFailure(ReplaceOutcome::WriteFailed, made, target.path);
   }
 }
 
@@ -110,7 +110,7 @@ ReplacePlan PlanReplacement(WalkedPath target) {
       GoInPlace(plan);
       if (!plan.replaceable()) return plan;
       // Whether the directory would take a new file, to tell of it.
-      const TemporaryFile::Made probe =
+      const Given<TemporaryFile> probe =
           TemporaryFile::Create(t.directory.fd(), t.name, kNewFileMode, true);
       if (Refused(probe.error)) plan.directoryError = probe.error;
       return plan;

@@ -49,5 +49,8 @@ struct ReplaceResult : Failure {
 /// `path` failed with the system's error number `error`.
 ReplaceResult ReplaceFailure(ReplaceOutcome outcome, int error,
                              std::string step, std::string path);
+/// The same for the `failure` of a step on `path`.
+ReplaceResult ReplaceFailure(ReplaceOutcome outcome, const Failure& failure,
+                             std::string path);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_RESULT_H_

@@ -88,30 +88,32 @@ SharedOpenResult OpenSharedRead(WalkedPath walked) {
   return result;
 }
 
-int FileLength(const FileHandle& file, std::int64_t& length) {
+Given<std::int64_t> FileLength(const FileHandle& file) {
+  Given<std::int64_t> length;
   struct stat info {};
-  if (::fstat(file.fd(), &info) != 0) return errno;
-  length = static_cast<std::int64_t>(info.st_size);
-  return 0;
+  if (::fstat(file.fd(), &info) != 0) length.error = errno;
+  length.value = static_cast<std::int64_t>(info.st_size);
+  return length;
 }
 
-ReadAtResult ReadAt(const FileHandle& file, std::int64_t offset,
-                    unsigned char* buffer, std::size_t size) {
-  ReadAtResult result;
+Given<std::size_t> ReadAt(const FileHandle& file, std::int64_t offset,
+                          unsigned char* buffer, std::size_t size) {
+  Given<std::size_t> read;
+  std::size_t& done = read.value;
   // A regular file may still hand out fewer bytes than asked for when a
   // signal arrives, so the read goes on until the record is whole or the
   // file ends.
-  while (result.bytes < size) {
+  while (done < size) {
     const ssize_t n =
-        ::pread(file.fd(), buffer + result.bytes, size - result.bytes,
-                static_cast<off_t>(offset) + static_cast<off_t>(result.bytes));
+        ::pread(file.fd(), buffer + done, size - done,
+                static_cast<off_t>(offset) + static_cast<off_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      result.error = errno;
+      read.error = errno;
       break;
     }
     if (n == 0) break;
-    result.bytes += static_cast<std::size_t>(n);
+    done += static_cast<std::size_t>(n);
   }
-  return result;
+  return read;
 }

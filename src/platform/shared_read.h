@@ -40,20 +40,13 @@ struct SharedOpenResult : Failure {
 /// to it again a little later.
 SharedOpenResult OpenSharedRead(WalkedPath walked);
 
-/// The length in bytes of the open file, into `length`.  Returns the errno
-/// of a failure, else 0.
-int FileLength(const FileHandle& file, std::int64_t& length);
-
-/// What one positioned read gave: `bytes` read before the end of the file
-/// or a failure, and the failure's errno (0 when there was none).
-struct ReadAtResult {
-  std::size_t bytes = 0;
-  int error = 0;
-};
+/// The length in bytes of the open file, or why it cannot be had.
+Given<std::int64_t> FileLength(const FileHandle& file);
 
 /// Reads `size` bytes at byte `offset` of the file into `buffer`, without
-/// moving any file position.  Fewer bytes with error 0 mean the file ended.
-ReadAtResult ReadAt(const FileHandle& file, std::int64_t offset,
-                    unsigned char* buffer, std::size_t size);
+/// moving any file position: the number of bytes read before the end of
+/// the file or a failure.  Fewer bytes and no failure mean the file ended.
+Given<std::size_t> ReadAt(const FileHandle& file, std::int64_t offset,
+                          unsigned char* buffer, std::size_t size);
 
 #endif  // VANDRELL_PLATFORM_SHARED_READ_H_

@@ -90,9 +90,9 @@ TEST_F(SharedReadTest, LengthAndPositionedReads) {
   for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i % 251);
   SharedOpenResult opened = OpenAt(dir_.Write("DATA", bytes));
   ASSERT_EQ(opened.outcome, SharedOpenOutcome::Opened);
-  std::int64_t length = -1;
-  EXPECT_EQ(FileLength(opened.file, length), 0);
-  EXPECT_EQ(length, 600);
+  const Given<std::int64_t> length = FileLength(opened.file);
+  EXPECT_EQ(length.error, 0);
+  EXPECT_EQ(length.value, 600);
 
   struct Case {
     std::int64_t offset;
@@ -101,14 +101,14 @@ TEST_F(SharedReadTest, LengthAndPositionedReads) {
   for (const Case c : {Case{256, 256}, Case{0, 256}, Case{512, 88},
                        Case{600, 0}, Case{4096, 0}}) {
     unsigned char buffer[256] = {};
-    const ReadAtResult read = ReadAt(opened.file, c.offset, buffer, 256);
+    const Given<std::size_t> read = ReadAt(opened.file, c.offset, buffer, 256);
     EXPECT_EQ(read.error, 0) << c.offset;
-    ASSERT_EQ(read.bytes, c.expected) << c.offset;
+    ASSERT_EQ(read.value, c.expected) << c.offset;
     const std::string expected =
         c.expected == 0
             ? ""
             : bytes.substr(static_cast<std::size_t>(c.offset), c.expected);
-    EXPECT_EQ(std::string(buffer, buffer + read.bytes), expected) << c.offset;
+    EXPECT_EQ(std::string(buffer, buffer + read.value), expected) << c.offset;
   }
 }
 
@@ -116,9 +116,9 @@ TEST_F(SharedReadTest, ReadErrorKeepsItsNumber) {
   FileHandle directory(::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY));
   ASSERT_TRUE(directory.is_open());
   unsigned char buffer[256];
-  const ReadAtResult read = ReadAt(directory, 0, buffer, 256);
+  const Given<std::size_t> read = ReadAt(directory, 0, buffer, 256);
   EXPECT_EQ(read.error, EISDIR);
-  EXPECT_EQ(read.bytes, 0u);
+  EXPECT_EQ(read.value, 0u);
 }
 
 }  // namespace

@@ -4,11 +4,11 @@
 #include "platform/journal_stream.h"
 #include "platform/standard_output.h"
 
-int WriteStandardOutput(std::string_view bytes) {
+Failure WriteStandardOutput(std::string_view bytes) {
   return WriteAllTo(STDOUT_FILENO, bytes);
 }
 
-int WriteStandardOutputLines(std::string_view text) {
+Failure WriteStandardOutputLines(std::string_view text) {
   if (!StandardOutputIsJournal()) return WriteStandardOutput(text);
   DescriptorWriter out(STDOUT_FILENO);
   bool lineStarts = true;

@@ -3,11 +3,12 @@
 
 #include <string_view>
 
+#include "platform/failure.h"
+
 /// Writes all of `bytes` to standard output, going on after a signal or a
 /// partial write, and allocating nothing (it serves when memory has run
-/// out too).  The system's error number of a failure (EIO when nothing
-/// could be written), or 0.
-int WriteStandardOutput(std::string_view bytes);
+/// out too).  A write that takes nothing fails with EIO.
+Failure WriteStandardOutput(std::string_view bytes);
 
 /// Writes the program's own lines to standard output, each ended by a line
 /// feed: the help, the final screen of a run without a terminal, the
@@ -16,7 +17,7 @@ int WriteStandardOutput(std::string_view bytes);
 /// the journal gives a line of none, so that a line a file's text begins
 /// (after a line feed in a path on the screen) is read as text, whatever
 /// it starts with.  Allocates nothing, as WriteStandardOutput.
-int WriteStandardOutputLines(std::string_view text);
+Failure WriteStandardOutputLines(std::string_view text);
 
 /// True when standard input is a terminal.
 bool StandardInputIsATerminal();

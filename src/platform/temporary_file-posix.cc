@@ -122,15 +122,16 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   return *this;
 }
 
-TemporaryFile::Made TemporaryFile::Create(int dirFd, const std::string& target,
-                                          std::uint32_t mode, bool unnamed) {
-  Made made;
-  made.file.dir_ = dirFd;
-  made.file.target_ = target;
+Given<TemporaryFile> TemporaryFile::Create(int dirFd, const std::string& target,
+                                           std::uint32_t mode, bool unnamed) {
+  Given<TemporaryFile> made;
+  made.step = "making a new file beside";
+  made.value.dir_ = dirFd;
+  made.value.target_ = target;
   if (unnamed) {
     const int fd = ::openat(dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
     if (fd >= 0) {
-      made.file.handle_ = FileHandle(fd);
+      made.value.handle_ = FileHandle(fd);
       // Nobody else can reach the file yet, so the lock is always had.
       Lock(fd);
       return made;
@@ -156,16 +157,16 @@ TemporaryFile::Made TemporaryFile::Create(int dirFd, const std::string& target,
     if (!Lock(handle.fd()) || !StillNamed(dirFd, name.c_str(), handle.fd())) {
       continue;
     }
-    made.file.handle_ = std::move(handle);
-    made.file.name_ = name;
+    made.value.handle_ = std::move(handle);
+    made.value.name_ = name;
     return made;
   }
   made.error = EEXIST;
   return made;
 }
 
-int TemporaryFile::Name() {
-  if (!name_.empty()) return 0;
+Failure TemporaryFile::Name() {
+  if (!name_.empty()) return {};
   const std::string self = "/proc/self/fd/" + std::to_string(fd());
   for (int i = 0; i < kNameTries; ++i) {
     const std::string name = HiddenName(target_);
@@ -176,34 +177,37 @@ int TemporaryFile::Name() {
         (errno == ENOENT &&
          ::linkat(fd(), "", dir_, name.c_str(), AT_EMPTY_PATH) == 0)) {
       name_ = name;
-      return 0;
+      return {};
     }
     if (errno == EEXIST) continue;
-    return errno == ENOENT || errno == EPERM ? kCannotName : errno;
+    return {errno == ENOENT ? EPERM : errno, "naming a new file beside"};
   }
-  return EEXIST;
+  return {EEXIST, "naming a new file beside"};
 }
 
-int TemporaryFile::Rename() {
+Failure TemporaryFile::Rename() {
   if (::renameat(dir_, name_.c_str(), dir_, target_.c_str()) != 0) {
-    return errno;
+    return {errno, "renaming"};
   }
   placed_ = true;
-  return 0;
+  return {};
 }
 
-int TemporaryFile::Close() {
+Failure TemporaryFile::Close() {
   if (!placed_ && !name_.empty()) ::unlinkat(dir_, name_.c_str(), 0);
   name_.clear();
-  return handle_.Close();
+  return {handle_.Close(), "closing"};
 }
 
-int FlushDirectory(int dirFd) {
+Failure FlushDirectory(int dirFd) {
   FileHandle directory(
       ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.is_open()) return errno;
-  if (::fsync(directory.fd()) != 0 && errno != EINVAL) return errno;
-  return directory.Close();
+  int error = directory.is_open() ? 0 : errno;
+  if (error == 0 && ::fsync(directory.fd()) != 0 && errno != EINVAL) {
+    error = errno;
+  }
+  if (error == 0) error = directory.Close();
+  return {error, "flushing the directory of"};
 }
 
 void RemoveLeftovers(int dirFd, const std::string& target) {

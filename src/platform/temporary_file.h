@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/failure.h"
 #include "platform/file_handle.h"
 
 /// A new file being written beside the file `target` of an open directory,
@@ -20,15 +21,13 @@
 /// which must stay open as long as the handle does.
 class TemporaryFile {
  public:
-  /// How Create went: `error` is 0 and `file` open, or the errno of the
-  /// failure to make any new file in the directory.
-  struct Made;
   /// Makes the file in the directory `dirFd` (which may be an O_PATH
   /// descriptor) beside its entry `target`, with `mode` (less the umask).
   /// `unnamed` false skips O_TMPFILE, for a second attempt after Name() has
-  /// found that unnamed files cannot be given a name here.
-  static Made Create(int dirFd, const std::string& target, std::uint32_t mode,
-                     bool unnamed);
+  /// found that unnamed files cannot be given a name here.  The file, open,
+  /// or the failure to make any new file in the directory.
+  static Given<TemporaryFile> Create(int dirFd, const std::string& target,
+                                     std::uint32_t mode, bool unnamed);
 
   TemporaryFile() = default;
   TemporaryFile(TemporaryFile&& other) noexcept;
@@ -36,19 +35,15 @@ class TemporaryFile {
   ~TemporaryFile() { Close(); }
 
   int fd() const { return handle_.fd(); }
-  /// Gives an unnamed file its hidden name; nothing for a named one.
-  /// Returns 0, the errno of the failure, or kCannotName when this system
-  /// gives unnamed files no name at all (no /proc, no privilege).
-  int Name();
-  /// Renames the named file over `target_`; returns 0 or the errno.  Once
-  /// it has succeeded the file is no longer removed.
-  int Rename();
-  /// Closes the file, removing it unless it has been renamed into place;
-  /// returns the errno of a failed close, else 0.
-  int Close();
-
-  /// Name() cannot name unnamed files on this system.
-  static constexpr int kCannotName = -1;
+  /// Gives an unnamed file its hidden name; nothing for a named one.  The
+  /// failure's error is EPERM, and only then, where this system gives
+  /// unnamed files no name at all (no /proc, no privilege).
+  Failure Name();
+  /// Renames the named file over `target_`.  Once it has succeeded the
+  /// file is no longer removed.
+  Failure Rename();
+  /// Closes the file, removing it unless it has been renamed into place.
+  Failure Close();
 
  private:
   FileHandle handle_;
@@ -58,15 +53,10 @@ class TemporaryFile {
   bool placed_ = false;
 };
 
-struct TemporaryFile::Made {
-  TemporaryFile file;
-  int error = 0;
-};
-
 /// Flushes the directory `dirFd` to the disk, which makes a rename there
-/// lasting.  Returns 0 or the errno; a file system that cannot flush a
-/// directory (EINVAL) counts as done.
-int FlushDirectory(int dirFd);
+/// lasting; a file system that cannot flush a directory (EINVAL) counts as
+/// done.
+Failure FlushDirectory(int dirFd);
 
 /// Removes the hidden temporary files that runs which died while writing
 /// (killed, out of power) left beside the entry `target` of the directory

@@ -75,22 +75,27 @@ int ReadToEnd(int fd, std::size_t maxBytes, bool regular, Take take,
   }
 }
 
+// Where the read of `whole` ended, and why, when `error` is not 0.
+void EndAt(WholeFile& whole, FileRead end, int error, const char* step) {
+  if (error == 0) return;
+  whole.end = end;
+  whole.error = error;
+  whole.step = step;
+}
+
 // Opens what the walk found for reading whole: the open file, with the
 // limit that holds for it, or the failure in `whole`.
 FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
                   WholeFile& whole, std::size_t& size, bool& regular) {
   if (!walked.ended()) {
-    whole.openError = walked.stop->error;
-    whole.openAnswer = StopAnswer(walked);
+    EndAt(whole, FileRead::NotOpened, walked.stop->error, "opening");
+    whole.answer = StopAnswer(walked);
     return {};
   }
   FileHandle file = std::move(walked.file);
   struct stat info {};
-  whole.openError = CheckOpened(file.fd(), info);
-  if (whole.openError != 0) {
-    whole.openAnswer = SystemAnswer(whole.openError);
-    return {};
-  }
+  EndAt(whole, FileRead::NotOpened, CheckOpened(file.fd(), info), "opening");
+  if (whole.error != 0) return {};
   regular = S_ISREG(info.st_mode);
   size = regular ? static_cast<std::size_t>(info.st_size) : 0;
   // A regular file is read as long as it was when opened; one that grows
@@ -103,25 +108,6 @@ FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
 
 }  // namespace
 
-WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
-                        FileLimit limit, const WhileWaiting& waiting) {
-  WholeFile whole;
-  std::size_t size = 0;
-  bool regular = false;
-  FileHandle file = Opened(walked, maxBytes, limit, whole, size, regular);
-  if (!file.is_open()) return whole;
-  whole.bytes.reserve(std::min(size, maxBytes) + 1);
-  whole.readError = ReadToEnd(
-      file.fd(), maxBytes, regular,
-      [&](std::string_view piece) {
-        whole.bytes += piece;
-        return true;
-      },
-      waiting);
-  whole.closeError = file.Close();
-  return whole;
-}
-
 WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
                          FileLimit limit, const TakePiece& take,
                          const WhileWaiting& waiting) {
@@ -130,7 +116,20 @@ WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
   bool regular = false;
   FileHandle file = Opened(walked, maxBytes, limit, whole, size, regular);
   if (!file.is_open()) return whole;
-  whole.readError = ReadToEnd(file.fd(), maxBytes, regular, take, waiting);
-  whole.closeError = file.Close();
+  if (take == nullptr) whole.bytes.reserve(std::min(size, maxBytes) + 1);
+  const auto keep = [&](std::string_view piece) {
+    if (take != nullptr) return take(piece);
+    whole.bytes += piece;
+    return true;
+  };
+  EndAt(whole, FileRead::ReadFailed,
+        ReadToEnd(file.fd(), maxBytes, regular, keep, waiting), "reading");
+  const int closed = file.Close();
+  if (whole.error == 0) EndAt(whole, FileRead::NotClosed, closed, "closing");
   return whole;
+}
+
+WholeFile ReadWholeFile(WalkedPath& walked, std::size_t maxBytes,
+                        FileLimit limit, const WhileWaiting& waiting) {
+  return ReadFilePieces(walked, maxBytes, limit, nullptr, waiting);
 }

@@ -6,29 +6,35 @@
 #include <string>
 #include <string_view>
 
+#include "platform/failure.h"
 #include "platform/path_walk.h"
 #include "platform/while_waiting.h"
 
+/// How far the read of a whole file went.  The failures are apart because
+/// they mean different things to the reader: a failed open means nothing
+/// was read, a failed read leaves the bytes before it, and a failed close
+/// comes after all of them.
+enum class FileRead {
+  /// Read to its end and closed.
+  Whole,
+  /// The open failed (or the name is a directory, EISDIR): nothing else
+  /// was tried.  The failure's answer, where it has one, is where and why
+  /// the walk to the file stopped (StopAnswer).
+  NotOpened,
+  /// A read failed, or the file holds more than the caller's limit
+  /// (EFBIG).
+  ReadFailed,
+  /// Closing the file failed, after all of it was read.
+  NotClosed,
+};
+
 /// A small text file read from its first byte to its end in one go, and
-/// closed again, with every failure kept as its errno.  The three failures
-/// are apart because they mean different things to the reader: a failed
-/// open means nothing was read, a failed read leaves the bytes before it,
-/// and a failed close comes after all of them.
-struct WholeFile {
-  /// The open failed (or the name is a directory, EISDIR): `bytes` is
-  /// empty and nothing else was tried.
-  int openError = 0;
-  /// Why, in words that follow the file's name and a colon: the system's
-  /// (strerror), or where and why the walk to the file stopped
-  /// (StopAnswer).  Empty when the open did not fail.
-  std::string openAnswer;
-  /// Everything read before the end of the file or before a failed read.
+/// closed again: how far that went, why it went no further (step
+/// "opening", "reading" or "closing"), and everything read before the end
+/// of the file or before a failed read.
+struct WholeFile : Failure {
+  FileRead end = FileRead::Whole;
   std::string bytes;
-  /// A read failed after `bytes`, or the file holds more than the caller's
-  /// limit (EFBIG); 0 when the file was read to its end.
-  int readError = 0;
-  /// Closing the file failed; 0 otherwise.
-  int closeError = 0;
 };
 
 /// Which files the limit of ReadWholeFile holds for.

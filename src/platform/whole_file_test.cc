@@ -47,9 +47,8 @@ TEST_F(WholeFileTest, ReadsEveryByteAndClosesTheFile) {
     const std::string path = dir_.Write("file.cfg", bytes);
     const std::size_t before = OpenDescriptors();
     const WholeFile whole = ReadAt(path, kLimit);
-    EXPECT_EQ(whole.openError, 0);
-    EXPECT_EQ(whole.readError, 0);
-    EXPECT_EQ(whole.closeError, 0);
+    EXPECT_EQ(whole.end, FileRead::Whole);
+    EXPECT_EQ(whole.error, 0);
     EXPECT_TRUE(whole.bytes == bytes) << bytes.size() << " bytes";
     EXPECT_EQ(OpenDescriptors(), before);
   }
@@ -71,13 +70,14 @@ TEST_F(WholeFileTest, AFileBeyondTheLimitGivesItsFirstBytesAndFails) {
       content += static_cast<char>('a' + i % 26);
     }
     const WholeFile whole = ReadAt(dir_.Write("big.cfg", content), c.limit);
-    EXPECT_EQ(whole.readError, c.error);
+    EXPECT_EQ(whole.end, c.error == 0 ? FileRead::Whole : FileRead::ReadFailed);
+    EXPECT_EQ(whole.error, c.error);
     EXPECT_TRUE(whole.bytes == content.substr(0, c.limit));
   }
   // A device without end.
   const WholeFile zeros = ReadAt("/dev/zero", 300000);
-  EXPECT_EQ(zeros.openError, 0);
-  EXPECT_EQ(zeros.readError, EFBIG);
+  EXPECT_EQ(zeros.end, FileRead::ReadFailed);
+  EXPECT_EQ(zeros.error, EFBIG);
   EXPECT_EQ(zeros.bytes, std::string(300000, '\0'));
 }
 
@@ -92,9 +92,9 @@ TEST_F(WholeFileTest, AFailedOpenReadsNothing) {
         Case{dir_.Path("missing/x.cfg"), ENOENT}}) {
     const std::size_t before = OpenDescriptors();
     const WholeFile whole = ReadAt(c.path, kLimit);
-    EXPECT_EQ(whole.openError, c.error) << c.path;
+    EXPECT_EQ(whole.end, FileRead::NotOpened) << c.path;
+    EXPECT_EQ(whole.error, c.error) << c.path;
     EXPECT_EQ(whole.bytes, "");
-    EXPECT_EQ(whole.readError, 0);
     EXPECT_EQ(OpenDescriptors(), before);
   }
 }
@@ -121,8 +121,8 @@ TEST_F(WholeFileTest, ANamedPipeIsReadAsItsWriterSendsHoweverLateItComes) {
         if (sent == pieces.size()) ::close(writer);
       });
   EXPECT_EQ(sent, pieces.size());
-  EXPECT_EQ(whole.openError, 0);
-  EXPECT_EQ(whole.readError, 0);
+  EXPECT_EQ(whole.end, FileRead::Whole);
+  EXPECT_EQ(whole.error, 0);
   EXPECT_EQ(whole.bytes, pieces[0] + pieces[1]);
 }
 
@@ -153,8 +153,10 @@ TEST_F(WholeFileTest, AFailedReadKeepsItsNumber) {
     GTEST_SKIP() << "no /proc/self/mem to read";
   }
   const WholeFile whole = ReadAt("/proc/self/mem", kLimit);
-  EXPECT_EQ(whole.openError, 0);
-  EXPECT_EQ(whole.readError, EIO);
+  EXPECT_EQ(whole.end, FileRead::ReadFailed);
+  EXPECT_EQ(whole.error, EIO);
+  EXPECT_EQ(FailureWords(whole, "/proc/self/mem"),
+            "reading /proc/self/mem: Input/output error");
   EXPECT_EQ(whole.bytes, "");
 }
 

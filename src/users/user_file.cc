@@ -90,14 +90,14 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
 }
 
 std::int32_t CountRecords(Console& console, UserFile& userFile) {
-  std::int64_t& length = userFile.length;
-  const int error = FileLength(userFile.file, length);
-  if (error != 0) {
-    ReportFileFailure(console, FailedIo::Reading, error, "taking the length of",
-                      userFile.path);
+  const Given<std::int64_t> length = FileLength(userFile.file);
+  if (length.error != 0) {
+    ReportFileFailure(console, FailedIo::Reading, length.error,
+                      "taking the length of", userFile.path);
   }
+  userFile.length = length.value;
   // Past 2^31 - 1 records (half a terabyte) the count stops growing.
-  const std::int64_t records = length / kUserRecordSize;
+  const std::int64_t records = length.value / kUserRecordSize;
   return static_cast<std::int32_t>(std::min<std::int64_t>(
       records, std::numeric_limits<std::int32_t>::max()));
 }
@@ -108,13 +108,14 @@ std::int64_t RecordOffset(std::int32_t recordNumber) {
 
 // Reads `count` records from record `first` on into the block, which
 // holds them when they all came.
-ReadAtResult ReadBlock(UserFile& file, std::int32_t first, std::int32_t count) {
+Given<std::size_t> ReadBlock(UserFile& file, std::int32_t first,
+                             std::int32_t count) {
   RecordsAhead& ahead = file.ahead;
   const std::size_t size = static_cast<std::size_t>(count) * kUserRecordSize;
-  const ReadAtResult read =
+  const Given<std::size_t> read =
       ReadAt(file.file, RecordOffset(first), ahead.bytes.data(), size);
   ahead.first = first;
-  ahead.count = read.error == 0 && read.bytes == size ? count : 0;
+  ahead.count = read.error == 0 && read.value == size ? count : 0;
   return read;
 }
 
@@ -198,7 +199,7 @@ const unsigned char* ReadUserRecordBytesFromFile(Console& console,
     if (ahead.count == count) return ahead.bytes.data();
     ahead.oneByOneUntil = n + count;
   }
-  const ReadAtResult read = ReadBlock(file, n, 1);
+  const Given<std::size_t> read = ReadBlock(file, n, 1);
   if (ahead.count == 0) {
     // The notice is put together only here: the walk reads every record
     // and should pay nothing for a failure that does not happen.

@@ -64,9 +64,8 @@ int Fail(int code, const std::string& what) {
   return code;
 }
 
-int FailedStandardOutput(int error) {
-  return Fail(kViewFileFailed,
-              "writing standard output: " + SystemAnswer(error));
+int FailedStandardOutput(const Failure& failure) {
+  return Fail(kViewFileFailed, FailureWords(failure, "standard output"));
 }
 
 // Writes `bytes` to standard output, or to -o's file in place of the old
@@ -74,8 +73,8 @@ int FailedStandardOutput(int error) {
 int Deliver(const ViewOptions& options, const WalkedPath& input,
             const std::string& bytes) {
   if (options.output.empty()) {
-    const int error = WriteStandardOutput(bytes);
-    return error == 0 ? 0 : FailedStandardOutput(error);
+    const Failure written = WriteStandardOutput(bytes);
+    return written.error == 0 ? 0 : FailedStandardOutput(written);
   }
   WalkedPath output = WalkToOutput(options.output);
   if (IsFileAt(output, input)) {
@@ -123,19 +122,18 @@ int View(const ViewOptions& options) {
   const std::string& path = options.displayFile;
   WalkedPath input = WalkPath(path, PathSyntax::Linux, PathUse::Read);
   const WholeFile file = ReadWholeFile(input, kMaxDisplayBytes);
-  if (file.openError != 0) {
-    return Fail(kViewFileFailed, path + ": " + file.openAnswer);
+  if (file.end == FileRead::NotOpened) {
+    return Fail(kViewFileFailed, path + ": " + FailureAnswer(file));
   }
-  if (file.readError == EFBIG) {
+  if (file.end == FileRead::ReadFailed && file.error == EFBIG) {
     return Fail(kViewFileFailed,
                 path + ": larger than " +
                     std::to_string(kMaxDisplayBytes / (1024 * 1024)) +
                     " MiB, which no display file is");
   }
-  if (file.readError != 0 || file.closeError != 0) {
-    const int error = file.readError != 0 ? file.readError : file.closeError;
+  if (file.end != FileRead::Whole) {
     return Fail(kViewFileFailed,
-                "reading " + path + ": " + SystemAnswer(error));
+                "reading " + path + ": " + FailureAnswer(file));
   }
   const Display display = ReadDisplay(file.bytes);
 
@@ -155,12 +153,12 @@ int View(const ViewOptions& options) {
   const std::string title =
       options.title ? *options.title : TitleFromPath(path);
   if (options.output.empty() && mode.stream != nullptr) {
-    int error = 0;
-    mode.stream(display, {glyphs, title}, [&error](std::string_view bytes) {
-      error = WriteStandardOutput(bytes);
-      return error == 0;
+    Failure written;
+    mode.stream(display, {glyphs, title}, [&written](std::string_view bytes) {
+      written = WriteStandardOutput(bytes);
+      return written.error == 0;
     });
-    return error == 0 ? 0 : FailedStandardOutput(error);
+    return written.error == 0 ? 0 : FailedStandardOutput(written);
   }
   const Rendered rendered = mode.render(display, {glyphs, title});
   if (!rendered.error.empty()) {
