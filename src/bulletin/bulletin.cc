@@ -198,15 +198,10 @@ namespace {
     ReportFatalError(console, FatalError::BulletinNotCreated, settings,
                      NotCreatedReason(settings, result));
   }
-  if (result.refused) {
-    ReportRuntimeFailure(console, FailedIo::Writing, result.error,
-                         FailureWords(result, result.path),
-                         FailureWords(result));
-  }
-  ReportFileFailure(
+  ReportRuntimeFailure(
       console, FailedIo::Writing,
       result.diskFull || result.attributeLost ? kDiskFullFailure : result.error,
-      result.step, result.path, FailureAnswer(result));
+      FailureWords(result, result.path), FailureWords(result));
 }
 
 // Which of the files the run only reads `target` is, as their walks found
@@ -238,8 +233,10 @@ const char* ProtectedFileAt(
 void RefuseProtected(Console& console, const WalkedPath& target,
                      const char* file) {
   if (file == nullptr) return;
-  ReportFileFailure(console, FailedIo::Writing, EINVAL, "writing", target.path,
-                    std::string("it is ") + file + ", which it cannot replace");
+  ReportFileFailure(
+      console, FailedIo::Writing,
+      {EINVAL, "writing", target.path,
+       std::string("it is ") + file + ", which it cannot replace"});
 }
 
 // Ends the run when the boards' file is one the run must not replace.

@@ -56,22 +56,8 @@ void ReportJsonNotCreated(Console& console, std::string_view file,
                         words(AbsolutePath(file)));
 }
 
-void ReportFileFailure(Console& console, FailedIo io, int number,
-                       std::string_view doing, std::string_view file) {
-  ReportFileFailure(console, io, number, doing, file, SystemAnswer(number));
-}
-
-void ReportFileFailure(Console& console, FailedIo io, int number,
-                       std::string_view doing, std::string_view file,
-                       std::string_view answer) {
-  const auto words = [&](std::string_view path) {
-    std::string text(doing);
-    text += ' ';
-    text += path;
-    text += ": ";
-    text += answer;
-    return text;
-  };
-  ReportRuntimeFailure(console, io, number, words(file),
-                       words(AbsolutePath(file)));
+void ReportFileFailure(Console& console, FailedIo io, const Failure& failure) {
+  ReportRuntimeFailure(console, io, failure.error,
+                       FailureWords(failure, failure.path),
+                       FailureWords(failure, AbsolutePath(failure.path)));
 }

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "console/exit_codes.h"
+#include "platform/failure.h"
 
 /// Which way the failed operation went: reading the user file or the
 /// configuration file, or writing the bulletin.
@@ -26,19 +27,14 @@ int RuntimeFailureCode(FailedIo io, int number);
                                        int number, std::string_view what,
                                        std::string reason = {});
 
-/// ReportRuntimeFailure for a failed operation on a file, in the words
-/// "<doing> <file>: <answer>": what was being done ("reading record 7
-/// of"), the file's path, and the answer.  The answer is the system's
-/// text for errno `number` (strerror), or `answer` when given, for a
-/// failure the system did not name.  Standard error has the same words
-/// with the file's whole path.
-[[noreturn]] void ReportFileFailure(Console& console, FailedIo io, int number,
-                                    std::string_view doing,
-                                    std::string_view file);
-[[noreturn]] void ReportFileFailure(Console& console, FailedIo io, int number,
-                                    std::string_view doing,
-                                    std::string_view file,
-                                    std::string_view answer);
+/// ReportRuntimeFailure for the `failure` of an operation on its file, in
+/// its words (FailureWords): what was being done ("reading record 7 of"),
+/// the file's path, and the answer, the system's words for its error
+/// unless it has words of its own.  The code is RuntimeFailureCode(io,
+/// failure.error).  Standard error has the same words with the file's
+/// whole path.
+[[noreturn]] void ReportFileFailure(Console& console, FailedIo io,
+                                    const Failure& failure);
 
 /// Ends the run on a JSON file that cannot be made, with exit code
 /// kJsonNotCreatedFailure: "Runtime error 8: cannot create the JSON file

@@ -135,8 +135,8 @@ void ReadSettingsLines(Console& console, const ConfigReading& reading,
   settings.useAliases = SelectsAliases(reading.LineText(5));
   const ReadFailure& failure = reading.failure;
   if (failure.error != 0 && failure.line <= 5) {
-    ReportFileFailure(console, FailedIo::Reading, failure.error, "reading",
-                      settings.configFile);
+    ReportFileFailure(console, FailedIo::Reading,
+                      {failure.error, "reading", settings.configFile});
   }
 
   settings.frameColour = reading.LineText(6);
@@ -162,8 +162,8 @@ void ReadSettingsLines(Console& console, const ConfigReading& reading,
     settings.securityThreshold = static_cast<std::int16_t>(*value & 0xFFFFu);
   }
   if (reading.closeError != 0) {
-    ReportFileFailure(console, FailedIo::Reading, reading.closeError, "closing",
-                      settings.configFile);
+    ReportFileFailure(console, FailedIo::Reading,
+                      {reading.closeError, "closing", settings.configFile});
   }
 }
 

@@ -3,10 +3,11 @@
 
 #include "platform/file_handle.h"
 
-int FileHandle::Close() {
-  if (fd_ < 0) return 0;
+Failure FileHandle::Close() {
+  if (fd_ < 0) return {};
   const int fd = std::exchange(fd_, -1);
   // A close interrupted by a signal has still released the descriptor on
   // Linux, so it is never retried.
-  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+  if (::close(fd) == 0 || errno == EINTR) return {};
+  return {errno, "closing"};
 }

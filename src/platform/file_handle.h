@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/failure.h"
+
 /// An open file descriptor, closed when the handle goes.  Move-only.
 class FileHandle {
  public:
@@ -24,8 +26,8 @@ class FileHandle {
   bool is_open() const { return fd_ >= 0; }
   /// Gives the descriptor up without closing it (to fdopendir, say).
   int Release() { return std::exchange(fd_, -1); }
-  /// Closes now; returns the errno of a failed close, else 0.
-  int Close();
+  /// Closes now (step "closing").
+  Failure Close();
 
  private:
   int fd_ = -1;

@@ -32,12 +32,12 @@ ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
     if (n < 0) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing",
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
                             file);
     }
     if (n == 0) {
       ReplaceResult result =
-          ReplaceFailure(ReplaceOutcome::WriteFailed, 0, "writing", file);
+          ReplaceFailure(ReplaceOutcome::WriteFailed, {0, "writing"}, file);
       result.diskFull = true;
       return result;
     }
@@ -69,7 +69,7 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
     pollfd ready{fd, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, kWhileWaitingSlice);
     if (polled < 0 && errno != EINTR) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing",
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
                             file);
     }
     if (polled <= 0) {
@@ -84,12 +84,12 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
       continue;
     }
     if (n < 0) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing",
+      return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
                             file);
     }
     if (n == 0) {
       ReplaceResult result =
-          ReplaceFailure(ReplaceOutcome::WriteFailed, 0, "writing", file);
+          ReplaceFailure(ReplaceOutcome::WriteFailed, {0, "writing"}, file);
       result.diskFull = true;
       return result;
     }
@@ -137,7 +137,8 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
                                bool roomKept) {
   struct stat before {};
   if (::fstat(handle.fd(), &before) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "writing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
+                          path);
   }
   const off_t size = static_cast<off_t>(bytes.size());
   if (size > 0 && !roomKept) {
@@ -148,21 +149,22 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
           ::ftruncate(handle.fd(), before.st_size) != 0) {
         // The failure to reserve is what the run reports.
       }
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
-                            "making room for", path);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                            {error, "making room for"}, path);
     }
   }
   ReplaceResult result = WriteAll(handle.fd(), bytes, write, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::ftruncate(handle.fd(), size) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno,
-                          "cutting to length", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                          {errno, "cutting to length"}, path);
   }
   if (::fsync(handle.fd()) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
+                          path);
   }
-  if (const int error = handle.Close(); error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "closing", path);
+  if (const Failure closed = handle.Close(); closed.error != 0) {
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, closed, path);
   }
   return {};
 }
@@ -197,8 +199,8 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
                            const struct stat& old, int to,
                            const std::string& path) {
   if (const int error = TakeOwnerAndMode(to, old); error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
-                          "setting the mode of", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                          {error, "setting the mode of"}, path);
   }
   FileHandle from(
       ::openat(dirFd, name.c_str(),
@@ -226,22 +228,17 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
 
 }  // namespace
 
-ReplaceResult ReplaceFailure(ReplaceOutcome outcome, int error,
-                             std::string step, std::string path) {
+ReplaceResult ReplaceFailure(ReplaceOutcome outcome, Failure failure,
+                             std::string path) {
   ReplaceResult result;
+  static_cast<Failure&>(result) = std::move(failure);
   result.outcome = outcome;
-  result.error = error;
-  result.step = std::move(step);
   result.path = std::move(path);
   // No room on the device, in the user's quota or below the file-size
   // limit: each is the disk taking fewer bytes than it was handed.
+  const int error = result.error;
   result.diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
   return result;
-}
-
-ReplaceResult ReplaceFailure(ReplaceOutcome outcome, const Failure& failure,
-                             std::string path) {
-  return ReplaceFailure(outcome, failure.error, failure.step, std::move(path));
 }
 
 WriteCall SystemWrite() {
@@ -309,7 +306,8 @@ ReplaceResult FileReplacement::FillNewFile(bool& cannotName) {
   }
   if (preparation_ == Preparation::Rehearsal) return {};
   if (::fsync(temporary_.fd()) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
+                          path);
   }
   if (const Failure named = temporary_.Name(); named.error != 0) {
     cannotName = named.error == EPERM;
@@ -336,8 +334,8 @@ ReplaceResult FileReplacement::Reserve() {
                              : ::lseek(fd, 0, SEEK_CUR);
     const int error = offset < 0 ? 0 : ReserveKeepingSize(fd, offset, size);
     if (error != 0 && error != EOPNOTSUPP) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, error,
-                            "making room for", path);
+      return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                            {error, "making room for"}, path);
     }
     return {};
   }
@@ -349,8 +347,8 @@ ReplaceResult FileReplacement::Reserve() {
   roomKept_ = error == 0;
   if (error != 0 && error != EOPNOTSUPP) {
     handle_.Close();
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "making room for",
-                          path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                          {error, "making room for"}, path);
   }
   return {};
 }
@@ -368,18 +366,18 @@ ReplaceResult FileReplacement::OpenInPlace(FileHandle& handle) const {
   handle =
       FileHandle(::openat(target.directory.fd(), target.name.c_str(), flags));
   if (!handle.is_open()) {
-    return ReplaceFailure(ReplaceOutcome::CannotCreate, errno, "creating",
+    return ReplaceFailure(ReplaceOutcome::CannotCreate, {errno, "creating"},
                           path);
   }
   struct stat opened {};
   if (::fstat(handle.fd(), &opened) != 0) {
-    return ReplaceFailure(ReplaceOutcome::CannotCreate, errno, "creating",
+    return ReplaceFailure(ReplaceOutcome::CannotCreate, {errno, "creating"},
                           path);
   }
   if (opened.st_dev != target.entry->st_dev ||
       opened.st_ino != target.entry->st_ino) {
     handle.Close();
-    return ReplaceFailure(ReplaceOutcome::CannotCreate, EAGAIN, "creating",
+    return ReplaceFailure(ReplaceOutcome::CannotCreate, {EAGAIN, "creating"},
                           path);
   }
   return {};
@@ -416,8 +414,8 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
     }
   }
   if (error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "making room for",
-                          target.path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                          {error, "making room for"}, target.path);
   }
   return {};
 }
@@ -461,10 +459,11 @@ ReplaceResult FileReplacement::WriteInPlace(const WhileWaiting& waiting) {
       WriteStream(handle_.fd(), bytes_, write_, waiting, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(handle_.fd()) != 0 && errno != EINVAL) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
+                          path);
   }
-  if (const int error = handle_.Close(); error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, error, "closing", path);
+  if (const Failure closed = handle_.Close(); closed.error != 0) {
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, closed, path);
   }
   return {};
 }
@@ -481,7 +480,8 @@ ReplaceResult FileReplacement::WriteToDescriptor(const WhileWaiting& waiting) {
                              : WriteAll(fd, bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, errno, "flushing", path);
+    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
+                          path);
   }
   return {};
 }

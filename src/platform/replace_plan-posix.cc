@@ -12,15 +12,13 @@ namespace {
 constexpr mode_t kNewFileMode = 0644;
 
 ReplaceResult CannotCreate(int error, const std::string& file) {
-  return ReplaceFailure(ReplaceOutcome::CannotCreate, error, "creating", file);
+  return ReplaceFailure(ReplaceOutcome::CannotCreate, {error, "creating"},
+                        file);
 }
 
 // The failure of a walk that stopped, as a replacement's.
 ReplaceResult Stopped(const Failure& stop) {
-  ReplaceResult result;
-  static_cast<Failure&>(result) = stop;
-  result.outcome = ReplaceOutcome::CannotCreate;
-  return result;
+  return ReplaceFailure(ReplaceOutcome::CannotCreate, stop, stop.path);
 }
 
 // Only a directory that refuses us new names is a reason to write an old
@@ -79,8 +77,9 @@ ReplacePlan PlanReplacement(WalkedPath target) {
   if (t.descriptor >= 0) {
     const int flags = ::fcntl(t.descriptor, F_GETFL);
     if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
-      plan.failure = ReplaceFailure(ReplaceOutcome::CannotCreate,
-                                    flags < 0 ? errno : EBADF, "writing", path);
+      plan.failure =
+          ReplaceFailure(ReplaceOutcome::CannotCreate,
+                         {flags < 0 ? errno : EBADF, "writing"}, path);
     }
     plan.way = ReplacePlan::Way::Descriptor;
     return plan;

@@ -45,12 +45,9 @@ struct ReplaceResult : Failure {
   bool attributeLost = false;
 };
 
-/// The result of a replacement that ended `outcome` where `step` on
-/// `path` failed with the system's error number `error`.
-ReplaceResult ReplaceFailure(ReplaceOutcome outcome, int error,
-                             std::string step, std::string path);
-/// The same for the `failure` of a step on `path`.
-ReplaceResult ReplaceFailure(ReplaceOutcome outcome, const Failure& failure,
+/// The result of a replacement that ended `outcome` where a step on
+/// `path` failed as `failure` says.
+ReplaceResult ReplaceFailure(ReplaceOutcome outcome, Failure failure,
                              std::string path);
 
 #endif  // VANDRELL_PLATFORM_REPLACE_RESULT_H_

@@ -196,7 +196,7 @@ Failure TemporaryFile::Rename() {
 Failure TemporaryFile::Close() {
   if (!placed_ && !name_.empty()) ::unlinkat(dir_, name_.c_str(), 0);
   name_.clear();
-  return {handle_.Close(), "closing"};
+  return handle_.Close();
 }
 
 Failure FlushDirectory(int dirFd) {
@@ -206,7 +206,7 @@ Failure FlushDirectory(int dirFd) {
   if (error == 0 && ::fsync(directory.fd()) != 0 && errno != EINVAL) {
     error = errno;
   }
-  if (error == 0) error = directory.Close();
+  if (error == 0) error = directory.Close().error;
   return {error, "flushing the directory of"};
 }
 

@@ -124,7 +124,7 @@ WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
   };
   EndAt(whole, FileRead::ReadFailed,
         ReadToEnd(file.fd(), maxBytes, regular, keep, waiting), "reading");
-  const int closed = file.Close();
+  const int closed = file.Close().error;
   if (whole.error == 0) EndAt(whole, FileRead::NotClosed, closed, "closing");
   return whole;
 }

@@ -12,10 +12,10 @@
 namespace {
 
 [[noreturn]] void FailOnList(Console& console, const Settings& settings,
-                             int number, std::string_view answer) {
-  ReportFileFailure(console, FailedIo::Reading, number,
-                    "reading the exclusion list from", settings.configFile,
-                    answer);
+                             int number, std::string answer = {}) {
+  ReportFileFailure(console, FailedIo::Reading,
+                    {number, "reading the exclusion list from",
+                     settings.configFile, std::move(answer)});
 }
 
 // The CP437 letters that have both cases, by their small letter: ü é ä å
@@ -82,8 +82,7 @@ void RequireWhole(Console& console, const Settings& settings,
     FailOnList(console, settings, reading.openError, reading.openAnswer);
   }
   if (reading.failure.error != 0) {
-    FailOnList(console, settings, reading.failure.error,
-               SystemAnswer(reading.failure.error));
+    FailOnList(console, settings, reading.failure.error);
   }
 }
 

@@ -92,8 +92,8 @@ FileHandle OpenWithRetry(Console& console, const Settings& settings,
 std::int32_t CountRecords(Console& console, UserFile& userFile) {
   const Given<std::int64_t> length = FileLength(userFile.file);
   if (length.error != 0) {
-    ReportFileFailure(console, FailedIo::Reading, length.error,
-                      "taking the length of", userFile.path);
+    ReportFileFailure(console, FailedIo::Reading,
+                      {length.error, "taking the length of", userFile.path});
   }
   userFile.length = length.value;
   // Past 2^31 - 1 records (half a terabyte) the count stops growing.
@@ -203,13 +203,11 @@ const unsigned char* ReadUserRecordBytesFromFile(Console& console,
   if (ahead.count == 0) {
     // The notice is put together only here: the walk reads every record
     // and should pay nothing for a failure that does not happen.
-    const std::string doing = "reading record " + std::to_string(n) + " of";
-    if (read.error != 0) {
-      ReportFileFailure(console, FailedIo::Reading, read.error, doing,
-                        file.path);
-    }
-    ReportFileFailure(console, FailedIo::Reading, kShortReadFailure, doing,
-                      file.path, "the file ends before the record does");
+    // Error 0, a short read: the code is kShortReadFailure.
+    ReportFileFailure(
+        console, FailedIo::Reading,
+        {read.error, "reading record " + std::to_string(n) + " of", file.path,
+         read.error != 0 ? "" : "the file ends before the record does"});
   }
   return ahead.bytes.data();
 }
