@@ -104,7 +104,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       value = std::string(argument.substr(equals + 1));
     } else if (i + 1 < arguments.size()) {
       value = arguments[++i];
-    } else {
+    }
+    // An empty value names no file or drive: "" would be taken for the
+    // directory vandrell runs in.
+    if (value.empty()) {
       line.error = "option " + Quoted(name) + " needs an argument, " +
                    std::string(option->argument);
       return line;

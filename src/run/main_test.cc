@@ -229,6 +229,11 @@ TEST(MainTest, AnUnknownOptionIsNamedOnStandardError) {
       {{"-"}, "unknown option '-'"},
       {{"--versio"}, "unknown option '--versio'"},
       {{"--help=yes"}, "option '--help' takes no argument"},
+      // An empty name is no file's: "" would be taken for the directory
+      // vandrell runs in.
+      {{"--json=", "vandrell.cfg"}, "option '--json' needs an argument, FILE"},
+      {{"--json", "", "vandrell.cfg"},
+       "option '--json' needs an argument, FILE"},
       {{"--version", "--", "-h", "--hlep"}, ""},
   };
   for (const Case& c : cases) {
