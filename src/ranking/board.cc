@@ -9,14 +9,12 @@
 // down in one copy.  A user takes the place of the name that falls off
 // the last row.
 void RankedBoard::Offer(const RecordText& name, std::int32_t value) {
-  if (value <= values_.back()) return;
+  if (value <= rows_.back().value) return;
   std::size_t k = 0;
-  while (values_[k] >= value) ++k;  // the last row's value is beaten
-  const std::uint8_t place = places_.back();
-  std::copy_backward(values_.begin() + k, values_.end() - 1, values_.end());
-  std::copy_backward(places_.begin() + k, places_.end() - 1, places_.end());
-  values_[k] = value;
-  places_[k] = place;
+  while (rows_[k].value >= value) ++k;  // the last row's value is beaten
+  const std::uint32_t place = rows_.back().place;
+  std::copy_backward(rows_.begin() + k, rows_.end() - 1, rows_.end());
+  rows_[k] = {value, place};
   names_[place] = name;
 }
 

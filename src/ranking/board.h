@@ -29,18 +29,18 @@ struct RankedRow {
 class RankedBoard {
  public:
   RankedRow operator[](std::size_t k) const {
-    return {names_[places_[k]].view(), values_[k]};
+    return {names_[rows_[k].place].view(), rows_[k].value};
   }
   static constexpr std::size_t size() { return kBoardRows; }
   /// The last row's value: what a user must beat to enter.
-  std::int32_t last() const { return values_.back(); }
+  std::int32_t last() const { return rows_.back().value; }
 
   /// Offers `value` under `name` by the insertion rule.
   void Offer(const RecordText& name, std::int32_t value);
   /// Row k as given, whatever the rows around it hold.
   void Set(std::size_t k, std::string_view name, std::int32_t value) {
-    values_[k] = value;
-    names_[places_[k]] = name;
+    rows_[k].value = value;
+    names_[rows_[k].place] = name;
   }
 
   bool operator==(const RankedBoard& other) const {
@@ -51,9 +51,19 @@ class RankedBoard {
   }
 
  private:
-  std::array<std::int32_t, kBoardRows> values_{};
-  std::array<std::uint8_t, kBoardRows> places_ = {0, 1, 2,  3,  4,  5,  6, 7,
-                                                  8, 9, 10, 11, 12, 13, 14};
+  // A row's value and the place of its name, side by side, so that the
+  // rows below an entering user move down in one copy.
+  struct Row {
+    std::int32_t value = 0;
+    std::uint32_t place = 0;
+  };
+  static constexpr std::array<Row, kBoardRows> FirstRows() {
+    std::array<Row, kBoardRows> rows{};
+    for (std::uint32_t k = 0; k < kBoardRows; ++k) rows[k].place = k;
+    return rows;
+  }
+
+  std::array<Row, kBoardRows> rows_ = FirstRows();
   std::array<RecordText, kBoardRows> names_;
 };
 

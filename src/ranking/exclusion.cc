@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "config/runtime_failure.h"
@@ -94,19 +95,53 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold) {
 
 namespace {
 
-// The match text of `text`, its letters upper-cased by `upper`.
-RecordText MatchTextBy(std::string_view text, char (*upper)(char)) {
-  text = text.substr(0, kUsedTextChars);
-  text = text.substr(0, text.find("  "));
-  char upperText[kUsedTextChars];
-  std::transform(text.begin(), text.end(), upperText, upper);
-  return RecordText(std::string_view(upperText, text.size()));
+// Room for a text of kUsedTextChars bytes, zeros after it, in two whole
+// vectors and one byte: the loops over it are made a few vector
+// instructions without a branch.
+using MatchBytes = char[33];
+
+// The match text of the `size` bytes at the start of `bytes`, which are
+// zeros past them, the letters upper-cased by `upper`.  A record's name
+// takes this for every user that reaches the list.
+template <typename Upper>
+RecordText MatchTextBy(MatchBytes& bytes, std::size_t size, Upper upper) {
+  unsigned char doubleSpace = 0;  // a bool's |= is not made vectors of
+  for (std::size_t i = 0; i + 1 < sizeof(MatchBytes); ++i) {
+    doubleSpace |= (bytes[i] == ' ') & (bytes[i + 1] == ' ');
+  }
+  if (doubleSpace) {
+    size = std::string_view(bytes, size).find("  ");
+    std::fill(bytes + size, std::end(bytes), '\0');
+  }
+  for (std::size_t i = 0; i + 1 < sizeof(MatchBytes); ++i) {
+    bytes[i] = upper(bytes[i]);
+  }
+  RecordText match;
+  match.SetFromZeroPadded(bytes, size);
+  return match;
 }
+
+template <typename Upper>
+RecordText MatchTextBy(std::string_view text, Upper upper) {
+  MatchBytes bytes = {};
+  const std::size_t size = std::min(text.size(), kUsedTextChars);
+  std::memcpy(bytes, text.data(), size);
+  return MatchTextBy(bytes, size, upper);
+}
+
+constexpr auto kAsciiUpper = [](char c) { return AsciiUpper(c); };
 
 }  // namespace
 
 RecordText MatchTextOf(std::string_view text) {
-  return MatchTextBy(text, AsciiUpper);
+  return MatchTextBy(text, kAsciiUpper);
+}
+
+RecordText MatchTextOf(const RecordText& text) {
+  // A record text is zeros past its end: copied whole, in a fixed size.
+  MatchBytes bytes = {};
+  std::memcpy(bytes, text.view().data(), kUsedTextChars);
+  return MatchTextBy(bytes, text.size(), kAsciiUpper);
 }
 
 RecordText SpelledMatchTextOf(std::string_view text) {
@@ -135,6 +170,28 @@ void ExclusionList::Make() {
                            exact_.size() + spelled_.size());
     }
   }
+  // About 32 bits for each match text, from 64 up to 2^20 (128 KiB): one
+  // name in thirty that matches nothing goes on to the tables.
+  std::size_t words = 1;
+  while (words < (1u << 14) && words * 2 < exact_.size() + spelled_.size()) {
+    words *= 2;
+  }
+  sieve_.assign(words, 0);
+  for (const Entries* entries : {&exact_, &spelled_}) {
+    for (const auto& [matchText, entry] : *entries) Sift(matchText);
+  }
+}
+
+void ExclusionList::Sift(const RecordText& matchText) {
+  const std::size_t bit =
+      std::hash<RecordText>{}(matchText) & (sieve_.size() * 64 - 1);
+  sieve_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool ExclusionList::MayHold(const RecordText& matchText) const {
+  const std::size_t bit =
+      std::hash<RecordText>{}(matchText) & (sieve_.size() * 64 - 1);
+  return (sieve_[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
 void ExclusionList::Reach(Console& console, const Settings& settings) {
@@ -144,15 +201,23 @@ void ExclusionList::Reach(Console& console, const Settings& settings) {
 }
 
 ListEntries ExclusionList::EntriesOf(std::string_view name) {
+  return EntriesOf(RecordText(name));
+}
+
+ListEntries ExclusionList::EntriesOf(const RecordText& name) {
   Make();
   ListEntries entries;
-  if (const auto found = exact_.find(MatchTextOf(name));
-      found != exact_.end()) {
-    entries.exact = found->second;
+  if (exact_.empty()) return entries;  // nor any spelled: an empty list
+  if (const RecordText match = MatchTextOf(name); MayHold(match)) {
+    if (const auto found = exact_.find(match); found != exact_.end()) {
+      entries.exact = found->second;
+    }
   }
   if (!spelled_.empty()) {
-    const auto found = spelled_.find(SpelledMatchTextOf(name));
-    if (found != spelled_.end()) entries.spelled = found->second;
+    if (const RecordText match = SpelledMatchTextOf(name); MayHold(match)) {
+      const auto found = spelled_.find(match);
+      if (found != spelled_.end()) entries.spelled = found->second;
+    }
   }
   return entries;
 }

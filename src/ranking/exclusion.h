@@ -52,6 +52,7 @@ class ExclusionList {
   /// match text, numbered from 0 up to their number.  It is no use of the
   /// list, and ends no run.
   ListEntries EntriesOf(std::string_view name);
+  ListEntries EntriesOf(const RecordText& name);
   /// The entries that the list line `line` gives: its own match text's,
   /// and for a line in UTF-8 that of the CP437 name it spells, if it
   /// spells one.
@@ -61,7 +62,13 @@ class ExclusionList {
   // Each match text and its entry.
   using Entries = std::unordered_map<RecordText, std::size_t>;
   void Make();
+  void Sift(const RecordText& matchText);
+  // Whether some match text of the list may hash as `matchText` does: a
+  // bit for each hash's low bits, so that most names that match nothing
+  // are told so without a look in either table.
+  bool MayHold(const RecordText& matchText) const;
 
+  std::vector<std::uint64_t> sieve_;
   const ConfigReading* reading_;
   bool madeTexts_ = false;
   Entries exact_;
@@ -78,6 +85,7 @@ bool LevelExcludes(std::int16_t level, std::int16_t threshold);
 std::string MakeMatchText(std::string_view text);
 /// The same kept in place, with nothing allocated.
 RecordText MatchTextOf(std::string_view text);
+RecordText MatchTextOf(const RecordText& text);
 
 /// The text a name is compared by with a UTF-8 list line's CP437 name:
 /// MatchTextOf, and the CP437 letters that have both cases (é, ü, ñ, ç,

@@ -173,6 +173,16 @@ TEST(MakeMatchTextTest, RandomTextsFollowTheRule) {
     }
     ASSERT_EQ(MakeMatchText(text), byRule(text))
         << ::testing::PrintToString(text);
+    // A record's text, kept where a longer one was: the same match text,
+    // and the same hash as that text made anew.
+    RecordText kept(std::string(30, 'x'));
+    kept = text;
+    const RecordText match = MatchTextOf(kept);
+    ASSERT_EQ(match.view(), byRule(text.substr(0, 30)))
+        << ::testing::PrintToString(text);
+    ASSERT_EQ(std::hash<RecordText>{}(match),
+              std::hash<RecordText>{}(RecordText(byRule(text))))
+        << ::testing::PrintToString(text);
   }
 }
 

@@ -35,18 +35,24 @@ std::int32_t Signed32(const unsigned char* p) {
 
 RecordText& RecordText::operator=(std::string_view text) {
   size_ = static_cast<std::uint8_t>(std::min(text.size(), kUsedTextChars));
+  bytes_.fill(0);
   std::memcpy(bytes_.data(), text.data(), size_);
   return *this;
 }
 
+void RecordText::SetFromZeroPadded(const char* bytes, std::size_t size) {
+  size_ = static_cast<std::uint8_t>(std::min(size, kUsedTextChars));
+  std::memcpy(bytes_.data(), bytes, kUsedTextChars);
+}
+
 std::size_t std::hash<RecordText>::operator()(
     const RecordText& text) const noexcept {
-  // The bytes after the text's end are zeros here, so that the words hash
-  // the text alone; each word is mixed in by a multiplication, and the
-  // high bits, which the multiplications mix best, folded onto the low
-  // ones that pick the table's bucket.
+  // The bytes after the text's end are zeros, so that the words hash the
+  // text alone; each word is mixed in by a multiplication, and the high
+  // bits, which the multiplications mix best, folded onto the low ones
+  // that pick the table's bucket.
   std::uint64_t words[4] = {};
-  std::memcpy(words, text.view().data(), text.size());
+  std::memcpy(words, text.bytes_.data(), kUsedTextChars);
   std::uint64_t mixed = text.size();
   for (const std::uint64_t word : words) {
     mixed = (mixed ^ word) * 0x9E3779B97F4A7C15u;
@@ -56,11 +62,21 @@ std::size_t std::hash<RecordText>::operator()(
 
 void RecordText::SetFromField(const unsigned char* field) {
   // Only the first kUsedTextChars bytes matter: the NUL is looked for
-  // there, and a text without one in them is cut there.
-  const auto* text = reinterpret_cast<const char*>(field);
+  // there, and a text without one in them is cut there.  They are copied
+  // in fixed-size moves and the bytes from the NUL on cleared by a loop
+  // over two whole vectors, which the compiler makes without a branch.
+  unsigned char text[32] = {};
+  std::memcpy(text, field, kUsedTextChars);
   const void* end = std::memchr(text, 0, kUsedTextChars);
-  *this = end != nullptr ? std::string_view(text, static_cast<const char*>(end))
-                         : std::string_view(text, kUsedTextChars);
+  const auto size = static_cast<std::uint8_t>(
+      end != nullptr ? static_cast<std::size_t>(
+                           static_cast<const unsigned char*>(end) - text)
+                     : kUsedTextChars);
+  for (std::uint8_t i = 0; i < sizeof text; ++i) {
+    text[i] = static_cast<unsigned char>(text[i] & (i < size ? 0xFF : 0));
+  }
+  std::memcpy(bytes_.data(), text, kUsedTextChars);
+  size_ = size;
 }
 
 void DecodeUserRecord(const unsigned char* bytes, UserRecord& record) {

@@ -24,8 +24,12 @@ class RecordText {
   RecordText& operator=(std::string_view text);
 
   /// Becomes the text of the record field at `field`: up to its first NUL,
-  /// of which the first kUsedTextChars bytes are kept.
+  /// of which the first kUsedTextChars bytes are kept.  The field must
+  /// have kUsedTextChars bytes.
   void SetFromField(const unsigned char* field);
+  /// Becomes the first `size` (at most kUsedTextChars) of the
+  /// kUsedTextChars bytes at `bytes`, which must be zeros after them.
+  void SetFromZeroPadded(const char* bytes, std::size_t size);
 
   std::string_view view() const { return {bytes_.data(), size_}; }
   operator std::string_view() const { return view(); }
@@ -40,6 +44,9 @@ class RecordText {
   }
 
  private:
+  friend struct std::hash<RecordText>;
+  // The bytes past the text's end are zeros, so that the whole array can
+  // be copied and hashed in fixed-size moves.
   std::array<char, kUsedTextChars> bytes_{};
   std::uint8_t size_ = 0;
 };

@@ -123,7 +123,7 @@ TEST(UserRecordTest, TextsEndAtTheirFirstNulOrAfterThirtyCharacters) {
 TEST(UserRecordTest, EveryEndOfATextWithAnyBytesAroundIt) {
   // A NUL at every place of both fields, or none, among random bytes: each
   // text is its bytes up to the NUL, at most 30 of them, and the copy keeps
-  // zeros after it (texts are compared with their padding).
+  // zeros after it (texts are compared and hashed with their padding).
   std::mt19937 random(256);
   for (int nulAt = 0; nulAt <= 32; ++nulAt) {
     for (int i = 0; i < 200; ++i) {
@@ -139,6 +139,9 @@ TEST(UserRecordTest, EveryEndOfATextWithAnyBytesAroundIt) {
       ASSERT_EQ(r.alias.view(), bytes.substr(200, length)) << nulAt;
       ASSERT_EQ(r.name, RecordText(bytes.substr(0, length))) << nulAt;
       ASSERT_EQ(r.alias, RecordText(bytes.substr(200, length))) << nulAt;
+      ASSERT_EQ(std::hash<RecordText>{}(r.name),
+                std::hash<RecordText>{}(RecordText(bytes.substr(0, length))))
+          << nulAt;
     }
   }
 }
