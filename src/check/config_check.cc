@@ -144,8 +144,9 @@ BulletinView ViewBulletin(const Settings& settings, const ReplacePlan& plan) {
   if (const std::optional<ConfigTrap> trap = BulletinDirectoryTrap(plan)) {
     view.warning = trap->says;
   }
-  view.says += plan.directoryError != 0 ? "; its directory cannot be written"
-                                        : "; its directory can be written";
+  view.says += plan.directoryRefuses.error != 0
+                   ? "; its directory cannot be written"
+                   : "; its directory can be written";
   if (plan.way != ReplacePlan::Way::Renamed) view.says += "; written in place";
   return view;
 }
@@ -164,8 +165,8 @@ std::string ViewBoardsFile(const BoardsFile& file) {
     return says + ", written to the descriptor as it stands";
   }
   says += target.exists ? ", replaced" : ", new";
-  says += plan.directoryError != 0 ? "; its directory cannot be written"
-                                   : "; its directory can be written";
+  says += plan.directoryRefuses.error != 0 ? "; its directory cannot be written"
+                                           : "; its directory can be written";
   if (plan.way != ReplacePlan::Way::Renamed) says += "; written in place";
   return says;
 }

@@ -422,8 +422,7 @@ ConfigReading ReadConfig(WalkedPath& walked, const WhileWaiting& waiting) {
       waiting);
   if (file.end == FileRead::NotOpened) {
     ConfigReading reading;
-    reading.openError = file.error;
-    reading.openAnswer = FailureAnswer(file);
+    reading.open = file;
     return reading;
   }
   return scanner.End(file.end == FileRead::ReadFailed ? file.error : 0,

@@ -169,11 +169,9 @@ struct HiddenContent {
 ///    characters and line ends (onto later lines if need be), and runs up
 ///    to the next blank or control character, at most kMaxWordChars long.
 struct ConfigReading {
-  /// The open failed (EINVAL for a step of the walk refused, EISDIR for a
-  /// directory): nothing was read.
-  int openError = 0;
-  /// Why, in words that follow the file's name and a colon.
-  std::string openAnswer;
+  /// Why the open failed (EINVAL for a step of the walk refused, EISDIR
+  /// for a directory), when its error is not 0: nothing was read.
+  Failure open;
   /// The content begins with a UTF-8 byte-order mark.
   bool byteOrderMark = false;
   /// Lines end in LF alone: the content holds no CR.

@@ -372,9 +372,9 @@ TEST_F(ConfigFileTest, ReadsAFileAcrossItsReadPieces) {
 }
 
 TEST_F(ConfigFileTest, OpenFailuresKeepTheirNumber) {
-  EXPECT_EQ(ReadFile(dir_.Path("missing.cfg")).openError, ENOENT);
+  EXPECT_EQ(ReadFile(dir_.Path("missing.cfg")).open.error, ENOENT);
   const ConfigReading directory = ReadFile(dir_.path());
-  EXPECT_EQ(directory.openError, EISDIR);
+  EXPECT_EQ(directory.open.error, EISDIR);
   EXPECT_TRUE(directory.lines.empty());
 }
 
@@ -396,7 +396,7 @@ TEST_F(ConfigFileTest, ANamedPipeIsReadOnceItsWriterComes) {
     written = true;
   });
   EXPECT_TRUE(written);
-  EXPECT_EQ(reading.openError, 0);
+  EXPECT_EQ(reading.open.error, 0);
   EXPECT_EQ(reading.failure.error, 0);
   EXPECT_EQ(reading.LineText(1), "/bbs/node1");
   EXPECT_EQ(reading.LineText(4), "/bbs/top15");
@@ -404,7 +404,7 @@ TEST_F(ConfigFileTest, ANamedPipeIsReadOnceItsWriterComes) {
 
 TEST_F(ConfigFileTest, AFileWithoutEndFailsInLittleRoom) {
   const ConfigReading reading = ReadFile("/dev/zero");
-  ASSERT_EQ(reading.openError, 0);
+  ASSERT_EQ(reading.open.error, 0);
   ASSERT_EQ(reading.lines.size(), 1u);
   EXPECT_EQ(reading.lines[0].text, std::string(255, '\0'));
   EXPECT_EQ(reading.lines[0].length, kMaxConfigFileBytes);

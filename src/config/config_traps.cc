@@ -88,9 +88,9 @@ std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan) {
     return std::nullopt;
   }
   std::string why;
-  if (plan.directoryError != 0) {
+  if (plan.directoryRefuses.error != 0) {
     why = "the bulletin's directory cannot be written (" +
-          SystemAnswer(plan.directoryError) + ")";
+          FailureAnswer(plan.directoryRefuses) + ")";
   } else if (plan.stickyKeepsEntry) {
     why =
         "the bulletin is another user's in a sticky directory, which keeps "

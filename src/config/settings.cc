@@ -118,11 +118,11 @@ ConfigReading LocateConfigFile(Console& console, const std::string& argument,
   // A pipe's writer may keep the run waiting: Ctrl-C and a stop end the
   // wait as they end any other.
   ConfigReading reading = ReadConfig(walked, [&console] { console.Flush(); });
-  if (reading.openError != 0) {
+  if (reading.open.error != 0) {
     ReportFatalError(console, FatalError::ConfigUnreadable, settings,
                      "cannot open the configuration file " +
                          AbsolutePath(settings.configFile) + ": " +
-                         reading.openAnswer);
+                         FailureAnswer(reading.open));
   }
   return reading;
 }

@@ -403,7 +403,7 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
   const off_t more = size - info.st_size;
   if (more <= 0) return {};
   int error = BeyondSizeLimit(size);
-  if (error == 0 && plan_.directoryError == 0) {
+  if (error == 0 && plan_.directoryRefuses.error == 0) {
     const Given<TemporaryFile> room =
         TemporaryFile::Create(target.directory.fd(), target.name, 0600, true);
     if (room.error == 0) {

@@ -46,7 +46,7 @@ void TakeNewFile(ReplacePlan& plan, Given<TemporaryFile> made) {
   // Any failure but a refusal (no free inodes, the quota, too many open
   // files) leaves the old file alone.
   const int error = made.error;
-  if (Refused(error)) plan.directoryError = error;
+  if (Refused(error)) plan.directoryRefuses = made;
   if (Refused(error) && target.exists) {
     GoInPlace(plan);
   } else if (Refused(error) || error == ENOENT || error == ENOTDIR) {
@@ -111,7 +111,7 @@ ReplacePlan PlanReplacement(WalkedPath target) {
       // Whether the directory would take a new file, to tell of it.
       const Given<TemporaryFile> probe =
           TemporaryFile::Create(t.directory.fd(), t.name, kNewFileMode, true);
-      if (Refused(probe.error)) plan.directoryError = probe.error;
+      if (Refused(probe.error)) plan.directoryRefuses = probe;
       return plan;
     }
   }

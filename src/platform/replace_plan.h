@@ -23,7 +23,7 @@ struct ReplacePlan {
     /// Over the old file where it stands, which keeps whose it is: it has
     /// several names or is no regular file, a sticky directory keeps it
     /// from being renamed over, or the directory refuses a new file
-    /// (`directoryError`) but the file itself may be written.
+    /// (`directoryRefuses`) but the file itself may be written.
     InPlace,
     /// To this process's descriptor (WalkedPath::descriptor) as it stands.
     Descriptor,
@@ -39,8 +39,8 @@ struct ReplacePlan {
   ReplaceResult failure;
   Way way = Way::Renamed;
   /// Why no new file can be made beside the old one (EACCES, EPERM,
-  /// EROFS), found by trying to make one; else 0.
-  int directoryError = 0;
+  /// EROFS), found by trying to make one; error 0 when one can.
+  Failure directoryRefuses;
   /// The old file is another user's in a sticky directory, which keeps it
   /// from being renamed over (WalkedPath::stickyKeepsEntry).
   bool stickyKeepsEntry = false;

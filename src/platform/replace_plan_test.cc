@@ -83,7 +83,7 @@ TEST_F(ReplacePlanTest, EachWayAsTheDiskHasItAndNothingLeftBehind) {
       EXPECT_EQ(plan.failure.outcome, c.outcome);
       if (c.outcome == ReplaceOutcome::Replaced) {
         EXPECT_EQ(plan.way, c.way);
-        EXPECT_EQ(plan.directoryError, c.error);
+        EXPECT_EQ(plan.directoryRefuses.error, c.error);
       } else {
         EXPECT_EQ(plan.failure.error, c.error);
       }

@@ -79,8 +79,8 @@ class TrapsOfAKind {
 // end.
 void RequireWhole(Console& console, const Settings& settings,
                   const ConfigReading& reading) {
-  if (reading.openError != 0) {
-    FailOnList(console, settings, reading.openError, reading.openAnswer);
+  if (reading.open.error != 0) {
+    FailOnList(console, settings, reading.open.error, reading.open.answer);
   }
   if (reading.failure.error != 0) {
     FailOnList(console, settings, reading.failure.error);
