@@ -233,7 +233,7 @@ class HiddenScanner {
       if (lineEnd) {
         EndLine();
       } else if (c != kLineFeed) {
-        if (!IsBlank(c) && c != kEndOfContent) text_ = true;
+        if (!IsBlank(c) && c != kEndOfContent && c != '\0') text_ = true;
         if (hidden_.lines == 0 && current_.size() < kMaxLineChars) {
           current_ += c;
         }

@@ -135,8 +135,9 @@ struct ReadFailure {
 };
 
 /// What a file holds after the Ctrl-Z that ends its content, where that is
-/// more than further Ctrl-Z bytes, blanks and line ends (with which DOS
-/// editors fill the file's last sector): text no rule reads, most likely
+/// more than further Ctrl-Z bytes, blanks, line ends and NUL bytes (with
+/// which DOS editors and file transfers fill the file's last sector or
+/// block): text no rule reads, most likely
 /// added to the file by a Linux tool.  Its lines are counted on from the
 /// Ctrl-Z's own, at CR LF, CR or LF alike.
 struct HiddenContent {

@@ -296,8 +296,9 @@ TEST(ConfigReadingTest, ListLinesThatRepeatOthersAreCountedWithThem) {
 }
 
 // What follows a Ctrl-Z is looked at for text that no rule reads, counted
-// in lines from the Ctrl-Z's own; Ctrl-Z bytes, blanks and line ends are
-// no text, as DOS editors fill a file's last sector with them.
+// in lines from the Ctrl-Z's own; Ctrl-Z bytes, blanks, line ends and NUL
+// bytes are no text, as DOS editors and file transfers fill a file's last
+// sector or block with them.
 TEST(ConfigReadingTest, TextAfterTheCtrlZIsFoundByItsLines) {
   struct Case {
     std::string content;
@@ -307,6 +308,10 @@ TEST(ConfigReadingTest, TextAfterTheCtrlZIsFoundByItsLines) {
       {"ONE\r\n", {}},
       {"ONE\r\n\x1A", {}},
       {"ONE\r\n\x1A\x1A\x1A \t\r\n\r\n\n\x1A", {}},
+      {"ONE\r\n\x1A" + std::string(100, '\0'), {}},
+      {"ONE\r\n\x1A\r\n" + std::string(3, '\0') + "\x1A\r\n", {}},
+      {"ONE\r\n\x1A" + std::string(2, '\0') + "STEVE",
+       {2, 1, 2, 2, std::string(2, '\0') + "STEVE"}},
       {"ONE\r\n\x1ASTEVE GRANT\n", {2, 1, 2, 2, "STEVE GRANT"}},
       {"ONE\r\nTW\x1AO\r\nTHREE\r\n", {2, 2, 2, 3, "O"}},
       {"ONE\r\n\x1A\r\n A \r\n\r\nB\x1A\r\n", {2, 2, 3, 5, " A "}},
