@@ -83,39 +83,28 @@ void EndAt(WholeFile& whole, FileRead end, int error, const char* step) {
   whole.step = step;
 }
 
-// Opens what the walk found for reading whole: the open file, with the
-// limit that holds for it, or the failure in `whole`.
-FileHandle Opened(WalkedPath& walked, std::size_t& maxBytes, FileLimit limit,
-                  WholeFile& whole, std::size_t& size, bool& regular) {
-  if (!walked.ended()) {
-    EndAt(whole, FileRead::NotOpened, walked.stop->error, "opening");
-    whole.answer = StopAnswer(walked);
-    return {};
-  }
-  FileHandle file = std::move(walked.file);
-  struct stat info {};
-  EndAt(whole, FileRead::NotOpened, CheckOpened(file.fd(), info), "opening");
-  if (whole.error != 0) return {};
-  regular = S_ISREG(info.st_mode);
-  size = regular ? static_cast<std::size_t>(info.st_size) : 0;
-  // A regular file is read as long as it was when opened; one that grows
-  // while it is read fails past that, as a device would.
-  if (limit == FileLimit::NotRegularFiles && regular) {
-    maxBytes = std::max(maxBytes, size);
-  }
-  return file;
-}
-
 }  // namespace
 
 WholeFile ReadFilePieces(WalkedPath& walked, std::size_t maxBytes,
                          FileLimit limit, const TakePiece& take,
                          const WhileWaiting& waiting) {
   WholeFile whole;
-  std::size_t size = 0;
-  bool regular = false;
-  FileHandle file = Opened(walked, maxBytes, limit, whole, size, regular);
-  if (!file.is_open()) return whole;
+  if (!walked.ended()) {
+    EndAt(whole, FileRead::NotOpened, walked.stop->error, "opening");
+    whole.answer = StopAnswer(walked);
+    return whole;
+  }
+  FileHandle file = std::move(walked.file);
+  struct stat info {};
+  EndAt(whole, FileRead::NotOpened, CheckOpened(file.fd(), info), "opening");
+  if (whole.error != 0) return whole;
+  const bool regular = S_ISREG(info.st_mode);
+  const std::size_t size = regular ? static_cast<std::size_t>(info.st_size) : 0;
+  // A regular file is read as long as it was when opened; one that grows
+  // while it is read fails past that, as a device would.
+  if (limit == FileLimit::NotRegularFiles && regular) {
+    maxBytes = std::max(maxBytes, size);
+  }
   if (take == nullptr) whole.bytes.reserve(std::min(size, maxBytes) + 1);
   const auto keep = [&](std::string_view piece) {
     if (take != nullptr) return take(piece);
