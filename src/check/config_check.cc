@@ -297,7 +297,8 @@ void TellSystemdLines(Account& account, const Settings& settings,
   }
   // The units start in the BBS user's home directory, which need not be
   // where the check runs.
-  if (IsRelative(settings.node1Dir, settings.drives) ||
+  if (settings.drives.fromWorkingDirectory ||
+      IsRelative(settings.node1Dir, settings.drives) ||
       IsRelative(settings.bulletinPath, settings.drives) ||
       (jsonPath && *jsonPath != "-" && !jsonPath->starts_with('/'))) {
     account.Line("    (relative paths taken from " +

@@ -27,6 +27,8 @@ struct DosDrives {
   /// By upper-case letter, the directory the drive is; an absolute Linux
   /// path, taken as written.
   std::map<char, std::string> directories;
+  /// A directory was given relative, and taken from the working directory.
+  bool fromWorkingDirectory = false;
   /// A name that starts at a separator and names no drive is on drive C
   /// when C is mapped, as DOS takes it: true for the configuration file's
   /// lines, false for a name given on the command line.

@@ -39,7 +39,9 @@ std::string TakeDrive(CommandLine& line, std::string_view value) {
   if (line.drives.directories.contains(drive)) {
     return std::string("drive ") + drive + ": is given twice with '--drive'";
   }
-  line.drives.directories[drive] = AbsolutePath(value.substr(2));
+  const std::string_view directory = value.substr(2);
+  if (!directory.starts_with('/')) line.drives.fromWorkingDirectory = true;
+  line.drives.directories[drive] = AbsolutePath(directory);
   return {};
 }
 

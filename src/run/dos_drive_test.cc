@@ -53,15 +53,19 @@ class DosDriveTest : public ::testing::Test {
 
 TEST_F(DosDriveTest, TheDosConfigurationWorksUnchangedOnAMappedDrive) {
   // The very lines of the DOS side, line 4 in lower case as the file's
-  // description has it; the drive's letter in either case.
+  // description has it; the drive's letter in either case, its directory
+  // whole or from where vandrell runs, as the units take it from the BBS
+  // user's home, which the check says.
   bbs_.WriteConfig(
       {.node1 = "C:\\TRIBBS\\NODE1", .bulletin = "c:\\tribbs\\text\\top15"});
   const std::string expected = LinuxBulletin();
-  for (const char* drive : {"--drive=C=", "--drive=c="}) {
+  const std::string fromHere =
+      "    (relative paths taken from " + bbs_.dir().path() + ";";
+  for (const std::string& drive : {"--drive=C=" + Dos(), "--drive=c=" + Dos(),
+                                   std::string("--drive=C=dos")}) {
     SCOPED_TRACE(drive);
     fs::remove(Bulletin());
-    const ProcessResult check =
-        RunHeadless(RunWith({"--check", drive + Dos()}));
+    const ProcessResult check = RunHeadless(RunWith({"--check", drive}));
     EXPECT_EQ(check.exitCode, 0) << check.standardOutput;
     const std::string& account = check.standardOutput;
     for (const std::string& says :
@@ -70,9 +74,12 @@ TEST_F(DosDriveTest, TheDosConfigurationWorksUnchangedOnAMappedDrive) {
           "the bulletin " + Bulletin() + ", new;"}) {
       EXPECT_NE(account.find(says), std::string::npos) << says << account;
     }
+    EXPECT_EQ(account.find(fromHere) != std::string::npos,
+              drive.ends_with("=dos"))
+        << account;
     EXPECT_FALSE(fs::exists(Bulletin()));
 
-    const ProcessResult run = RunHeadless(RunWith({drive + Dos()}));
+    const ProcessResult run = RunHeadless(RunWith({drive}));
     EXPECT_EQ(run.exitCode, 0) << run.standardOutput;
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(ReadFile(Bulletin()), expected);
