@@ -31,15 +31,9 @@ ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
       pollfd ready{fd, POLLOUT, 0};
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
-    if (n < 0) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
-                            file);
-    }
-    if (n == 0) {
-      ReplaceResult result =
-          ReplaceFailure(ReplaceOutcome::WriteFailed, {0, "writing"}, file);
-      result.diskFull = true;
-      return result;
+    if (n <= 0) {
+      return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                            {n < 0 ? errno : 0, "writing"}, file);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -83,15 +77,9 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
       continue;
     }
-    if (n < 0) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
-                            file);
-    }
-    if (n == 0) {
-      ReplaceResult result =
-          ReplaceFailure(ReplaceOutcome::WriteFailed, {0, "writing"}, file);
-      result.diskFull = true;
-      return result;
+    if (n <= 0) {
+      return ReplaceFailure(ReplaceOutcome::WriteFailed,
+                            {n < 0 ? errno : 0, "writing"}, file);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -235,9 +223,11 @@ ReplaceResult ReplaceFailure(ReplaceOutcome outcome, Failure failure,
   result.outcome = outcome;
   result.path = std::move(path);
   // No room on the device, in the user's quota or below the file-size
-  // limit: each is the disk taking fewer bytes than it was handed.
+  // limit: each is the disk taking fewer bytes than it was handed, as is a
+  // write that takes nothing at all (error 0).
   const int error = result.error;
-  result.diskFull = error == ENOSPC || error == EDQUOT || error == EFBIG;
+  result.diskFull =
+      error == 0 || error == ENOSPC || error == EDQUOT || error == EFBIG;
   return result;
 }
 
