@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,29 @@ class RankedBoard {
   }
   static constexpr std::size_t size() { return kBoardRows; }
   /// The last row's value: what a user must beat to enter.
-  std::int32_t last() const { return rows_.back().value; }
+  std::int32_t last() const { return rows_[kBoardRows - 1].value; }
 
   /// Offers `value` under `name` by the insertion rule.
-  void Offer(const RecordText& name, std::int32_t value);
+  void Offer(const RecordText& name, std::int32_t value) {
+    // The insertion rule, rows 15 up to 1: wherever the value beats what
+    // the row held before this offer, the row moves down one and the user
+    // takes it.  The rows never rise from top to bottom, so the user's row
+    // is the first one from the top that the value beats.  A user takes
+    // the place of the name that falls off the last row.  Inline, the six
+    // offers of a user share one call's saving of registers.
+    if (value <= last()) return;
+    std::size_t k = 0;
+    while (rows_[k].value >= value) ++k;  // the last row's value is beaten
+    const std::uint32_t place = rows_[kBoardRows - 1].place;
+    // The rows from k on move down one in a copy of one size whatever k
+    // is, a few vector moves: what passes the last row lands in the spare
+    // rows after it, and is never read.
+    Row below[kBoardRows - 1];
+    std::memcpy(below, &rows_[k], sizeof below);
+    std::memcpy(&rows_[k + 1], below, sizeof below);
+    rows_[k] = {value, place};
+    names_[place] = name;
+  }
   /// Row k as given, whatever the rows around it hold.
   void Set(std::size_t k, std::string_view name, std::int32_t value) {
     rows_[k].value = value;
@@ -57,13 +77,15 @@ class RankedBoard {
     std::int32_t value = 0;
     std::uint32_t place = 0;
   };
-  static constexpr std::array<Row, kBoardRows> FirstRows() {
-    std::array<Row, kBoardRows> rows{};
+  // The board's rows, and room after them for an offer's fixed-size move.
+  using Rows = std::array<Row, 2 * kBoardRows - 1>;
+  static constexpr Rows FirstRows() {
+    Rows rows{};
     for (std::uint32_t k = 0; k < kBoardRows; ++k) rows[k].place = k;
     return rows;
   }
 
-  std::array<Row, kBoardRows> rows_ = FirstRows();
+  Rows rows_ = FirstRows();
   std::array<RecordText, kBoardRows> names_;
 };
 

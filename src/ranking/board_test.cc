@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -76,7 +77,27 @@ std::vector<OrderCase> OrderCases() {
   std::vector<std::int32_t> fivesThenMore = fives;
   fivesThenMore.insert(fivesThenMore.end(), {5, 6});
   fives.push_back(5);
+  // Many users of a few values, so that rows are entered at every depth of
+  // a full board and beside ties: the board is the first fifteen of the
+  // positive values, ranked with ties in file order.
+  std::mt19937 random(15);
+  std::vector<std::int32_t> many;
+  std::vector<int> users;
+  for (int i = 1; i <= 400; ++i) {
+    many.push_back(static_cast<std::int32_t>(random() % 41) - 5 + i / 20);
+    if (many.back() > 0) users.push_back(i);
+  }
+  std::stable_sort(users.begin(), users.end(), [&](int a, int b) {
+    return many[static_cast<std::size_t>(a - 1)] >
+           many[static_cast<std::size_t>(b - 1)];
+  });
+  users.resize(std::min<std::size_t>(users.size(), 15));
+  std::vector<std::int32_t> best;
+  for (const int user : users) {
+    best.push_back(many[static_cast<std::size_t>(user - 1)]);
+  }
   return {
+      {"many users of a few values", many, Ranked(users, best)},
       {"1 to 16: the first falls off", up,
        Ranked({16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2},
               {16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2})},

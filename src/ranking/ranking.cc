@@ -3,6 +3,11 @@
 #include <optional>
 
 void Ranking::Judge(std::int32_t record, const unsigned char* bytes) {
+  // A user the level leaves out needs no name, unless an observer asks.
+  if (observer_ == nullptr &&
+      LevelExcludes(user_.securityLevel, settings_.securityThreshold)) {
+    return;
+  }
   DecodeUserTexts(bytes, user_);
   ListEntries entries;
   const std::optional<LeftOutBy> by =
