@@ -104,7 +104,7 @@ void TerminalEmulator::Write(std::string_view bytes) {
                                            : 1;
     if (length > back) {
       state_->brokenOff = whole.substr(whole.size() - back);
-      whole.resize(whole.size() - back);
+      whole.erase(whole.size() - back);
     }
     break;
   }
