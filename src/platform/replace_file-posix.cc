@@ -17,6 +17,11 @@
 
 namespace {
 
+// The failure of a step that wrote, or made ready to write, on `path`.
+ReplaceResult WriteFailed(Failure failure, const std::string& path) {
+  return ReplaceFailure(ReplaceOutcome::WriteFailed, std::move(failure), path);
+}
+
 // Hands all of `bytes` to the file, going on after interrupted and partial
 // writes, and waiting where a descriptor that does not block (a pipe a
 // parent made so) is full.  A write that takes nothing at all means the
@@ -32,8 +37,7 @@ ReplaceResult WriteAll(int fd, std::string_view bytes, const WriteCall& write,
       if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
     }
     if (n <= 0) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                            {n < 0 ? errno : 0, "writing"}, file);
+      return WriteFailed({n < 0 ? errno : 0, "writing"}, file);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -63,8 +67,7 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
     pollfd ready{fd, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, kWhileWaitingSlice);
     if (polled < 0 && errno != EINTR) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
-                            file);
+      return WriteFailed({errno, "writing"}, file);
     }
     if (polled <= 0) {
       if (waiting) waiting();
@@ -78,8 +81,7 @@ ReplaceResult WriteStream(int fd, std::string_view bytes,
       continue;
     }
     if (n <= 0) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                            {n < 0 ? errno : 0, "writing"}, file);
+      return WriteFailed({n < 0 ? errno : 0, "writing"}, file);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -125,8 +127,7 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
                                bool roomKept) {
   struct stat before {};
   if (::fstat(handle.fd(), &before) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "writing"},
-                          path);
+    return WriteFailed({errno, "writing"}, path);
   }
   const off_t size = static_cast<off_t>(bytes.size());
   if (size > 0 && !roomKept) {
@@ -137,22 +138,19 @@ ReplaceResult OverwriteRegular(FileHandle& handle, std::string_view bytes,
           ::ftruncate(handle.fd(), before.st_size) != 0) {
         // The failure to reserve is what the run reports.
       }
-      return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                            {error, "making room for"}, path);
+      return WriteFailed({error, "making room for"}, path);
     }
   }
   ReplaceResult result = WriteAll(handle.fd(), bytes, write, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::ftruncate(handle.fd(), size) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                          {errno, "cutting to length"}, path);
+    return WriteFailed({errno, "cutting to length"}, path);
   }
   if (::fsync(handle.fd()) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
-                          path);
+    return WriteFailed({errno, "flushing"}, path);
   }
   if (const Failure closed = handle.Close(); closed.error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, closed, path);
+    return WriteFailed(closed, path);
   }
   return {};
 }
@@ -187,8 +185,7 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
                            const struct stat& old, int to,
                            const std::string& path) {
   if (const int error = TakeOwnerAndMode(to, old); error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                          {error, "setting the mode of"}, path);
+    return WriteFailed({error, "setting the mode of"}, path);
   }
   FileHandle from(
       ::openat(dirFd, name.c_str(),
@@ -208,8 +205,7 @@ ReplaceResult TakeOverFrom(int dirFd, const std::string& name,
   }
   const Failure failure = CarryOverAttributes(from.fd(), to);
   if (failure.error == 0) return {};
-  ReplaceResult result =
-      ReplaceFailure(ReplaceOutcome::WriteFailed, failure, path);
+  ReplaceResult result = WriteFailed(failure, path);
   result.attributeLost = true;
   return result;
 }
@@ -296,12 +292,11 @@ ReplaceResult FileReplacement::FillNewFile(bool& cannotName) {
   }
   if (preparation_ == Preparation::Rehearsal) return {};
   if (::fsync(temporary_.fd()) != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
-                          path);
+    return WriteFailed({errno, "flushing"}, path);
   }
   if (const Failure named = temporary_.Name(); named.error != 0) {
     cannotName = named.error == EPERM;
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, named, path);
+    return WriteFailed(named, path);
   }
   return {};
 }
@@ -324,8 +319,7 @@ ReplaceResult FileReplacement::Reserve() {
                              : ::lseek(fd, 0, SEEK_CUR);
     const int error = offset < 0 ? 0 : ReserveKeepingSize(fd, offset, size);
     if (error != 0 && error != EOPNOTSUPP) {
-      return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                            {error, "making room for"}, path);
+      return WriteFailed({error, "making room for"}, path);
     }
     return {};
   }
@@ -337,8 +331,7 @@ ReplaceResult FileReplacement::Reserve() {
   roomKept_ = error == 0;
   if (error != 0 && error != EOPNOTSUPP) {
     handle_.Close();
-    return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                          {error, "making room for"}, path);
+    return WriteFailed({error, "making room for"}, path);
   }
   return {};
 }
@@ -404,8 +397,7 @@ ReplaceResult FileReplacement::RehearseInPlace() const {
     }
   }
   if (error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed,
-                          {error, "making room for"}, target.path);
+    return WriteFailed({error, "making room for"}, target.path);
   }
   return {};
 }
@@ -424,7 +416,7 @@ ReplaceResult FileReplacement::Commit(const WhileWaiting& waiting) {
   }
   const std::string& path = plan_.target.path;
   if (const Failure renamed = temporary_.Rename(); renamed.error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, renamed, path);
+    return WriteFailed(renamed, path);
   }
   // From here the new file is in place.  It kept its lock up to the
   // rename, so it was never taken for a leftover; closing it now cannot
@@ -449,11 +441,10 @@ ReplaceResult FileReplacement::WriteInPlace(const WhileWaiting& waiting) {
       WriteStream(handle_.fd(), bytes_, write_, waiting, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(handle_.fd()) != 0 && errno != EINVAL) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
-                          path);
+    return WriteFailed({errno, "flushing"}, path);
   }
   if (const Failure closed = handle_.Close(); closed.error != 0) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, closed, path);
+    return WriteFailed(closed, path);
   }
   return {};
 }
@@ -470,8 +461,7 @@ ReplaceResult FileReplacement::WriteToDescriptor(const WhileWaiting& waiting) {
                              : WriteAll(fd, bytes_, write_, path);
   if (result.outcome != ReplaceOutcome::Replaced) return result;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    return ReplaceFailure(ReplaceOutcome::WriteFailed, {errno, "flushing"},
-                          path);
+    return WriteFailed({errno, "flushing"}, path);
   }
   return {};
 }
