@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ class ExclusionList {
 
   /// The list of the file `reading` read, which must outlive it.
   explicit ExclusionList(const ConfigReading& reading) : reading_(&reading) {}
+  // The tables hold their pool's address.
+  ExclusionList(const ExclusionList&) = delete;
+  ExclusionList& operator=(const ExclusionList&) = delete;
 
   /// A user has reached the list.
   bool made() const { return reached_; }
@@ -60,7 +64,7 @@ class ExclusionList {
 
  private:
   // Each match text and its entry.
-  using Entries = std::unordered_map<RecordText, std::size_t>;
+  using Entries = std::pmr::unordered_map<RecordText, std::size_t>;
   void Make();
   void Sift(const RecordText& matchText);
   // Whether some match text of the list may hash as `matchText` does: a
@@ -71,8 +75,11 @@ class ExclusionList {
   std::vector<std::uint64_t> sieve_;
   const ConfigReading* reading_;
   bool madeTexts_ = false;
-  Entries exact_;
-  Entries spelled_;
+  // The tables are made once and kept for the run: their entries come
+  // from one pool, a few allocations in all rather than one an entry.
+  std::pmr::monotonic_buffer_resource pool_;
+  Entries exact_{&pool_};
+  Entries spelled_{&pool_};
   bool reached_ = false;
 };
 
