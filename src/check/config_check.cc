@@ -638,6 +638,9 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   if (jsonPath) boardsFile = PlanBoardsFile(*jsonPath);
   const std::string boardsView =
       boardsFile ? ViewBoardsFile(*boardsFile) : std::string();
+  const std::optional<std::string> boardsWarning =
+      boardsFile ? InPlaceWarning(boardsFile->plan, "the JSON file")
+                 : std::nullopt;
   const std::vector<std::string> written =
       WrittenDirectories(bulletinPlan, boardsFile ? &*boardsFile : nullptr);
   LeftOutAccount leftOut;
@@ -695,6 +698,7 @@ int CheckConfiguration(const std::vector<std::string>& operands,
   if (bulletin.warning) {
     told.warnings.push_back("line 4: " + *bulletin.warning);
   }
+  if (boardsWarning) told.warnings.push_back("--json: " + *boardsWarning);
   // What the walk found of the user file, which line 1 names, as a run
   // that walked it tells it.
   if (boards) {

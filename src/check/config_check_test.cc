@@ -586,6 +586,43 @@ TEST_F(ConfigCheckTest, ABulletinDirectoryThatCannotBeWritten) {
   ASSERT_EQ(::chmod(bbs_.TextDir().c_str(), 0755), 0);
 }
 
+// A JSON whose directory cannot be written, the file itself writable (as
+// a web directory where only the one file was given to the BBS's user),
+// is written in place: warned of as the bulletin is, by the check and the
+// run alike.
+TEST_F(ConfigCheckTest, AJsonWrittenInPlaceIsWarnedOfAsTheBulletinIs) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a directory nobody may write";
+  }
+  const std::string web = bbs_.dir().Path("web");
+  fs::create_directories(web);
+  WriteFile(web + "/top15.json", "old", 0666);
+  ASSERT_EQ(::chmod(web.c_str(), 0555), 0);
+  ASSERT_EQ(::chown(bbs_.TextDir().c_str(), kNobody, kNobody), 0);
+  const std::vector<std::string> json = {"--json", web + "/top15.json"};
+  const std::string why =
+      "the JSON file's directory cannot be written (Permission denied): the "
+      "JSON file is written over the old one where it stands, and a run "
+      "that fails half-way leaves it mixed";
+  std::vector<std::string> names = json;
+  names.push_back("vandrell");
+  const ProcessResult check =
+      RunHeadlessRestricted(Check(bbs_, names), RunAsUser(kNobody, kNobody));
+  EXPECT_EQ(check.exitCode, 7) << check.standardOutput;
+  EXPECT_NE(check.standardOutput.find("Warnings:\n    --json: " + why + "\n"),
+            std::string::npos)
+      << check.standardOutput;
+  EXPECT_EQ(ReadFile(web + "/top15.json"), "old");
+  ProgramRun run = bbs_.Run();
+  run.arguments.insert(run.arguments.begin(), json.begin(), json.end());
+  const ProcessResult ran =
+      RunHeadlessRestricted(run, RunAsUser(kNobody, kNobody));
+  EXPECT_EQ(ran.exitCode, 0) << ran.standardOutput;
+  EXPECT_EQ(ran.standardError, "vandrell: warning: " + web + "/top15.json: " +
+                                   why + "; see vandrell --check\n");
+  EXPECT_TRUE(ReadFile(web + "/top15.json").starts_with("{"));
+}
+
 TEST_F(ConfigCheckTest, ABulletinOnAReadOnlyFileSystemWouldNotBeMade) {
   SmallDisk disk(bbs_.TextDir(), 0755);
   if (!disk.mounted()) GTEST_SKIP() << disk.why();

@@ -83,26 +83,32 @@ std::string RepeatsWords(std::uint32_t repeats) {
          " that read the same)";
 }
 
-std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan) {
+std::optional<std::string> InPlaceWarning(const ReplacePlan& plan,
+                                          std::string_view file) {
   if (!plan.replaceable() || plan.way != ReplacePlan::Way::InPlace) {
     return std::nullopt;
   }
+  const std::string name(file);
   std::string why;
   if (plan.directoryRefuses.error != 0) {
-    why = "the bulletin's directory cannot be written (" +
+    why = name + "'s directory cannot be written (" +
           FailureAnswer(plan.directoryRefuses) + ")";
   } else if (plan.stickyKeepsEntry) {
-    why =
-        "the bulletin is another user's in a sticky directory, which keeps "
-        "it from being renamed over";
+    why = name +
+          " is another user's in a sticky directory, which keeps it from "
+          "being renamed over";
   } else {
     return std::nullopt;
   }
-  return ConfigTrap{kBulletinLine,
-                    why +
-                        ": the bulletin is written over the old one where it "
-                        "stands, and a run that fails half-way leaves it "
-                        "mixed"};
+  return why + ": " + name +
+         " is written over the old one where it stands, and a run that fails "
+         "half-way leaves it mixed";
+}
+
+std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan) {
+  const std::optional<std::string> says = InPlaceWarning(plan, "the bulletin");
+  if (!says) return std::nullopt;
+  return ConfigTrap{kBulletinLine, *says};
 }
 
 std::vector<ConfigTrap> FindConfigTraps(const ConfigReading& reading,

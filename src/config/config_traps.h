@@ -52,4 +52,9 @@ std::string RepeatsWords(std::uint32_t repeats);
 /// which a run reports as its failure.
 std::optional<ConfigTrap> BulletinDirectoryTrap(const ReplacePlan& plan);
 
+/// The same for any file a run replaces, `file` naming it ("the JSON
+/// file"): what makes `plan` write it in place, and what that does.
+std::optional<std::string> InPlaceWarning(const ReplacePlan& plan,
+                                          std::string_view file);
+
 #endif  // VANDRELL_CONFIG_CONFIG_TRAPS_H_

@@ -62,7 +62,14 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
     warnings.push_back(WarningLine(settings, *trap));
   }
   std::optional<BoardsFile> boardsFile;
-  if (jsonPath) boardsFile = PlanBoardsFile(*jsonPath);
+  if (jsonPath) {
+    boardsFile = PlanBoardsFile(*jsonPath);
+    if (const std::optional<std::string> says =
+            InPlaceWarning(boardsFile->plan, "the JSON file")) {
+      warnings.push_back(AbsolutePath(boardsFile->plan.target.path) + ": " +
+                         *says + "; see vandrell --check");
+    }
+  }
   UserFile userFile = OpenUserFile(console, settings);
   DrawProgressScreen(console, userFile.recordCount);
   // The progress line outlives the walk: "...Done." ends the line where it
