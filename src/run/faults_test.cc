@@ -595,6 +595,32 @@ TEST_F(FaultTest, BulletinIsReplacedWhereItsNewFileCannotBeUnnamed) {
   }
 }
 
+// A bulletin of two names is written where it stands, its room reserved
+// first; where the file system can reserve room only by lengthening the
+// file, the run reserves it so, and --check rehearses the same.
+TEST_F(FaultTest, ABulletinWrittenInPlaceWhereRoomCannotBeKeptOutOfSight) {
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 12}));
+  const std::string copy = bbs_.TextDir() + "/COPY";
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  ASSERT_EQ(::link(bbs_.BulletinPath().c_str(), copy.c_str()), 0);
+  ProgramRun check = bbs_.Run();
+  check.arguments.insert(check.arguments.begin(), "--check");
+  const ProcessResult usual = RunHeadlessRestricted(check, [] {});
+  FaultInjection faults({.noKeepSize = true});
+  const ProcessResult checked =
+      RunHeadlessRestricted(check, faults.Restriction());
+  EXPECT_EQ(checked.exitCode, usual.exitCode) << checked.standardOutput;
+  EXPECT_EQ(checked.standardOutput, usual.standardOutput);
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+
+  const ProcessResult result =
+      RunHeadlessRestricted(bbs_.Run(), faults.Restriction());
+  EXPECT_EQ(result.exitCode, 0) << result.standardOutput;
+  const std::string expected = ExpectedBulletinWithCalls({{"ANNA", "   12"}});
+  EXPECT_EQ(HexDiff(expected, ReadFile(bbs_.BulletinPath())), "");
+  EXPECT_EQ(HexDiff(expected, ReadFile(copy)), "");
+}
+
 // --- Signals and the terminal --------------------------------------------
 
 TEST_F(FaultTest, StopSignalsInTheWalkEndItLikeCtrlBreak) {

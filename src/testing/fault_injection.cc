@@ -71,6 +71,7 @@ std::vector<std::string> FaultInjection::Environment() const {
   }
   if (faults_.noUnnamedFiles) add("FAULT_SHIM_NO_TMPFILE", "1");
   if (faults_.noLinking) add("FAULT_SHIM_NO_LINK", "1");
+  if (faults_.noKeepSize) add("FAULT_SHIM_NO_KEEP_SIZE", "1");
   if (faults_.directoryFlushError != 0) {
     add("FAULT_SHIM_DIR_FSYNC", std::to_string(faults_.directoryFlushError));
   }

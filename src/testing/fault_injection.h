@@ -41,6 +41,9 @@ struct Faults {
   bool noUnnamedFiles = false;
   /// Unnamed files cannot be linked to a name (no /proc, no privilege).
   bool noLinking = false;
+  /// Room cannot be reserved without lengthening the file
+  /// (FALLOC_FL_KEEP_SIZE), as on some file systems.
+  bool noKeepSize = false;
   /// fsync of a directory fails with this errno; 0 lets it succeed.
   int directoryFlushError = 0;
   /// renameat fails with this errno; 0 lets it succeed.

@@ -42,6 +42,9 @@
 //                               SIGKILL instead
 //   FAULT_SHIM_RESERVE_FAIL=K   the K-th fallocate or posix_fallocate, from
 //                               the start of the run, fails with ENOSPC
+//   FAULT_SHIM_NO_KEEP_SIZE=1   fallocate(2) with FALLOC_FL_KEEP_SIZE fails:
+//                               EOPNOTSUPP, as on a file system that can
+//                               reserve room only by lengthening the file
 //   FAULT_SHIM_NO_LIBRARY=NAME  dlopen(3) of NAME fails, as where that
 //                               library is not installed
 //
@@ -155,6 +158,15 @@ bool IsDirectory(int fd) {
 bool RefusedUnnamed(int flags) {
   if ((flags & O_TMPFILE) != O_TMPFILE ||
       !Asked("FAULT_SHIM_NO_TMPFILE", "1")) {
+    return false;
+  }
+  errno = EOPNOTSUPP;
+  return true;
+}
+
+bool KeepSizeRefused(int mode) {
+  if ((mode & FALLOC_FL_KEEP_SIZE) == 0 ||
+      !Asked("FAULT_SHIM_NO_KEEP_SIZE", "1")) {
     return false;
   }
   errno = EOPNOTSUPP;
@@ -446,6 +458,7 @@ int ftruncate64(int fd, off64_t size) {
 
 int fallocate(int fd, int mode, off_t offset, off_t size) {
   CommitCall("fallocate");
+  if (KeepSizeRefused(mode)) return -1;
   if (FailedReservation()) {
     errno = ENOSPC;
     return -1;
@@ -457,6 +470,7 @@ int fallocate(int fd, int mode, off_t offset, off_t size) {
 
 int fallocate64(int fd, int mode, off64_t offset, off64_t size) {
   CommitCall("fallocate");
+  if (KeepSizeRefused(mode)) return -1;
   if (FailedReservation()) {
     errno = ENOSPC;
     return -1;
