@@ -375,7 +375,9 @@ void ListLines::Add(std::string_view text, bool lineFeed, bool utf8) {
   const auto flags = static_cast<std::uint8_t>((lineFeed ? kLineFeed : 0) |
                                                (utf8 ? kUtf8 : 0));
   const std::size_t hash = std::hash<std::string_view>{}(text) ^ flags;
-  const auto [first, last] = byHash_.equal_range(hash);
+  if (!index_) index_ = std::make_unique<Index>();
+  auto& byHash = index_->byHash;
+  const auto [first, last] = byHash.equal_range(hash);
   for (auto at = first; at != last; ++at) {
     Line& line = lines_[at->second];
     if (line.flags == flags &&
@@ -385,7 +387,7 @@ void ListLines::Add(std::string_view text, bool lineFeed, bool utf8) {
       return;
     }
   }
-  byHash_.emplace(hash, static_cast<std::uint32_t>(lines_.size()));
+  byHash.emplace(hash, static_cast<std::uint32_t>(lines_.size()));
   lines_.push_back({bytes_.size(), number, 0,
                     static_cast<std::uint8_t>(text.size()), flags});
   bytes_ += text;

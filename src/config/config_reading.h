@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,10 +113,17 @@ class ListLines {
   static constexpr std::uint8_t kLineFeed = 1;
   static constexpr std::uint8_t kUtf8 = 2;
 
+  // The different lines by the hash of their text and marks, their
+  // entries from one pool rather than one allocation each: the two are
+  // made at the first line and move as one.
+  struct Index {
+    std::pmr::monotonic_buffer_resource pool;
+    std::pmr::unordered_multimap<std::size_t, std::uint32_t> byHash{&pool};
+  };
+
   std::string bytes_;
   std::vector<Line> lines_;
-  // The different lines by the hash of their text and marks.
-  std::unordered_multimap<std::size_t, std::uint32_t> byHash_;
+  std::unique_ptr<Index> index_;
   std::uint64_t count_ = 0;
 };
 
