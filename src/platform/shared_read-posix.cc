@@ -41,10 +41,8 @@ bool ExclusiveFlockHeldElsewhere(int fd) {
 SharedOpenResult Failed(SharedOpenOutcome outcome, int error,
                         std::string answer = {}) {
   SharedOpenResult result;
+  static_cast<Failure&>(result) = {error, "opening", {}, std::move(answer)};
   result.outcome = outcome;
-  result.error = error;
-  result.step = "opening";
-  result.answer = std::move(answer);
   return result;
 }
 
