@@ -171,17 +171,25 @@ std::string ViewBoardsFile(const BoardsFile& file) {
   return says;
 }
 
-// What keeps `path` out of a unit file, where systemd ignores the line:
-// a control character, or bytes that are not UTF-8 (a name copied from
-// DOS in CP437).  Empty when nothing does.
+// What keeps `path` out of the drop-ins' lines: a control character or
+// bytes that are not UTF-8 (a name copied from DOS in CP437), with which
+// systemd ignores the line, or a C1 control in UTF-8, which systemd takes
+// but a terminal shown the line would act on.  Empty when nothing does.
 std::string_view UnitFileRefusal(std::string_view path) {
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return "holds a control character";
+    if (byte < 0x20 || byte == 0x7F) {
+      return "holds a control character, which a unit file cannot hold";
+    }
   }
   for (std::string_view rest = path; !rest.empty();) {
     const Utf8Char next = DecodeUtf8(rest);
-    if (next.state != Utf8Char::kValid) return "is not UTF-8";
+    if (next.state != Utf8Char::kValid) {
+      return "is not UTF-8, which a unit file cannot hold";
+    }
+    if (next.value >= 0x80 && next.value <= 0x9F) {
+      return "holds a control character, which a terminal would act on";
+    }
     rest.remove_prefix(next.length);
   }
   return {};
@@ -276,11 +284,10 @@ void TellSystemdLines(Account& account, const Settings& settings,
                            bool quoted) {
     const std::string path = Normalized(whole);
     const std::string_view refusal = UnitFileRefusal(path);
-    account.Line(
-        refusal.empty()
-            ? "        " + std::string(key) + "=" + UnitFileValue(path, quoted)
-            : "        (" + ShownBytes(path) + " " + std::string(refusal) +
-                  ", which a unit file cannot hold: rename it)");
+    account.Line(refusal.empty() ? "        " + std::string(key) + "=" +
+                                       UnitFileValue(path, quoted)
+                                 : "        (" + ShownBytes(path) + " " +
+                                       std::string(refusal) + ": rename it)");
   };
   if (!writable.empty()) {
     account.Line("    in vandrell@" + instance +

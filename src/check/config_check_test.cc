@@ -168,12 +168,15 @@ TEST_F(ConfigCheckTest, GivesTheSystemdLinesForThePathsAsTheyAreOnDisk) {
 // normalized") or that is not UTF-8: the lines give each directory
 // without them, reached through a relative link or a ".." of the
 // configuration, and name a path no unit file can hold instead of a line
-// systemd would drop.
+// systemd would drop.  Nor do they show the terminal a C1 control (U+009B
+// is CSI), which every other path the check shows has escaped.
 TEST_F(ConfigCheckTest, SystemdLinesAreNeverOnesSystemdIgnores) {
   const std::string dir = bbs_.dir().path();
   const std::string cp437 = dir + "/M\x9ALLER";  // MÜLLER, as DOS named it
+  const std::string c1 = dir + "/C1\xC2\x9B";
   fs::create_directories(dir + "/pub");
   fs::create_directories(cp437);
+  fs::create_directories(c1);
   // A relative link to the bulletin, as `ln -s ../pub/TOP15.BBS` makes it.
   WriteFile(dir + "/pub/TOP15.BBS", "old");
   fs::create_symlink("../pub/TOP15.BBS", dir + "/text/TOP15.BBS");
@@ -198,6 +201,10 @@ TEST_F(ConfigCheckTest, SystemdLinesAreNeverOnesSystemdIgnores) {
            dir +
            "/MM-^ZLLER is not UTF-8, which a unit file cannot hold: rename "
            "it)\n"},
+      {{"--json", c1 + "/top15.json", "vandrell"},
+       "        ReadWritePaths=" + dir + "/pub\n        (" + dir +
+           "/C1M-^[ holds a control character, which a terminal would act "
+           "on: rename it)\n"},
   };
   for (const Case& c : cases) {
     const ProcessResult result = RunHeadless(Check(bbs_, c.options));
