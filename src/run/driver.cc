@@ -77,6 +77,9 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
   ProgressLine progress(console, userFile.recordCount);
   Ranking ranking(console, settings, reading);
   std::int32_t recordsRead = 0;
+  // Keys come only at a Tick: after one, a code is taken a record at a
+  // time until none waits.
+  bool keysMayWait = false;
   // Counted in 64 bits, so that the step past the last record cannot
   // overflow, however many records there are.
   for (std::int64_t n = 1; n <= userFile.recordCount; ++n) {
@@ -90,11 +93,17 @@ void RunVandrell(Console& console, const std::vector<std::string>& arguments,
       if (record == 1) console.Flush();
       bytes = ReadUserRecordBytesFromFile(console, userFile, record);
       console.Tick();
+      keysMayWait = true;
     }
     ranking.Take(record, bytes);
     recordsRead = record;
     // Polled after the last record too: an ESC typed by then still aborts.
-    if (PollOperatorKey(console) == KeyAction::FinishNow) break;
+    if (keysMayWait) {
+      keysMayWait = console.KeyWaiting();
+      if (keysMayWait && PollOperatorKey(console) == KeyAction::FinishNow) {
+        break;
+      }
+    }
   }
   const auto walked = std::chrono::system_clock::now();
   ShowReadingDone(console, progress);
