@@ -159,8 +159,7 @@ std::optional<std::string> Cp437NameSpelled(std::string_view line) {
   return Utf8ToCp437(line, kUsedTextChars);
 }
 
-void ExclusionList::Make() {
-  if (madeTexts_) return;
+void ExclusionList::MakeTexts() {
   madeTexts_ = true;
   for (const ListLine& line : reading_->list) {
     exact_.try_emplace(MatchTextOf(line.text), exact_.size() + spelled_.size());

@@ -65,7 +65,11 @@ class ExclusionList {
  private:
   // Each match text and its entry.
   using Entries = std::pmr::unordered_map<RecordText, std::size_t>;
-  void Make();
+  // The tables, made at the first look (MakeTexts) and kept for the run.
+  void Make() {
+    if (!madeTexts_) MakeTexts();
+  }
+  void MakeTexts();
   void Sift(const RecordText& matchText);
   // Whether some match text of the list may hash as `matchText` does: a
   // bit for each hash's low bits, so that most names that match nothing
