@@ -142,13 +142,21 @@ std::vector<std::string> UserFileWarnings(std::int64_t length,
                        " not read (a copy cut short, or not a user file)");
   }
   if (recordsJudged > 0 && !sawAUser) {
-    warnings.push_back("the user file does not look like a TriBBS user file: " +
-                       std::string(recordsJudged == 1
-                                       ? "its one record does not hold "
-                                       : "none of its " +
-                                             std::to_string(recordsJudged) +
-                                             " records holds ") +
-                       kUsersRecordWords);
+    // A run ended early (SPACE) has judged only the records it read.
+    const std::int64_t records = length / kUserRecordSize;
+    const std::string ofThem = recordsJudged < records
+                                   ? " read of its " + std::to_string(records)
+                                   : "";
+    warnings.push_back(
+        "the user file does not look like a TriBBS user file: " +
+        (recordsJudged == 1
+             ? (ofThem.empty() ? "its one record" : "the one record" + ofThem) +
+                   " does not hold "
+             : (ofThem.empty()
+                    ? "none of its " + std::to_string(recordsJudged)
+                    : "none of the " + std::to_string(recordsJudged)) +
+                   " records" + ofThem + " holds ") +
+        kUsersRecordWords);
   }
   return warnings;
 }

@@ -291,4 +291,28 @@ TEST_F(UserFileTest, FailedReadEndsTheRunWithItsNumber) {
                 ": Is a directory.");
 }
 
+// The warning of a file that looks like no user file says how many
+// records it judged: all of them, or, where SPACE ended the walk, those
+// read so far out of the file's own.
+TEST(UserFileWarningsTest, ARecordCountIsThoseJudgedOfTheFilesOwn) {
+  const std::string looks =
+      "the user file does not look like a TriBBS user file: ";
+  const struct {
+    std::int64_t length;
+    std::int32_t judged;
+    std::string says;
+  } cases[] = {
+      {256, 1, "its one record does not hold "},
+      {768, 3, "none of its 3 records holds "},
+      {768, 1, "the one record read of its 3 does not hold "},
+      {1024, 2, "none of the 2 records read of its 4 holds "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    EXPECT_EQ(UserFileWarnings(c.length, c.judged, false),
+              std::vector<std::string>{looks + c.says + kUsersRecordWords});
+    EXPECT_TRUE(UserFileWarnings(c.length, c.judged, true).empty());
+  }
+}
+
 }  // namespace
