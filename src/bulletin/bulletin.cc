@@ -271,7 +271,20 @@ void EndForBoardsFileFailure(Console& console, const Settings& settings,
 struct Outgoing {
   FileReplacement* replacement;
   bool bulletin;
+  // The boards' file as the command line named it.
+  std::string jsonPath{};
 };
+
+// Ends the run for a file that failed on its way out: one that cannot be
+// created there (a named pipe with no reader) as at the start.
+[[noreturn]] void EndForOutgoing(Console& console, const Settings& settings,
+                                 const Outgoing& file,
+                                 const ReplaceResult& result) {
+  if (!file.bulletin) {
+    EndForBoardsFileFailure(console, settings, file.jsonPath, result);
+  }
+  EndForFailure(console, settings, result, file.bulletin);
+}
 
 // Replaces the bulletin, and the boards' file with it, and says how it
 // went.  `committed` is set once both are in place.
@@ -307,7 +320,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
                               write);
     EndForBoardsFileFailure(console, settings, path,
                             boardsReplacement->ready());
-    outgoing.push_back({&*boardsReplacement, false});
+    outgoing.push_back({&*boardsReplacement, false, path});
   }
   // The boards' file first and the bulletin last, however each is put in
   // place: a run that ends between the two leaves the new boards beside
@@ -328,7 +341,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
     }
     const ReplaceResult result = file.replacement->Commit(waiting);
     if (result.outcome != ReplaceOutcome::Replaced) {
-      EndForFailure(console, settings, result, file.bulletin);
+      EndForOutgoing(console, settings, file, result);
     }
   }
   committed = files.empty();
@@ -345,7 +358,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
   for (const Outgoing& file : files) {
     const ReplaceResult reserved = file.replacement->Reserve();
     if (reserved.outcome != ReplaceOutcome::Replaced) {
-      EndForFailure(console, settings, reserved, file.bulletin);
+      EndForOutgoing(console, settings, file, reserved);
     }
   }
   std::optional<ReplaceResult> notFlushed;
@@ -359,7 +372,7 @@ void ReplaceAndReport(Console& console, const Settings& settings,
       if (!notFlushed) notFlushed = result;
     } else if (result.outcome != ReplaceOutcome::Replaced) {
       committed = false;
-      EndForFailure(console, settings, result, file.bulletin);
+      EndForOutgoing(console, settings, file, result);
     }
   }
 

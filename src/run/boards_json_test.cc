@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -659,6 +660,25 @@ TEST_F(BoardsJsonTest, ABulletinThatCannotBeMadeLeavesTheOldJson) {
   EXPECT_EQ(ReadFile(JsonPath()), kOldJson);
   EXPECT_EQ(EntriesOf(bbs_.dir().Path("web")),
             std::vector<std::string>{"top15.json"});
+}
+
+// A named pipe no process reads cannot take the JSON: it is found only
+// when the run opens it, and is a JSON that cannot be made all the same,
+// never a full disk; the old bulletin stays.
+TEST_F(BoardsJsonTest, ANamedPipeWithoutAReaderIsAJsonThatCannotBeMade) {
+  bbs_.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 3}));
+  WriteFile(bbs_.BulletinPath(), kOldBulletin);
+  std::filesystem::create_directories(bbs_.dir().Path("web"));
+  ASSERT_EQ(::mkfifo(JsonPath().c_str(), 0644), 0);
+  const ProcessResult result = RunHeadless(WithJson(bbs_, JsonPath()));
+  EXPECT_EQ(result.exitCode, 8) << result.standardOutput;
+  EXPECT_NE(
+      result.standardError.find("vandrell: cannot create the JSON file " +
+                                JsonPath() + ": No such device or address"),
+      std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(ReadFile(bbs_.BulletinPath()), kOldBulletin);
+  EXPECT_EQ(EntriesOf(bbs_.TextDir()), std::vector<std::string>{"TOP15.BBS"});
 }
 
 // Both files are written before either is put in place: a stop that comes
