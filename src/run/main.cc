@@ -57,6 +57,18 @@ std::string VersionLine() { return "Vandrell " + std::string(kVersion); }
 // serves when memory has run out too.
 void PrintToStdout(std::string_view text) { WriteStandardOutputLines(text); }
 
+// The help, the version and --check's account are all such a run gives:
+// one that standard output did not take (a full disk, a closed descriptor)
+// has failed, and says so.  A reader that stopped reading (`| head`) chose
+// to, and the code stands.
+int PrintedOrFailed(std::string_view text, int code) {
+  const Failure failure = WriteStandardOutputLines(text);
+  if (failure.error == 0 || failure.error == EPIPE) return code;
+  WriteStandardErrorLine(kProgram, ErrorLevel::Error,
+                         FailureWords(failure, "standard output"));
+  return RuntimeFailureCode(FailedIo::Writing, failure.error);
+}
+
 // The notice of a run that ran out of memory, as ReportRuntimeFailure
 // words it, for when not even that notice can be made.
 constexpr std::string_view kOutOfMemoryLine =
@@ -109,21 +121,18 @@ int Main(int argc, char** argv) {
     return FatalExitCode(FatalError::BadCommandLine);
   }
   if (line.help) {
-    PrintToStdout(VersionLine() + " - top-15 bulletin maker for TriBBS\n" +
-                  std::string(kHelpSyntax) + OptionsHelp() + ExitCodesHelp());
-    return 0;
+    return PrintedOrFailed(
+        VersionLine() + " - top-15 bulletin maker for TriBBS\n" +
+            std::string(kHelpSyntax) + OptionsHelp() + ExitCodesHelp(),
+        0);
   }
-  if (line.version) {
-    PrintToStdout(VersionLine() + "\n");
-    return 0;
-  }
+  if (line.version) return PrintedOrFailed(VersionLine() + "\n", 0);
   if (line.check) {
     std::string account;
     const int code =
         CheckConfiguration(line.operands, LocaleGlyphs::ForLocale(), account,
                            line.json, line.drives);
-    PrintToStdout(account);
-    return code;
+    return PrintedOrFailed(account, code);
   }
 
   RunEnd end{kExitBulletinWritten};

@@ -211,6 +211,34 @@ TEST(MainTest, HelpAndVersionPrintOnStandardOutput) {
   EXPECT_EQ(result.standardError, "");
 }
 
+// What --help, --version and --check print is all they do: a standard
+// output that takes none of it (a full disk) is a failure, told on
+// standard error with the system's number as the code; a reader that
+// stopped reading (`| head`) leaves the code as it was.
+TEST(MainTest, PrintingThatStandardOutputRefusesIsAFailure) {
+  BbsTree bbs{"full-stdout"};
+  bbs.WriteConfig({});
+  bbs.WriteUsers(UserFileBuilder().Add({.name = "ANNA", .calls = 3}));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--help"},
+        {"--version"},
+        {"--check", "vandrell"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const ProgramRun program{VANDRELL_BINARY, arguments, bbs.dir().path()};
+    const ProcessResult full = RunHeadlessRestricted(
+        program, Redirected(STDOUT_FILENO, "/dev/full", O_WRONLY));
+    EXPECT_EQ(full.exitCode, ENOSPC);
+    EXPECT_EQ(full.standardError,
+              "vandrell: writing standard output: No space left on "
+              "device\n");
+    const ProcessResult gone =
+        RunHeadlessRestricted(program, StandardOutputToClosedPipe());
+    EXPECT_EQ(gone.exitCode, 0);
+    EXPECT_EQ(gone.standardError, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(bbs.BulletinPath()));
+}
+
 // A mistyped option is not taken for a configuration file's name: it is
 // named on standard error, nothing is looked for, and the run ends as a
 // wrong command line does.

@@ -2,7 +2,6 @@
 // terminal, a mail reader or the web see it.
 #include <cerrno>
 #include <clocale>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,11 +49,6 @@ std::string Help() {
          "\n"
          "Exit status: 0 shown; 1 wrong command line; 2 a file that cannot be\n"
          "read or written; 130 interrupted.\n";
-}
-
-void Say(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  std::fflush(stream);
 }
 
 constexpr std::string_view kProgram = "vandrell-view";
@@ -183,13 +177,13 @@ int main(int argc, char** argv) {
     WriteStandardErrorLine(kProgram, ErrorLevel::Error, parsed.error);
     return Fail(kViewWrongCommandLine, "Try 'vandrell-view --help' for more.");
   }
-  if (parsed.options.help) {
-    Say(stdout, Help());
-    return 0;
-  }
-  if (parsed.options.version) {
-    Say(stdout, "vandrell-view " + std::string(kVersion) + "\n");
-    return 0;
+  // The help and the version are all such a run gives: a standard output
+  // that does not take them (a full disk) is a failure.
+  if (parsed.options.help || parsed.options.version) {
+    const Failure written = WriteStandardOutput(
+        parsed.options.help ? Help()
+                            : "vandrell-view " + std::string(kVersion) + "\n");
+    return written.error == 0 ? 0 : FailedStandardOutput(written);
   }
   return View(parsed.options);
 }

@@ -889,6 +889,16 @@ TEST(ViewCommandLineTest, HelpAndVersion) {
   const ProcessResult version = RunHeadless(Viewer({"--version", "X.BBS"}));
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.standardOutput, "vandrell-view v2.0\n");
+  // Printing them is all such a run does: a full disk fails it.
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const ProcessResult full = RunHeadlessRestricted(
+        Viewer({option}), Redirected(STDOUT_FILENO, "/dev/full", O_WRONLY));
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.standardError,
+              "vandrell-view: writing standard output: No space left on "
+              "device\n");
+  }
 }
 
 TEST(ViewFilesTest, AFileThatCannotBeReadExitsWithTwo) {
