@@ -77,6 +77,17 @@ class FaultTest : public ::testing::Test {
     bbs_.WriteUsers(users);
   }
 
+  // Yesterday's bulletin, and where `secondName`, a second name of it
+  // beside it, which has the run write it in place.
+  void WriteOldBulletin(bool secondName) const {
+    WriteFile(bbs_.BulletinPath(), kOldBulletin);
+    if (secondName) {
+      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
+                       (bbs_.TextDir() + "/COPY").c_str()),
+                0);
+    }
+  }
+
   // The names in the bulletin's directory, hidden ones included.
   std::vector<std::string> TextEntries() const {
     return EntriesOf(bbs_.TextDir());
@@ -493,12 +504,7 @@ TEST_F(FaultTest, DiskWithoutFreeInodesIs101AndKeepsTheOldBulletinByteForByte) {
     SCOPED_TRACE(c.what);
     const SmallDisk disk(bbs_.TextDir(), 0755, c.shape);
     if (!disk.mounted()) GTEST_SKIP() << "no small disk: " << disk.why();
-    WriteFile(bbs_.BulletinPath(), kOldBulletin);
-    if (c.twoNames) {
-      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
-                       (bbs_.TextDir() + "/COPY").c_str()),
-                0);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOldBulletin(c.twoNames));
     if (c.noRoom) disk.Fill("FILLER");
     if (c.shape.inodes > 0) {
       ASSERT_GT(disk.UseUpInodes("F"), 0);
@@ -699,12 +705,7 @@ TEST_F(FaultTest, FileSizeLimitIsRuntimeError101WithTheTerminalRestored) {
     SCOPED_TRACE(c.what);
     fs::remove_all(bbs_.TextDir());
     fs::create_directories(bbs_.TextDir());
-    WriteFile(bbs_.BulletinPath(), kOldBulletin);
-    if (c.secondName) {
-      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
-                       (bbs_.TextDir() + "/COPY").c_str()),
-                0);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOldBulletin(c.secondName));
     const std::vector<std::string> entries = TextEntries();
     PtySession session;
     const termios before = session.Modes();
@@ -922,12 +923,7 @@ TEST_F(FaultTest, AStopIsActedOnBeforeTheRenameOrAfterTheSuccess) {
     SCOPED_TRACE(c.what);
     fs::remove_all(bbs_.TextDir());
     fs::create_directories(bbs_.TextDir());
-    WriteFile(bbs_.BulletinPath(), kOldBulletin);
-    if (c.secondName) {
-      ASSERT_EQ(::link(bbs_.BulletinPath().c_str(),
-                       (bbs_.TextDir() + "/COPY").c_str()),
-                0);
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOldBulletin(c.secondName));
     const std::vector<std::string> entries = TextEntries();
     FaultInjection faults({.pause = c.pause});
     HeadlessRun run(bbs_.Run(), faults.Restriction());
